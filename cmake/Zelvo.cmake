@@ -1,0 +1,48 @@
+# One static library per folder: every .cpp/.h/.qrc in the folder belongs to it.
+function(zelvo_library name)
+  cmake_parse_arguments(Z "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(NOT _src)
+    return()
+  endif()
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(_l ${Z_LIBS})
+    if(TARGET ${_l} OR _l MATCHES "::")
+      target_link_libraries(${name} PUBLIC ${_l})
+    endif()
+  endforeach()
+endfunction()
+
+# Every tst_<topic>.cpp in the calling folder becomes its own test binary; the
+# other .cpp/.h files of the folder are shared helpers linked into each.
+# Every binary gets the isolation guard, offscreen Qt and a private HOME.
+function(zelvo_test_folder)
+  cmake_parse_arguments(Z "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT Z_TIMEOUT)
+    set(Z_TIMEOUT 600)
+  endif()
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _helpers EXCLUDE REGEX "/tst_[^/]*\\.cpp$")
+  foreach(_t ${_tests})
+    get_filename_component(_name ${_t} NAME_WE)
+    add_executable(${_name} ${_t} ${_helpers} ${ZELVO_SOURCE_DIR}/tests/common/isolation_guard.cpp)
+    target_include_directories(${_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    foreach(_l ${Z_LIBS})
+      if(TARGET ${_l})
+        target_link_libraries(${_name} PRIVATE ${_l})
+      endif()
+    endforeach()
+    target_link_libraries(${_name} PRIVATE Qt5::Test)
+    set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${_name})
+    add_test(NAME ${_name}
+             COMMAND ${CMAKE_COMMAND} -E env HOME=${_home} XDG_CONFIG_HOME=${_home}/.config
+                     XDG_DATA_HOME=${_home}/.local/share XDG_RUNTIME_DIR=${_home}/run
+                     ${ZELVO_SOURCE_DIR}/scripts/fresh-home ${_home} $<TARGET_FILE:${_name}>)
+    set_tests_properties(${_name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ZELVO_SOURCE_DIR=${ZELVO_SOURCE_DIR};ZELVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
