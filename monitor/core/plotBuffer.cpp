@@ -1,0 +1,307 @@
+#include "plotBuffer.h"
+
+#include <QQmlEngine>
+
+#include <cmath>
+
+#include "channel.h"
+#include "globals.h"
+#include "satellite.h"
+
+namespace {
+
+// Presentation of one Parameter: label, unit, legend texts per component and
+// the component drawn on the right axis (-1 none).
+struct Presentation {
+    const char* label;
+    const char* unit;
+    const QStringList* legends;
+    const char* singleLegend;
+    bool legendEnabled;
+    bool unitInLegend;
+    int rightAxisComponent;
+    bool symmetric;
+};
+
+const QStringList kProcessingLegends = {QStringLiteral("GNSS"), QStringLiteral("IMU"), QStringLiteral("BARO"),
+                                        QStringLiteral("ODO"), QStringLiteral("Sum")};
+
+const Presentation& presentationOf(Parameter p)
+{
+    static const Presentation table[Globals::numParameters] = {
+        {"Absolute Position", "", &Globals::legendAbsPos, nullptr, true, true, 2, false},
+        {"Receiver Clock Error", "ms", nullptr, nullptr, false, false, -1, false},
+        {"Baseline", "m", &Globals::legendNedFrame, nullptr, true, false, 2, false},
+        {"Velocity", "m/s", &Globals::legendNedFrame, nullptr, true, false, 2, false},
+        {"Acceleration", "m/s²", &Globals::legendBodyFrame, nullptr, true, false, 2, false},
+        {"Acc. Bias", "m/s²", &Globals::legendBodyFrame, nullptr, true, false, -1, false},
+        {"Euler Angles", "°", &Globals::legendEulerAngles, nullptr, true, false, 0, false},
+        {"Angular Rate", "°/s", &Globals::legendEulerAngles, nullptr, true, false, 0, false},
+        {"Gyrosc. Bias", "°/s", &Globals::legendEulerAngles, nullptr, true, false, -1, false},
+        {"Tropo. Zen. Delay", "m", nullptr, nullptr, true, false, -1, false},
+        {"Accuracy", "m", nullptr, nullptr, false, false, -1, false},
+        {"Height", "m", nullptr, "Height", true, false, -1, false},
+        {"Height (Filtered)", "m", nullptr, "Height (Filtered)", true, false, -1, false},
+        {"Bias", "m", nullptr, "Bias", true, false, -1, false},
+        {"Rounds Per Minute", "1/min", nullptr, "Left Wheel", true, true, -1, false},
+        {"Rounds Per Minute", "1/min", nullptr, "Right Wheel", true, true, -1, false},
+        {"Velocity", "m/s", nullptr, "Velocity", true, true, 0, false},
+        {"Elapsed Time", "", &kProcessingLegends, nullptr, true, false, -1, false},
+        {"Ambiguities", "cycles", nullptr, nullptr, false, false, -1, false},
+        {"Phase Multipath", "cm", nullptr, nullptr, false, false, -1, false},
+        {"Phase Residuals", "cm", nullptr, nullptr, false, false, -1, true},
+        {"Code Multipath", "m", nullptr, nullptr, false, false, -1, false},
+        {"Code Residuals", "m", nullptr, nullptr, false, false, -1, true},
+        {"Doppler Residuals", "Hz", nullptr, nullptr, false, false, -1, true},
+    };
+    static const Presentation unnamed = {"Unnamed", "Unknown", nullptr, nullptr, false, false, -1, false};
+    const int index = Globals::nameIndex(p);
+    return index < 0 ? unnamed : table[index];
+}
+
+// Dropped points are moved out once they make up a quarter of the storage.
+constexpr int kCompactSlack = 32;
+// Keeps the accumulated age offset small enough for exact sub-millisecond ages.
+constexpr double kRebaseOffsetS = 1e7;
+
+}  // namespace
+
+PlotBuffer::PlotBuffer(QObject* parent) : QObject(parent)
+{
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    points.reserve(kReservedPoints);
+}
+
+void PlotBuffer::setUpBuffer(Parameter parameter_, int seriesCount, int componentIndex)
+{
+    parameter = parameter_;
+    const Presentation& p = presentationOf(parameter);
+    label = QString::fromUtf8(p.label);
+    unit = QString::fromUtf8(p.unit);
+    if (parameter == Parameter::AbsolutePosition)
+        unit = componentIndex == 2 ? QStringLiteral("m") : QStringLiteral("°");
+    if (p.legends)
+        legend = p.legends->value(componentIndex);
+    else
+        legend = p.singleLegend ? QString::fromUtf8(p.singleLegend) : QString();
+    legendEnabled = p.legendEnabled;
+    unitInLegend = p.unitInLegend;
+    onRightAxis = p.rightAxisComponent == componentIndex;
+    isSymmetric = p.symmetric;
+    isSatIndependent = !::isSatDepend(parameter);
+
+    int color = (std::max(seriesCount, 1) - 1) % 7;
+    if (parameter == Parameter::BarometerHeightFiltered || parameter == Parameter::RoundsPerMinuteRight)
+        color += 1;
+    else if (parameter == Parameter::BarometerBias || parameter == Parameter::VelocityOdometry)
+        color += 2;
+    colorIndex = color % 7;
+}
+
+void PlotBuffer::setSatLegend()
+{
+    const Satellite* sat = channel ? channel->satellite : nullptr;
+    if (!sat)
+        return;
+    QString system;
+    if (sat->gnssId == Globals::beidou) {
+        system = QStringLiteral("BDS");
+    } else if (Globals::isKnownGnssId(sat->gnssId) && !Globals::gnssName[sat->gnssId - 1].isEmpty()) {
+        system = Globals::gnssName[sat->gnssId - 1];
+        if (sat->gnssId != Globals::sbas)
+            system = system.left(3);
+        system = system.toUpper();
+    } else {
+        system = QStringLiteral("GNSS%1").arg(sat->gnssId);
+    }
+    legend = system + QStringLiteral(" %1 (f=%2)").arg(sat->svId).arg(channel->frequency);
+}
+
+void PlotBuffer::append(double value, double stdDev)
+{
+    const int n = count();
+    if (n == 0)
+        clearSeries();  // nothing to keep: restart the stamps at offset 0
+    else if (xAt(n - 1) > 0.0)
+        ordered = false;
+    if (head > 0 && points.size() == points.capacity()) {
+        // Reuse the room of dropped points before the store grows.
+        points.erase(points.begin(), points.begin() + head);
+        head = 0;
+    }
+    points.push_back({offset, value, stdDev});
+}
+
+void PlotBuffer::setLastY(double value)
+{
+    if (count() > 0)
+        points.back().y = value;
+}
+
+void PlotBuffer::clearSeries()
+{
+    points.clear();
+    head = 0;
+    offset = 0.0;
+    ordered = true;
+}
+
+QVector<double> PlotBuffer::getX() const
+{
+    const int n = count();
+    QVector<double> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = xAt(i);
+    return x;
+}
+
+QVector<double> PlotBuffer::getY() const
+{
+    const int n = count();
+    QVector<double> y(n);
+    for (int i = 0; i < n; ++i)
+        y[i] = yAt(i);
+    return y;
+}
+
+QVector<double> PlotBuffer::getStdDevY() const
+{
+    const int n = count();
+    QVector<double> sd(n);
+    for (int i = 0; i < n; ++i)
+        sd[i] = stdDevAt(i);
+    return sd;
+}
+
+double PlotBuffer::last() const { return count() > 0 ? points.back().y : qQNaN(); }
+
+double PlotBuffer::lastStdDev() const { return count() > 0 ? points.back().sd : qQNaN(); }
+
+bool PlotBuffer::isLastValid() const { return count() > 0 && !std::isnan(points.back().y); }
+
+bool PlotBuffer::isValid() const
+{
+    const int n = count();
+    return n > 1 || (n == 1 && !std::isnan(yAt(0)));
+}
+
+QString PlotBuffer::getLastY(int precision) const { return Globals::doubleToString(last(), precision, unit); }
+
+QString PlotBuffer::getLastYStdDev(int precision) const
+{
+    return Globals::doubleToString(lastStdDev(), precision, unit);
+}
+
+QString PlotBuffer::getLabel(int setting) const
+{
+    constexpr int kStdDevSetting = 16;
+    QString name;
+    if (setting == 0)
+        name = Globals::parameterName(parameter);
+    else if (setting & kStdDevSetting)
+        name = QStringLiteral("Standard Deviation");
+    else
+        return QString();
+    if (unit.isEmpty() || unitInLegend)
+        return name;
+    return QStringLiteral("%1 [%2]").arg(name, unit);
+}
+
+QString PlotBuffer::getLegend(bool withUnit) const
+{
+    return withUnit ? QStringLiteral("%1 [%2]").arg(legend, unit) : legend;
+}
+
+void PlotBuffer::setLegendEnabled(bool enabled)
+{
+    if (legendEnabled == enabled)
+        return;
+    legendEnabled = enabled;
+    emit legendEnabledChanged();
+}
+
+QColor PlotBuffer::getColor() const { return Globals::Colors::graphs.value(colorIndex); }
+
+bool PlotBuffer::lessByChannel(const PlotBuffer* a, const PlotBuffer* b)
+{
+    if (!a->channel || !b->channel)
+        return !a->channel && b->channel;
+    return *a->channel < *b->channel;
+}
+
+void PlotBuffer::deleteBuffer(std::vector<PlotBuffer*>& list)
+{
+    for (PlotBuffer* pb : list)
+        delete pb;
+    list.clear();
+}
+
+void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
+{
+    const int n = count();
+    const bool arrived = n > 0 && time.sameEpoch(epoch);
+
+    // A NaN (or infinite) difference says nothing about how far the epoch
+    // moved: the points keep their ages rather than become ages that never expire.
+    if (n > 0 && std::isfinite(deltaT) && deltaT != 0.0) {
+        if (arrived) {
+            const double newest = xAt(n - 1);
+            offset += deltaT;
+            points.back().rawX = newest + offset;
+            if (n >= 2 && xAt(n - 2) > xAt(n - 1))
+                ordered = false;
+        } else {
+            offset += deltaT;
+        }
+        removeOlderThanWindow(arrived);
+        if (std::fabs(offset) > kRebaseOffsetS) {
+            for (size_t i = size_t(head); i < points.size(); ++i)
+                points[i].rawX -= offset;
+            offset = 0.0;
+        }
+    }
+
+    if (count() == 0) {
+        clearSeries();
+        return;
+    }
+    if (!arrived && !std::isnan(points.back().y))
+        append(qQNaN(), qQNaN());  // gap: the quantity went missing this epoch
+}
+
+void PlotBuffer::removeOlderThanWindow(bool keepNewest)
+{
+    const double oldest = -Globals::plotWindowS;
+    if (ordered) {
+        const int end = int(points.size()) - (keepNewest ? 1 : 0);
+        while (head < end && points[size_t(head)].rawX - offset < oldest)
+            ++head;
+        compact();
+        return;
+    }
+    // Ages out of order (an epoch went backwards): filter every point.
+    const size_t last = points.size() - 1;
+    size_t out = 0;
+    for (size_t i = size_t(head); i <= last; ++i) {
+        if (points[i].rawX - offset < oldest && !(keepNewest && i == last))
+            continue;
+        points[out++] = points[i];
+    }
+    points.resize(out);
+    head = 0;
+    ordered = true;
+    for (size_t i = 1; i < out; ++i) {
+        if (points[i - 1].rawX > points[i].rawX) {
+            ordered = false;
+            break;
+        }
+    }
+}
+
+void PlotBuffer::compact()
+{
+    if (head == 0 || head < count() / 4 + kCompactSlack)
+        return;
+    points.erase(points.begin(), points.begin() + head);
+    head = 0;
+}

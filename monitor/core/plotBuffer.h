@@ -1,0 +1,114 @@
+#pragma once
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+#include "gpstime.h"
+#include "parameter.h"
+
+class Channel;
+
+// One component of one Parameter as a rolling 120 s series of (age, value, SD).
+// Ages are kept as raw stamps against an accumulated offset, so ageing costs
+// O(1) per epoch plus the points that drop out at the front.
+class PlotBuffer : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Channel* channel READ getChannel NOTIFY updated)
+    Q_PROPERTY(QVector<double> x READ getX NOTIFY updated)
+    Q_PROPERTY(QVector<double> y READ getY NOTIFY updated)
+    Q_PROPERTY(double last READ last NOTIFY updated)
+    Q_PROPERTY(QString unit READ getUnit NOTIFY updated)
+    Q_PROPERTY(QString label READ getLabel NOTIFY updated)
+    Q_PROPERTY(QString legend READ getLegend NOTIFY updated)
+    Q_PROPERTY(bool legendEnabled READ getLegendEnabled WRITE setLegendEnabled NOTIFY legendEnabledChanged)
+
+public:
+    static constexpr int kReservedPoints = 650;  // ceil(120 s / 0.2 s) + 50
+
+    explicit PlotBuffer(QObject* parent = nullptr);
+
+    void setUpBuffer(Parameter parameter, int seriesCount, int componentIndex);
+    void setSatLegend();
+
+    Parameter getParameter() const { return parameter; }
+    Channel* getChannel() const { return channel; }
+    void setChannel(Channel* c) { channel = c; }
+    const GpsTime& getTime() const { return time; }
+    void setTime(const GpsTime& t) { time = t; }
+
+    // Appends a point of this epoch (age 0).
+    void append(double value, double stdDev);
+    // Replaces the newest value (ambiguities keep only their fractional part).
+    void setLastY(double value);
+    // Empties the three series (recycling).
+    void clearSeries();
+
+    int count() const { return int(points.size()) - head; }
+    double xAt(int i) const { return points[size_t(head + i)].rawX - offset; }
+    double yAt(int i) const { return points[size_t(head + i)].y; }
+    double stdDevAt(int i) const { return points[size_t(head + i)].sd; }
+    QVector<double> getX() const;
+    QVector<double> getY() const;
+    QVector<double> getStdDevY() const;
+
+    double last() const;
+    double lastStdDev() const;
+    bool isLastValid() const;
+    bool isValid() const;
+    Q_INVOKABLE bool isSatDepend() const { return channel != nullptr; }
+    bool getIsSatIndependent() const { return isSatIndependent; }
+
+    Q_INVOKABLE QString getLastY(int precision) const;
+    Q_INVOKABLE QString getLastYStdDev(int precision) const;
+    Q_INVOKABLE QString getLabel(int setting) const;
+    Q_INVOKABLE QString getLabel() const { return getLabel(0); }
+    Q_INVOKABLE QString getLegend(bool withUnit) const;
+    Q_INVOKABLE QString getLegend() const { return getLegend(true); }
+    Q_INVOKABLE bool isOnRightAxis() const { return onRightAxis; }
+
+    QString getUnit() const { return unit; }
+    bool getLegendEnabled() const { return legendEnabled; }
+    void setLegendEnabled(bool enabled);
+    bool getIsSymmetric() const { return isSymmetric; }
+    bool getUnitInLegend() const { return unitInLegend; }
+    int getColorIndex() const { return colorIndex; }
+    QColor getColor() const;
+
+    // Per-channel series order.
+    static bool lessByChannel(const PlotBuffer* a, const PlotBuffer* b);
+    static void deleteBuffer(std::vector<PlotBuffer*>& list);
+
+public slots:
+    void adaptBuffer(GpsTime time, double deltaT);
+
+signals:
+    void updated();
+    void legendEnabledChanged();
+
+private:
+    void compact();
+    void removeOlderThanWindow(bool keepNewest);
+
+    Parameter parameter = Parameter::None;
+    Channel* channel = nullptr;
+    // x = rawX - offset; the first `head` entries are dropped points. One
+    // interleaved store keeps an epoch's append and ageing on few cache lines.
+    struct Point {
+        double rawX, y, sd;
+    };
+    std::vector<Point> points;
+    int head = 0;
+    double offset = 0.0;
+    bool ordered = true;  // ages ascend from front to back
+    GpsTime time;
+    int colorIndex = 0;
+    QString legend, unit, label;
+    bool legendEnabled = false;
+    bool isSymmetric = false;
+    bool onRightAxis = false;
+    bool unitInLegend = false;
+    bool isSatIndependent = true;
+};

@@ -1,0 +1,223 @@
+// Series ageing, presentation and recycling; GPS time, tracks and the
+// common number format.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "streamfixture.h"
+#include "zelvo.h"
+
+namespace {
+constexpr quint16 kWeek = 2200;
+
+// A series fed like the decoder does: value at this epoch, then ageing.
+struct Series {
+    PlotBuffer pb;
+    GpsTime last{kWeek, 1000.0};
+    void epoch(double tow, double value, bool withValue = true)
+    {
+        const GpsTime t(kWeek, tow);
+        if (withValue) {
+            pb.setTime(t);
+            pb.append(value, 0.1);
+        }
+        pb.adaptBuffer(t, t - last);
+        last = t;
+    }
+};
+}  // namespace
+
+class TestPlotBuffer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void agesByEpochDifference()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(1.0, 0.1);
+        s.epoch(1000.2, 2.0);
+        s.epoch(1000.4, 3.0);
+        QCOMPARE(s.pb.count(), 3);
+        QVERIFY(qAbs(s.pb.xAt(0) + 0.4) < 1e-9);
+        QVERIFY(qAbs(s.pb.xAt(1) + 0.2) < 1e-9);
+        QCOMPARE(s.pb.xAt(2), 0.0);
+        QCOMPARE(s.pb.getY(), (QVector<double>{1.0, 2.0, 3.0}));
+    }
+
+    void dropsPointsOlderThanTheWindow()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(0.0, 0.0);
+        for (int i = 1; i <= 700; ++i)
+            s.epoch(1000.0 + 0.25 * i, i);
+        // 120 s at 0.25 s: ages 0 ... -120 are kept (481 points).
+        QCOMPARE(s.pb.count(), 481);
+        QCOMPARE(s.pb.getX().size(), 481);
+        QCOMPARE(s.pb.getStdDevY().size(), 481);
+        QVERIFY(s.pb.xAt(0) >= -120.0);
+        QCOMPARE(s.pb.yAt(0), 700.0 - 480);
+        QCOMPARE(s.pb.last(), 700.0);
+    }
+
+    void missingValueGivesOneGapThenAgesOut()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(5.0, 0.1);
+        s.epoch(1000.5, 0, false);
+        s.epoch(1001.0, 0, false);
+        QCOMPARE(s.pb.count(), 2);  // the value and one gap
+        QVERIFY(std::isnan(s.pb.last()));
+        QVERIFY(s.pb.isValid());
+        s.epoch(1200.0, 0, false);
+        QCOMPARE(s.pb.count(), 0);
+        QVERIFY(!s.pb.isValid());
+    }
+
+    void nanDifferenceAgesNothing()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(5.0, 0.1);
+        s.pb.adaptBuffer(GpsTime(kWeek, 1000.0), qQNaN());
+        s.pb.adaptBuffer(GpsTime(kWeek, 1000.5), qQNaN());
+        QCOMPARE(s.pb.xAt(0), 0.0);
+        for (double x : s.pb.getX())
+            QVERIFY(!std::isnan(x));
+        // Later real epochs still expire everything.
+        s.pb.adaptBuffer(GpsTime(kWeek, 1200.0), 200.0);
+        QCOMPARE(s.pb.count(), 0);
+    }
+
+    void backwardsEpochKeepsWindow()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(1.0, 0.1);
+        s.epoch(1100.0, 2.0);
+        s.epoch(1000.0, 3.0);  // accepted with status bit 0: deltaT -100
+        QCOMPARE(s.pb.count(), 3);
+        s.epoch(1030.0, 4.0);
+        s.epoch(1150.0, 5.0);
+        // Ages are no longer ordered; every point older than 120 s goes, wherever it sits.
+        QCOMPARE(s.pb.getY(), (QVector<double>{2.0, 4.0, 5.0}));
+        QCOMPARE(s.pb.getX(), (QVector<double>{-50.0, -120.0, 0.0}));
+    }
+
+    void labelsAndLegends_data()
+    {
+        QTest::addColumn<int>("parameter");
+        QTest::addColumn<int>("component");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("legend");
+        QTest::newRow("accuracy sd") << 0x400 << 0 << 16 << "Standard Deviation [m]" << " [m]";
+        QTest::newRow("abs pos") << 0x1 << 0 << 0 << "Absolute Position" << "Latitude [°]";
+        QTest::newRow("abs height") << 0x1 << 2 << 0 << "Absolute Position" << "Height [m]";
+        QTest::newRow("velocity") << 0x8 << 1 << 0 << "Velocity [m/s]" << "East [m/s]";
+        QTest::newRow("rpm right") << 0x8000 << 0 << 0 << "Rounds Per Minute (Right Wheel)"
+                                   << "Right Wheel [1/min]";
+        QTest::newRow("timing") << 0x20000 << 4 << 0 << "Processing Time per Second" << "Sum []";
+        QTest::newRow("other setting") << 0x8 << 0 << 4 << "" << "North [m/s]";
+    }
+
+    void labelsAndLegends()
+    {
+        QFETCH(int, parameter);
+        QFETCH(int, component);
+        QFETCH(int, setting);
+        PlotBuffer pb;
+        pb.setUpBuffer(Parameter(parameter), component + 1, component);
+        QTEST(pb.getLabel(setting), "label");
+        QTEST(pb.getLegend(true), "legend");
+    }
+
+    void presentationFlags()
+    {
+        PlotBuffer down, odo, phase;
+        down.setUpBuffer(Parameter::Baseline, 3, 2);
+        odo.setUpBuffer(Parameter::VelocityOdometry, 1, 0);
+        phase.setUpBuffer(Parameter::PhaseResiduals, 9, 0);
+        QVERIFY(down.isOnRightAxis() && down.getLegendEnabled());
+        QCOMPARE(down.getColorIndex(), 2);
+        QVERIFY(odo.isOnRightAxis() && odo.getUnitInLegend());
+        QCOMPARE(odo.getColorIndex(), 2);
+        QVERIFY(phase.getIsSymmetric() && !phase.getIsSatIndependent());
+        QCOMPARE(phase.getColorIndex(), 1);  // (9 - 1) mod 7
+        QCOMPARE(phase.getLastY(2), QStringLiteral("n/a"));
+    }
+
+    void recycledSeriesGetsANewLegend()
+    {
+        SolutionModel model;
+        Satellite gps(1, 5), bds(32, 9);
+        Channel cGps(&gps, 0), cBds(&bds, 1);
+        std::vector<PlotBuffer*> list;
+        PlotBuffer* pb = nullptr;
+        QCOMPARE(model.findOrInsertWithValidityCheck(list, &cGps, pb), SolutionModel::inserted);
+        pb->setUpBuffer(Parameter::CodeResiduals, 1, 0);
+        pb->setSatLegend();
+        QCOMPARE(pb->getLegend(false), QStringLiteral("GPS 5 (f=0)"));
+        pb->append(1.0, 0.1);
+        PlotBuffer* same = nullptr;
+        QCOMPARE(model.findOrInsertWithValidityCheck(list, &cGps, same), SolutionModel::found);
+        QCOMPARE(same, pb);
+        // Emptied by ageing: the next channel takes it over.
+        pb->adaptBuffer(GpsTime(kWeek, 1.0), 500.0);
+        QVERIFY(!pb->isValid());
+        PlotBuffer* reused = nullptr;
+        QCOMPARE(model.findOrInsertWithValidityCheck(list, &cBds, reused), SolutionModel::recycled);
+        QCOMPARE(reused, pb);
+        reused->setSatLegend();
+        QCOMPARE(reused->getLegend(false), QStringLiteral("BDS 9 (f=1)"));
+        QCOMPARE(reused->count(), 0);
+        PlotBuffer::deleteBuffer(list);
+    }
+
+    void gpsTime()
+    {
+        QCOMPARE(GpsTime(2000, 10.0) - GpsTime(1999, 604800.0 - 10.0), 20.0);
+        QVERIFY(std::isnan(GpsTime(2000, qQNaN()) - GpsTime(2000, 1.0)));
+        QVERIFY(!GpsTime().isValid());
+        QVERIFY(!GpsTime(0xFFFF, 1.0).isValid());
+        QVERIFY(GpsTime(1, 2.0) < GpsTime(2, 1.0));
+        qint64 ms = 0;
+        QVERIFY(GpsTime(2000, 604799.9).millisecondsSince(GpsTime(2000, 604799.7), ms));
+        QCOMPARE(ms, qint64(200));
+        QVERIFY(!GpsTime(2000, qInf()).millisecondsSince(GpsTime(2000, 1.0), ms));
+    }
+
+    void positionBuffer()
+    {
+        PositionBuffer track;
+        QSignalSpy size(&track, &PositionBuffer::sizeChanged);
+        QCOMPARE(track.getLatitudeString(), QStringLiteral("n/a"));
+        track.add(48.1234567891, 11.5);
+        track.add(48.1234567891, 11.5);
+        track.add(qQNaN(), 11.0);
+        track.add(48.0, qInf());
+        QCOMPARE(track.size(), 1);
+        QCOMPARE(size.count(), 1);
+        QCOMPARE(track.getLatitudeString(), QStringLiteral("48.12345679 °"));
+        track.add(47.0, 12.0);
+        QCOMPARE(track.getMinLat(), 47.0);
+        QCOMPARE(track.getMaxLon(), 12.0);
+        track.clear();
+        QCOMPARE(track.size(), 0);
+        QVERIFY(std::isinf(track.getMinLat()));
+    }
+
+    void numberFormat()
+    {
+        QCOMPARE(Globals::doubleToString(qQNaN(), 3, "m"), QStringLiteral("n/a"));
+        QCOMPARE(Globals::doubleToString(12.3456, 2, "m"), QStringLiteral("12.35 m"));
+        QCOMPARE(Globals::nameIndex(0u), -1);
+        QCOMPARE(Globals::nameIndex(0x800000u), 23);
+        QCOMPARE(Globals::parameterName(Parameter::None), QStringLiteral("Unnamed"));
+        QCOMPARE(Globals::norm(QVector<double>{3.0, 4.0}), 5.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlotBuffer)
+#include "tst_plot_buffer.moc"

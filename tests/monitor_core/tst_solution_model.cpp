@@ -1,0 +1,409 @@
+// Decoding of the main solution, barometer and odometer messages into the
+// model, driven by byte streams from the solution-stream builder.
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "streamfixture.h"
+#include "zelvo.h"
+
+using solstream::AbsolutePosition;
+using solstream::AllBlocks;
+using solstream::AllResiduals;
+using solstream::BaroEpoch;
+using solstream::baroFrame;
+using solstream::CodeResiduals;
+using solstream::kGalileo;
+using solstream::kNaN;
+using solstream::makeBaroEpoch;
+using solstream::makeEpoch;
+using solstream::makeOdoEpoch;
+using solstream::OdoEpoch;
+using solstream::odoFrame;
+using solstream::ReceiverClockError;
+using solstream::ResidualEntry;
+using solstream::SceneOptions;
+using solstream::SolutionEpoch;
+using solstream::solutionFrame;
+using solstream::TroposphericZenithDelay;
+using solstream::Velocity;
+
+namespace {
+SceneOptions smallScene()
+{
+    SceneOptions s;
+    s.status = 0x1800 | 0x600 | 0x1;  // every epoch accepted
+    return s;
+}
+
+const PlotBuffer* series(const std::vector<PlotBuffer*>& list, size_t i) { return list.at(i); }
+}  // namespace
+
+class TestSolutionModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstSourceIsRecycled()
+    {
+        StreamFixture f;
+        Tuk* first = f.model.getTuks().front();
+        QVERIFY(!first->isValid());
+        QCOMPARE(int(first->systemId), -1);
+        QSignalSpy added(&f.model, &SolutionModel::positionBufferAdded);
+        f.feed(solutionFrame(simpleEpoch(1000.0, 0, 5)));
+        QCOMPARE(f.model.getTuks().size(), size_t(1));
+        QCOMPARE(f.model.getTuks().front(), first);
+        QCOMPARE(int(first->systemId), 5);
+        QCOMPARE(added.count(), 2);
+        QCOMPARE(added[0][0].value<PositionBuffer*>()->getName(), QStringLiteral("Currently Best Solution"));
+        QCOMPARE(added[1][0].value<PositionBuffer*>()->getName(), QStringLiteral("Visual Odometry"));
+        QCOMPARE(f.model.getVisOdoBuffer()->getPathColor(), QColor(115, 66, 186));
+        // A second id sorts in; the tukList follows the order.
+        f.feed(solutionFrame(simpleEpoch(1000.0, 0, 2)));
+        QCOMPARE(f.model.getTuks().size(), size_t(2));
+        QCOMPARE(int(f.model.getTuks()[0]->systemId), 2);
+        QCOMPARE(f.model.getTukList().at(1).value<QObject*>(), static_cast<QObject*>(first));
+    }
+
+    void epochSpacing_data()
+    {
+        QTest::addColumn<double>("tow");
+        QTest::newRow("start of week") << 0.3;
+        QTest::newRow("mid week") << 345599.7;
+        QTest::newRow("odd tenths") << 1000.1;
+        QTest::newRow("end of week") << 604799.33;
+    }
+
+    void epochSpacing()
+    {
+        QFETCH(double, tow);
+        StreamFixture f;
+        QSignalSpy updates(&f.model, &SolutionModel::tukUpdated);
+        f.feed(solutionFrame(simpleEpoch(tow)));
+        QCOMPARE(updates.count(), 0);  // only stored
+        f.feed(solutionFrame(simpleEpoch(tow + 0.2)));
+        QCOMPARE(updates.count(), 0);  // exactly 0.2 s is not more than 0.2 s
+        f.feed(solutionFrame(simpleEpoch(tow - 0.5)));
+        QCOMPARE(updates.count(), 0);  // earlier
+        f.feed(solutionFrame(simpleEpoch(tow + 0.21)));
+        QCOMPARE(updates.count(), 1);
+        const Tuk* tuk = f.model.getTuks().front();
+        QVERIFY(qAbs(tuk->deltaT - 0.21) < 1e-9);
+        QCOMPARE(tuk->epoch.getTow(), tow + 0.21);
+    }
+
+    void statusBitZeroAcceptsAnyEpoch()
+    {
+        StreamFixture f;
+        QSignalSpy adapt(&f.model, &SolutionModel::adaptPlotBuffer);
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1)));
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1)));
+        f.feed(solutionFrame(simpleEpoch(999.0, 1)));
+        QCOMPARE(adapt.count(), 3);
+        QCOMPARE(adapt[1][1].toDouble(), 0.0);
+        QCOMPARE(adapt[2][1].toDouble(), -1.0);
+    }
+
+    void smallSceneFillsTheModel()
+    {
+        StreamFixture f;
+        QSignalSpy receivers(&f.model, &SolutionModel::receiverAdded);
+        QSignalSpy tracks(&f.model, &SolutionModel::positionBufferAdded);
+        const SceneOptions scene = smallScene();
+        for (int i = 0; i < 3; ++i)
+            f.feed(solutionFrame(makeEpoch(scene, i, 5.0)));
+        QVERIFY(f.lines.isEmpty());
+        Tuk* tuk = f.model.getTuks().front();
+        const SolutionEpoch last = makeEpoch(scene, 2, 5.0);
+
+        QCOMPARE(receivers.count(), 2);
+        // source track, vision track, and one per filter with Absolute Position
+        QCOMPARE(tracks.count(), 4);
+        QCOMPARE(tuk->track->size(), 3);
+        QCOMPARE(tuk->getHeightString(), Globals::doubleToString(last.height, 3, "m"));
+        QCOMPARE(tuk->attitude[0], last.euler[0]);
+        QCOMPARE(tuk->getMskfRtkStatus(), int(Tuk::Fixed));
+        QCOMPARE(tuk->seriesLists[Tuk::VelocityList].size(), size_t(3));
+        QCOMPARE(series(tuk->seriesLists[Tuk::VelocityList], 2)->count(), 3);
+        QCOMPARE(tuk->seriesLists[Tuk::TimingList].size(), size_t(5));
+
+        ::Receiver* ref = tuk->receivers.at(0);
+        QVERIFY(ref->isRef());
+        QCOMPARE(ref->getSerial(), QStringLiteral("0a1b2c3d4e5f6071829300"));
+        
+        QCOMPARE(ref->trackings.size(), size_t(6));
+        const ::Tracking* t = ref->trackings.front();
+        QCOMPARE(t->stdDevCode, 0.08);
+        QCOMPARE(t->stdDevPhase, 0.008);
+        QCOMPARE(t->stdDevDoppler, 0.032);
+        QVERIFY(t->codeValid && t->phaseValid && !t->halfCycle);
+        QCOMPARE(tuk->getLastCorrectionTime(), QStringLiteral("0.8 s"));
+
+        QCOMPARE(tuk->satellites.size(), size_t(6));
+        QCOMPARE(tuk->satellites.front()->trackings.size(), size_t(2));  // one per receiver
+        QVERIFY(tuk->satellites.front()->getTracking(1, 0));
+
+        QCOMPARE(tuk->getFilterNames(),
+                 (QStringList{"Multi-Sensor KF RTK", "Single Point Positioning"}));
+        ::Filter* rtk = tuk->getFilter("Multi-Sensor KF RTK");
+        QVERIFY(rtk && rtk->getIsActive());
+        QCOMPARE(rtk->getPositionBuffer()->getPathColor(), QColor("#04a3ff"));
+        QCOMPARE(int(rtk->getPositionBuffer()->getDrawOrder()), 2);
+        QCOMPARE(rtk->getPositionBuffer()->size(), 3);
+        QCOMPARE(rtk->baselinePtr, tuk->baselines.front());
+        QCOMPARE(rtk->getProvidedParameters().first(), QStringLiteral("Phase Residuals"));
+        QCOMPARE(rtk->getPlotBuffer("Velocity").size(), 3);
+        QVERIFY(rtk->getPlotBuffer("Accuracy").isEmpty());
+
+        // Ambiguities keep the fractional cycle; phase residuals come in cm.
+        const auto& amb = rtk->series(Parameter::Ambiguities);
+        QCOMPARE(amb.size(), size_t(6));
+        const ResidualEntry& r0 = last.filters[0].listA[0];
+        QVERIFY(qAbs(amb.front()->last() - (r0.values[0] - std::round(r0.values[0]))) < 1e-12);
+        QCOMPARE(rtk->series(Parameter::PhaseResiduals).front()->last(), r0.values[2] * 100.0);
+        QCOMPARE(amb.front()->getLegend(false), QStringLiteral("GPS 1 (f=0)"));
+
+        const QVariantList used = tuk->getUsedSats(rtk, Tuk::Pseudorange, 0);
+        QCOMPARE(used.size(), 6);
+        QVERIFY(tuk->getUsedSats(rtk, Tuk::DopplerFrequency, 0).isEmpty());
+        QVERIFY(tuk->getUnusedSats(used).isEmpty());
+    }
+
+    void filterScaling()
+    {
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        solstream::Filter filter;
+        filter.name = "Clock";
+        filter.bitmask = ReceiverClockError | TroposphericZenithDelay;
+        filter.blocks[1].values[0] = 0.002;
+        filter.blocks[1].sds[0] = 0.0001;
+        filter.blocks[9].values[0] = 2.3;
+        e.filters.push_back(filter);
+        f.feed(solutionFrame(e));
+        ::Filter* clockFilter = f.model.getTuks().front()->getFilter("Clock");
+        QVERIFY(clockFilter);
+        QCOMPARE(clockFilter->series(Parameter::ReceiverClockError).front()->last(), 2.0);
+        QCOMPARE(clockFilter->series(Parameter::ReceiverClockError).front()->lastStdDev(), 0.1);
+        QCOMPARE(clockFilter->series(Parameter::TroposphericZenithDelay).front()->last(), 2.3);
+        // No Absolute Position: no track announced, default settings kept.
+        QVERIFY(!clockFilter->getPositionBuffer()->getPathColor().isValid());
+    }
+
+    void inactiveFilterCarriesNoBlocks()
+    {
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        solstream::Filter off;
+        off.name = "A off";
+        off.bitmask = AllBlocks | AllResiduals;
+        off.isActive = false;
+        off.listA.resize(3);
+        solstream::Filter on;
+        on.name = "B on";
+        on.bitmask = Velocity | Accuracy_unused();
+        e.filters = {off, on};
+        f.feed(solutionFrame(e));
+        QVERIFY(f.lines.isEmpty());
+        const Tuk* tuk = f.model.getTuks().front();
+        QCOMPARE(tuk->filters.size(), size_t(2));
+        QVERIFY(!tuk->filters[0]->getIsActive());
+        QCOMPARE(tuk->filters[1]->series(Parameter::Velocity).size(), size_t(3));
+    }
+
+    void anchorFiltersTakeFreeSlots()
+    {
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        for (const char* name : {"Anchor 7", "Anchor 3", "Other"}) {
+            solstream::Filter a;
+            a.name = name;
+            a.bitmask = AbsolutePosition;
+            e.filters.push_back(a);
+        }
+        f.feed(solutionFrame(e));
+        const Tuk* tuk = f.model.getTuks().front();
+        QCOMPARE(tuk->anchors[0].name, QStringLiteral("Anchor 7"));
+        QCOMPARE(tuk->anchors[1].name, QStringLiteral("Anchor 3"));
+        QCOMPARE(tuk->getFilter("Anchor 7")->getPositionBuffer()->getPathColor(), QColor(0, 114, 189));
+        QCOMPARE(tuk->getFilter("Anchor 3")->getPositionBuffer()->getPathColor(), QColor(217, 83, 25));
+        QCOMPARE(tuk->getFilter("Other")->getPositionBuffer()->getPathColor(), QColor("#bbbbbb"));
+        QCOMPARE(int(tuk->getFilter("Other")->getPositionBuffer()->getDrawOrder()), 3);
+    }
+
+    void baselinesSortDescending()
+    {
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        solstream::Receiver ref;
+        ref.rcvId = 1;
+        ref.isRef = true;
+        e.receivers.push_back(ref);
+        for (auto ht : {std::pair<int, int>{1, 2}, {3, 1}, {2, 1}}) {
+            solstream::Baseline b;
+            b.head = quint8(ht.first);
+            b.tail = quint8(ht.second);
+            b.refGnssId = 255;  // none
+            b.refSvId = 3;
+            b.unlockedSvId = 7;
+            e.baselines.push_back(b);
+        }
+        f.feed(solutionFrame(e));
+        const Tuk* tuk = f.model.getTuks().front();
+        QCOMPARE(tuk->baselines.size(), size_t(3));
+        QCOMPARE(tuk->baselines[0]->head->rcvId, quint8(3));
+        QCOMPARE(tuk->baselines[1]->head->rcvId, quint8(2));
+        QCOMPARE(tuk->baselines[2]->head->rcvId, quint8(1));
+        QCOMPARE(tuk->getRtkBaseline(), tuk->baselines[0]);
+        QVERIFY(!tuk->baselines[0]->refSat);
+        QVERIFY(tuk->baselines[0]->unlSat);
+        QCOMPARE(tuk->baselines[0]->unlSat->gnssId, quint8(Globals::glonass));
+        QCOMPARE(tuk->receivers.size(), size_t(3));
+    }
+
+    void gnssIdsOutsideTheTableAreSkipped()
+    {
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        e.satellites = {{0, 1, 10, 20}, {33, 2, 10, 20}, {255, 3, 10, 20}, {kGalileo, 11, 45, 90}};
+        solstream::Receiver r;
+        r.trackings.resize(2);
+        r.trackings[0].gnssId = 0;
+        r.trackings[1].gnssId = kGalileo;
+        r.trackings[1].svId = 11;
+        e.receivers.push_back(r);
+        solstream::Filter filter;
+        filter.name = "F";
+        filter.bitmask = CodeResiduals;
+        filter.listB.resize(2);
+        filter.listB[0].gnssId = 40;
+        filter.listB[1].gnssId = kGalileo;
+        filter.listB[1].svId = 11;
+        filter.listB[1].frequency = 2;
+        e.filters.push_back(filter);
+        f.feed(solutionFrame(e));
+        QVERIFY(f.lines.isEmpty());
+        const Tuk* tuk = f.model.getTuks().front();
+        QCOMPARE(tuk->satellites.size(), size_t(1));
+        QCOMPARE(tuk->receivers.front()->trackings.size(), size_t(1));
+        const auto& res = tuk->filters.front()->series(Parameter::CodeResiduals);
+        QCOMPARE(res.size(), size_t(1));
+        QCOMPARE(res.front()->getLegend(false), QStringLiteral("GAL 11 (f=2)"));
+    }
+
+    void receiverTimeKeptWhenNaN()
+    {
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        solstream::Receiver r;
+        r.time = {2200, 999.0};
+        e.receivers.push_back(r);
+        f.feed(solutionFrame(e));
+        e.epoch.tow = 1001.0;
+        e.receivers[0].time = {2201, kNaN};
+        f.feed(solutionFrame(e));
+        const ::Receiver* rcv = f.model.getTuks().front()->receivers.front();
+        QCOMPARE(rcv->getWeek(), 2200);
+        QCOMPARE(rcv->getTow(), 999.0);
+    }
+
+    void seriesAgeOnlyWithTheirOwnSource()
+    {
+        StreamFixture f;
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1, 0)));
+        f.feed(solutionFrame(simpleEpoch(5000.0, 1, 1)));
+        f.feed(solutionFrame(simpleEpoch(5100.0, 1, 1)));  // source 1 jumps 100 s
+        f.feed(solutionFrame(simpleEpoch(1000.25, 1, 0)));
+        const Tuk* s0 = f.model.getTuks()[0];
+        const PlotBuffer* v = s0->seriesLists[Tuk::VelocityList][0];
+        QCOMPARE(v->count(), 2);
+        QVERIFY(qAbs(v->xAt(0) + 0.25) < 1e-9);
+        QCOMPARE(v->xAt(1), 0.0);
+    }
+
+    void baroAndOdo()
+    {
+        StreamFixture f;
+        QSignalSpy baroAdapt(&f.model, &SolutionModel::adaptBaroPlotBuffer);
+        QSignalSpy odoUpdated(&f.model, &SolutionModel::odoUpdated);
+        QSignalSpy tracks(&f.model, &SolutionModel::positionBufferAdded);
+        QSignalSpy receivers(&f.model, &SolutionModel::receiverAdded);
+        const SceneOptions scene = smallScene();
+        f.feed(baroFrame(makeBaroEpoch(scene, 0, 5.0)));
+        QCOMPARE(tracks.count(), 2);  // the E2 created the source
+        QCOMPARE(receivers.count(), 2);
+        QVERIFY(std::isnan(baroAdapt[0][1].toDouble()));
+        f.feed(baroFrame(makeBaroEpoch(scene, 1, 5.0)));
+        QVERIFY(qAbs(baroAdapt[1][1].toDouble() - 0.2) < 1e-9);
+        const Tuk* tuk = f.model.getTuks().front();
+        const ::Baseline* b = tuk->baselines.front();
+        QCOMPARE(b->getBaroData().size(), 3);
+        const PlotBuffer* h = b->baroSeries[::Baseline::Height].front();
+        QCOMPARE(h->count(), 2);
+        QVERIFY(qAbs(h->xAt(0) + 0.2) < 1e-9);
+        QCOMPARE(h->getColorIndex(), 0);
+        QCOMPARE(b->baroSeries[::Baseline::Bias].front()->getColorIndex(), 2);
+        QCOMPARE(tuk->statusWord, scene.status);
+
+        // An E0 does not age barometer series.
+        f.feed(solutionFrame(simpleEpoch(scene.start.tow + 100.0, 1)));
+        QCOMPARE(h->count(), 2);
+        QVERIFY(qAbs(h->xAt(0) + 0.2) < 1e-9);
+
+        OdoEpoch odo = makeOdoEpoch(scene, 0, 5.0);
+        f.feed(odoFrame(odo));
+        QCOMPARE(tuk->receivers.front()->getOdoData().size(), 3);
+        QCOMPARE(tuk->receivers.front()->odoSeries[::Receiver::VelocityOdo].front()->last(), scene.speed);
+        odo.receivers.clear();
+        f.feed(odoFrame(odo));
+        QCOMPARE(odoUpdated.count(), 2);  // also with no receivers
+    }
+
+    void resetSourceTimesAcceptsARewind()
+    {
+        StreamFixture f;
+        QSignalSpy updates(&f.model, &SolutionModel::tukUpdated);
+        f.feed(solutionFrame(simpleEpoch(1000.0)));
+        f.feed(solutionFrame(simpleEpoch(1000.5)));
+        QCOMPARE(updates.count(), 1);
+        f.model.resetSourceTimes();
+        f.feed(solutionFrame(simpleEpoch(1000.0)));
+        f.feed(solutionFrame(simpleEpoch(1000.5)));
+        QCOMPARE(updates.count(), 2);
+    }
+
+    void modelObjectsBelongToCpp()
+    {
+        StreamFixture f;
+        const SceneOptions scene = smallScene();
+        f.feed(solutionFrame(makeEpoch(scene, 0, 5.0)));
+        f.feed(baroFrame(makeBaroEpoch(scene, 0, 5.0)));
+        const Tuk* tuk = f.model.getTuks().front();
+        QList<QObject*> objects{const_cast<Tuk*>(tuk), tuk->track, f.model.getVisOdoBuffer(),
+                                tuk->satellites.front(), tuk->channels.front(), tuk->receivers.front(),
+                                tuk->receivers.front()->trackings.front(), tuk->baselines.front(),
+                                tuk->filters.front(), tuk->filters.front()->track,
+                                tuk->seriesLists[Tuk::VelocityList].front(),
+                                tuk->filters.front()->series(Parameter::CodeResiduals).front(),
+                                tuk->baselines.front()->baroSeries[0].front()};
+        for (QObject* o : objects)
+            QCOMPARE(QQmlEngine::objectOwnership(o), QQmlEngine::CppOwnership);
+    }
+
+    void runtimeText()
+    {
+        Tuk tuk;
+        QCOMPARE(tuk.getRuntime(), QStringLiteral("0:00"));
+        tuk.startTime = GpsTime(2200, 100.0);
+        tuk.epoch = GpsTime(2200, 100.0 + 62 * 60 + 5.9);
+        QCOMPARE(tuk.getRuntime(), QStringLiteral("62:05"));
+        tuk.epoch = GpsTime(2200, 100.0 + 725);
+        QCOMPARE(tuk.getRuntime(), QStringLiteral("12:05"));
+    }
+
+private:
+    static quint32 Accuracy_unused() { return 0x400; }  // carries nothing in a filter entry
+};
+
+QTEST_GUILESS_MAIN(TestSolutionModel)
+#include "tst_solution_model.moc"
