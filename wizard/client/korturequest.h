@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kortu_exception.h"
+#include "kortustatistic.h"
+#include "resources.h"
+
+class KortuCall;
+
+enum KortuStatus { INITIAL = 0, SUCCEEDED = 1, NOT_SENT = 2, WAITING = 3, RECEIVING = 4, FAILED = 5, ABORTED = 6 };
+
+// Default text sinks: standard output and standard error, flushed.
+extern const std::function<void(std::string)> C_OUT;
+extern const std::function<void(std::string)> C_ERR;
+
+// One command on one connection of a device's remote-command service: writes the
+// request document, reads the event stream until the service closes the
+// response, hands text to callbacks as it arrives. Blocks its caller; only
+// abort() may be called from another thread.
+class KortuRequest {
+public:
+    using Callback = std::function<void(std::string)>;
+
+    explicit KortuRequest(KortuCall& call);
+    // Address from the option "-server", else 127.0.0.1; port 5001.
+    explicit KortuRequest(std::vector<std::string> words);
+    KortuRequest(std::string host, int port, int argc, const char* const* argv);
+    KortuRequest(std::string host, int port, const char* operation);
+    virtual ~KortuRequest();
+    KortuRequest(const KortuRequest&) = delete;
+    KortuRequest& operator=(const KortuRequest&) = delete;
+
+    kortu_res_t dispatchEvents(Callback out, Callback err);
+    kortu_res_t dispatchEvents();
+    // Ends the exchange from any thread: marks the request aborted and shuts the
+    // socket down; the owning thread notices at once and closes the descriptor.
+    void abort();
+
+    KortuStatus getStatus() const;
+    bool isDone() const { return done.load(); }
+    bool isConnectionEstablished() const { return connectionEstablished.load(); }
+
+    // Commands that run for minutes by design (attach, calibration, updates) wait
+    // for the device indefinitely; every other command fails once the device holds
+    // the connection silent for this long.
+    static bool isStreamedOperation(const std::string& operation);
+    static void setIdleTimeoutMillis(long millis);
+    static long getIdleTimeoutMillis();
+
+    // Process-wide call history, newest first.
+    static void reportStatistic(const kortu_statistic& entry);
+    static std::vector<kortu_statistic> getStatisticsSnapshot();
+    static std::size_t getRetainedStatistics();
+    static void setRetainedStatistics(std::size_t n);
+
+    // Whether this request adds its entry to the call history (default true).
+    void setReportStatistic(bool report) { reportToHistory = report; }
+
+private:
+    void init();
+    bool send();
+    void wait();
+    void parse();
+    long bufferData();
+    void event(const std::string& type, const std::string& data);
+    void setStatus(KortuStatus next);
+    bool sendHeartbeat();
+    void close_fd();
+    std::string readOut();
+    std::string readErr();
+    std::string readFully();
+    std::string getOperation() const;
+    std::string consume(std::size_t n);
+    long rfind(const std::string& text, std::size_t from) const;
+
+    void parseParams();
+    std::string decodeHost() const;
+    bool writeAll(const char* data, std::size_t size, int flags);
+    void fail(const std::string& reason);
+    bool streamed() const;
+    long long idleMillis() const;
+
+    int fd = -1;
+    std::vector<std::string> parameters;
+    std::map<std::string, std::string> paramMap;
+    std::string host;
+    int port = 5001;
+    std::string received;     // unparsed bytes start at receivedHead
+    std::size_t receivedHead = 0;
+    std::size_t eventStart = std::string::npos;  // position of the open "<events>" awaiting its end
+    std::size_t endScanFrom = 0;                  // where to resume looking for "</events>"
+    std::string message;
+    std::string out;
+    std::string err;
+    std::string sessionUid;
+    std::atomic<bool> done{false};
+    std::atomic<bool> connectionEstablished{false};
+    std::atomic<int> status{INITIAL};
+    Resources resources;
+
+    std::string failureReason;  // the client's own reason for a failed result
+    bool peerClosed = false;
+    bool reportToHistory = true;
+    long long lastActivityMs = 0;
+    long long lastHeartbeatMs = 0;
+    mutable std::mutex stateMutex;  // status transitions
+    std::mutex fdMutex;             // the descriptor against a concurrent abort()
+
+    static std::deque<kortu_statistic> statistics;
+    static std::mutex lock;
+    static std::size_t retainedStatistics;
+};
