@@ -1,0 +1,170 @@
+// Playback of a recorded solution file through the monitor's own loopback
+// server and link.
+#include "net_fakes.h"
+#include "solution_stream.h"
+#include "ubxdecoder.h"
+
+#include <QtTest>
+
+namespace
+{
+
+constexpr int kBase = 81; // this binary's loopback addresses: 127.0.0.81 .. 83
+constexpr int kWaitMs = 15000;
+constexpr qint64 kFastRate = 1000000; // the page's slider maximum
+
+QString noTable()
+{
+    return QStringLiteral("/nonexistent/ip_table.conf");
+}
+
+// 30 s at 4 Hz: every epoch lies more than 0.2 s after the previous one, so
+// all but the first of a fresh source are accepted.
+struct Recording {
+    QTemporaryDir dir;
+    QString path;
+    qint64 frames = 0;
+    qint64 size = 0;
+    Recording()
+    {
+        path = dir.filePath("TUK_solution.bin");
+        solstream::RecordingOptions o;
+        o.durationS = 30;
+        o.rateHz = 4;
+        frames = solstream::writeRecording(path, o);
+        size = QFileInfo(path).size();
+    }
+};
+
+} // namespace
+
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chunkSize_data();
+    void chunkSize();
+    void playsToLastByteAndReplays();
+    void rejectsForeignClients();
+    void missingOrUnreadableFile();
+    void rateZeroSendsNothingUntilRaised();
+};
+
+void TestPlayback::chunkSize_data()
+{
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<qint64>("chunk");
+    QTest::newRow("slider minimum") << qint64(5000) << qint64(500);
+    QTest::newRow("default") << qint64(350000) << qint64(35000);
+    QTest::newRow("odd") << qint64(12345) << qint64(1234);
+    QTest::newRow("capped") << qint64(2000000) << qint64(100000);
+    QTest::newRow("huge") << std::numeric_limits<qint64>::max() << qint64(100000);
+    QTest::newRow("zero") << qint64(0) << qint64(0);
+    QTest::newRow("negative") << qint64(-5000) << qint64(0);
+}
+
+void TestPlayback::chunkSize()
+{
+    QFETCH(qint64, rate);
+    QTEST(Network::playbackChunkBytes(rate), "chunk");
+}
+
+void TestPlayback::playsToLastByteAndReplays()
+{
+    Recording rec;
+    QVERIFY(rec.frames > 10);
+    QVERIFY2(rec.size > 3 * Network::kPlaybackMaxChunkBytes / 2, "the file must span several chunks");
+    QVERIFY(rec.size % Network::kPlaybackMaxChunkBytes != 0);
+
+    Network net(loopbackTable(kBase), noTable());
+    QSignalSpy updated(&net, &Network::tukUpdated);
+    net.setSolutionFileName(rec.path);
+    QVERIFY(net.getSolutionFileOpened());
+    QVERIFY(net.setProperty("postprocDataRate", kFastRate));
+    QCOMPARE(net.getPlayButtonText(), QString("Start"));
+
+    net.startPostprocSolution();
+    QCOMPARE(net.getIsPostprocRunning(), qint64(1));
+    QCOMPARE(net.getPlayButtonText(), QString("Pause"));
+
+    // Every byte arrives, the tail included, and playback stops by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), rec.size, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), int(rec.frames - 1), kWaitMs);
+
+    // Start again: the recording plays from its start and is accepted again,
+    // not rejected as older than what was shown.
+    net.startPostprocSolution();
+    QTRY_COMPARE_WITH_TIMEOUT(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), 2 * rec.size,
+                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), int(2 * (rec.frames - 1)), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
+    QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->bufferedBytes(), 0);
+}
+
+void TestPlayback::rejectsForeignClients()
+{
+    Recording rec;
+    Network net(loopbackTable(kBase), noTable());
+    QSignalSpy updated(&net, &Network::tukUpdated);
+    net.setSolutionFileName(rec.path);
+    net.setProperty("postprocDataRate", qint64(5000)); // slow: the stranger comes while it plays
+    net.startPostprocSolution();
+    QTRY_VERIFY_WITH_TIMEOUT(net.solutionDecoder(Network::PlaybackLink)->receivedBytes() > 0, kWaitMs);
+
+    QTcpSocket stranger;
+    QSignalSpy closed(&stranger, &QAbstractSocket::disconnected);
+    stranger.connectToHost(loopback(kBase), Network::kPlaybackPort);
+    QVERIFY(closed.wait(kWaitMs));
+    QCOMPARE(stranger.bytesAvailable(), qint64(0));
+
+    // The monitor's own link keeps playing.
+    net.setProperty("postprocDataRate", kFastRate);
+    QTRY_COMPARE_WITH_TIMEOUT(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), rec.size, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), int(rec.frames - 1), kWaitMs);
+}
+
+void TestPlayback::missingOrUnreadableFile()
+{
+    QTemporaryDir dir;
+    Network net(loopbackTable(kBase), noTable());
+    QSignalSpy fileSpy(&net, &Network::solutionFileNameChanged);
+    for (const QString &name : {dir.filePath("missing.bin"), dir.path(), QString()}) {
+        net.setSolutionFileName(name);
+        QCOMPARE(net.getSolutionFileName(), name);
+        QVERIFY(!net.getSolutionFileOpened());
+    }
+    QCOMPARE(fileSpy.count(), 3);
+
+    // Starting without a file runs the timer and sends nothing.
+    net.startPostprocSolution();
+    QCOMPARE(net.getIsPostprocRunning(), qint64(1));
+    QSignalSpy updated(&net, &Network::tukUpdated);
+    QVERIFY(!updated.wait(3 * Network::kPlaybackIntervalMs));
+    QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), qint64(0));
+    net.stopPostprocSolution();
+    net.resetPostproc();
+    QCOMPARE(net.getIsPostprocRunning(), qint64(0));
+}
+
+void TestPlayback::rateZeroSendsNothingUntilRaised()
+{
+    Recording rec;
+    Network net(loopbackTable(kBase), noTable());
+    net.setSolutionFileName(rec.path);
+    net.setProperty("postprocDataRate", qint64(0));
+    net.startPostprocSolution();
+    QTRY_VERIFY_WITH_TIMEOUT(net.getState() == Network::Connected, kWaitMs); // the playback link is up
+    QSignalSpy updated(&net, &Network::tukUpdated);
+    QVERIFY(!updated.wait(5 * Network::kPlaybackIntervalMs));
+    QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), qint64(0));
+    QCOMPARE(net.getIsPostprocRunning(), qint64(1)); // paused at zero, not finished
+
+    net.setProperty("postprocDataRate", std::numeric_limits<qint64>::max());
+    QTRY_COMPARE_WITH_TIMEOUT(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), rec.size, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
+}
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"
