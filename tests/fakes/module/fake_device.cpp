@@ -1,0 +1,466 @@
+#include "fake_device.h"
+
+#include <cstdlib>
+
+namespace fake {
+
+namespace {
+
+const char* const kNavigationModes[] = {"UNMANAGED",   "WIZARD_COM_SERVICE", "TUK_1D_RTCM", "TUK_2D_RTCM",
+                                        "TUK_3D_RTCM", "TUK_1D_UBX",         "TUK_2D_UBX",  "TUK_3D_UBX",
+                                        "RTCM_NTRIP",  "RTCM_MOSAIC"};
+const char* const kDatasetStreams[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr",
+                                       "LOGcan.ubx",    "TUK_solution.bin"};
+
+bool isOneOf(const std::string& s, std::initializer_list<const char*> list)
+{
+    for (const char* l : list)
+        if (s == l)
+            return true;
+    return false;
+}
+
+// The device answers numbers the way its own software prints them.
+std::string intText(int v) { return std::to_string(v); }
+
+}  // namespace
+
+FakeDevice::FakeDevice()
+{
+    auto def = [this](const std::string& name, int index, const std::string& value, bool discourage = false) {
+        m_state.defaults[{name, index}] = Property{value, discourage};
+        m_state.properties[{name, index}] = Property{value, discourage};
+    };
+    def("ntripConfig", 0, "");
+    for (int i = 0; i < 3; ++i)
+        def("configHistory" + intText(i), 0, "");
+    def("Navigation.tuk.outputMode", 0, "1");
+    def("Navigation.tuk.lowLatency", 0, "false");
+    def("Navigation.tuk.rate", 0, "5");
+    def("Navigation.tuk.odo.can", 0, "false");
+    def("Navigation.tuk.odo.usb", 0, "false");
+    def("Navigation.tuk.upLim", 0, "false");
+    def("Navigation.tuk.headVel", 0, "false");
+    def("Navigation.tuk.customerCode", 0, "0", true);
+    for (const char* m : {"rcv1", "rcv2", "rcv3", "imu", "lps", "cam", "lidar", "odoF", "odoR"})
+        for (const char* a : {"x", "y", "z"})
+            def(std::string("Navigation.tuk.") + m + ".posBody." + a, 0, "0");
+    def("Navigation.tuk.inputTimeout", 0, "10");
+    def("Navigation.tuk.inputRetries", 0, "3");
+    def("externalConfig", 0, "false");
+    for (int s = 1; s <= 3; ++s) {
+        def("tukId", s, intText(s - 1));
+        def("designator", s, "rcv" + intText(s));
+        def("serialNumber", s, "SN-000" + intText(s));
+        def("stream", s, "/dev/ttyRCV" + intText(s));
+        def("format", s, "UBX");
+        def("type", s, s == 1 ? "rover" : "aux");
+        def("dataReceived", s, "true");
+        def("antennaStatus", s, "OK");
+        def("satellitesVisible", s, intText(20 + s));
+        def("antennaPos", s, s == 1 ? "front" : "rear");
+    }
+
+    auto& wifi = m_state.network["WIFI"];
+    wifi = {{"current.ssid", "home"},      {"current.address", "192.168.1.20"},
+            {"current.netmask", "255.255.255.0"}, {"current.quality", "70"},
+            {"current.profile", "CLI_DHCP"}, {"static.address", "192.168.42.1"},
+            {"static.netmask", "255.255.255.0"}, {"ap.ssid", "KORTU"},
+            {"ap.psk", "ap-secret"},          {"profile", "AP_STATIC"}};
+    for (int i = 0; i < 10; ++i) {
+        wifi["client.ssid" + intText(i)] = "";
+        wifi["client.psk" + intText(i)] = "";
+    }
+    m_state.network["ETH"] = {{"current.address", "10.0.0.5"},
+                              {"current.netmask", "255.0.0.0"},
+                              {"current.linkLocalAddress", "169.254.1.2"},
+                              {"current.profile", "DHCP"},
+                              {"static.address", "192.168.77.1"},
+                              {"static.netmask", "255.255.255.0"},
+                              {"profile", "DHCP"}};
+    m_state.can = {{"rateLimit", "10"},         {"addressOffset", "0x00000100"},
+                   {"solutionMask", "0x0000000000000005"}, {"busSpeed", "500000"},
+                   {"termination", "off"},      {"operatingMode", "0"},
+                   {"outputEnable", "off"},     {"idMask", "0x0000000000000000"},
+                   {"idTag", "0x0000000000000000"}};
+    m_state.lte = {{"apn", "internet"}, {"dial", "*99#"}, {"user", ""}, {"isppw", ""}, {"pin", ""}};
+}
+
+Handler FakeDevice::handler()
+{
+    return [this](const Request& r) { return handle(r); };
+}
+
+DeviceState FakeDevice::state() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state;
+}
+
+void FakeDevice::failKey(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing.insert(key);
+}
+
+void FakeDevice::replyForKey(const std::string& key, const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_replies[key] = message;
+}
+
+void FakeDevice::clearKeySwitches()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing.clear();
+    m_replies.clear();
+}
+
+void FakeDevice::setProperty(const std::string& name, int index, const std::string& value, bool discourage)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state.properties[{name, index}] = Property{value, discourage};
+}
+
+Property FakeDevice::property(const std::string& name, int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_state.properties.find({name, index});
+    return it == m_state.properties.end() ? Property{} : it->second;
+}
+
+bool FakeDevice::hasPendingWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_state.writeCache.empty();
+}
+
+bool FakeDevice::switched(const std::string& key, Reply& reply) const
+{
+    if (m_failing.count(key)) {
+        reply = Reply::fail("injected failure for " + key);
+        return true;
+    }
+    return false;
+}
+
+Reply FakeDevice::handle(const Request& r)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string op = r.operation();
+    if (op.rfind("Navigation.TUK.properties", 0) == 0)
+        return properties(r);
+    if (op.rfind("Navigation.", 0) == 0)
+        return navigation(r);
+    if (op.rfind("Record.", 0) == 0)
+        return record(r);
+    if (op.rfind("Network.", 0) == 0)
+        return network(r);
+    if (op.rfind("CAN.", 0) == 0)
+        return canBus(r);
+    if (op.rfind("LTE.", 0) == 0)
+        return lte(r);
+    return system(r);
+}
+
+Reply FakeDevice::navigation(const Request& r)
+{
+    const std::string op = r.operation();
+    if (op == "Navigation.getMode")
+        return Reply::ok(m_state.navigationMode);
+    if (op == "Navigation.setMode") {
+        const std::string mode = r.option("-mode");
+        for (const char* m : kNavigationModes)
+            if (mode == m) {
+                m_state.navigationMode = mode;
+                return Reply::ok(mode);
+            }
+        return Reply::fail("unknown navigation mode " + mode);
+    }
+    if (op == "Navigation.configNtripPolicy") {
+        const std::string p = r.option("-set");
+        if (!isOneOf(p, {"AUTO", "OFF"}))
+            return Reply::fail("unknown policy " + p);
+        m_state.ntripPolicy = p;
+        return Reply::ok(p);
+    }
+    if (op == "Navigation.TUK.config.set") {
+        auto it = r.uploads.find("-rfile");
+        if (it == r.uploads.end() || !it->second.crcMatches())
+            return Reply::fail("option file missing or damaged");
+        m_state.optionFile = it->second.bytes;
+        return Reply::ok("config stored");
+    }
+    if (op == "Navigation.TUK.config.get")
+        return Reply().add(Event::file("outfile", m_state.optionFile)).add(Event::success("config sent"));
+    if (op == "Navigation.TUK.config.reload") {
+        ++m_state.configReloads;
+        return Reply::ok("reloaded");
+    }
+    if (op == "Navigation.RTCM.calibrate") {
+        Reply reply;
+        reply.add(Event::out("calibrating " + r.option("-epochs") + " epochs\n"));
+        reply.add(Event::err("noise " + r.option("-noise") + "\n"));
+        reply.add(Event::success("calibrated"));
+        return reply;
+    }
+    if (op == "Navigation.attach") {
+        Reply reply;
+        for (const auto& line : m_state.attachOutput)
+            reply.add(Event::out(line));
+        if (m_state.attachPauseMs > 0)
+            reply.add(Event::pause(m_state.attachPauseMs));
+        reply.add(Event::success("detached"));
+        return reply;
+    }
+    return Reply::fail("unknown command " + op);
+}
+
+Reply FakeDevice::record(const Request& r)
+{
+    const std::string op = r.operation();
+    if (op == "Record.setMode") {
+        const std::string mode = r.option("-mode");
+        if (!isOneOf(mode, {"OFF", "RAW", "SOLUTION", "ALL"}))
+            return Reply::fail("unknown recorder mode " + mode);
+        m_state.recorderMode = mode;
+        if (mode == "OFF")
+            return Reply::ok("");
+        const std::string name = "dataset_" + intText(++m_state.datasetCounter);
+        auto& streams = m_state.datasets[name];
+        for (const char* s : kDatasetStreams)
+            streams[s] = std::string(s) + " of " + name;
+        streams["ARCHIVE"] = "archive of " + name;
+        return Reply::ok(name);
+    }
+    if (op == "Record.getMode")
+        return Reply::ok(m_state.recorderMode);
+    if (op == "Record.listDatasets") {
+        std::string text;
+        for (const auto& d : m_state.datasets)
+            text += d.first + "\n";
+        return Reply::ok(text);
+    }
+    if (op == "Record.deleteDataset")
+        return m_state.datasets.erase(r.option("-name")) ? Reply::ok("deleted")
+                                                          : Reply::fail("no such dataset");
+    if (op == "Record.extractStream") {
+        auto d = m_state.datasets.find(r.option("-name"));
+        if (d == m_state.datasets.end())
+            return Reply::fail("no such dataset");
+        auto s = d->second.find(r.option("-stream"));
+        if (s == d->second.end())
+            return Reply::fail("no such stream");
+        return Reply().add(Event::file("outStream", s->second, 7)).add(Event::success("extracted"));
+    }
+    return Reply::fail("unknown command " + op);
+}
+
+Reply FakeDevice::properties(const Request& r)
+{
+    Reply reply;
+    auto answer = [&](const std::string& name, int index) {
+        const Property& p = m_state.properties[{name, index}];
+        return Reply::ok(name + ";" + intText(index) + ";" + (p.discourageChange ? "true" : "false") + ";" +
+                         p.value);
+    };
+    if (r.hasOption("-flush")) {
+        for (const auto& w : m_state.writeCache)
+            m_state.properties[w.first].value = w.second;
+        m_state.writeCache.clear();
+        ++m_state.flushes;
+        return Reply::ok("flushed");
+    }
+    const std::string indexText = r.option("-index", "0");
+    const int index = std::atoi(indexText.c_str());
+    for (const char* verb : {"-get", "-set", "-reset"}) {
+        if (!r.hasOption(verb))
+            continue;
+        const std::string name = r.option(verb);
+        if (switched(name, reply))
+            return reply;
+        const auto key = std::make_pair(name, index);
+        if (!m_state.properties.count(key))
+            return Reply::fail("unknown property " + name + " index " + indexText);
+        if (std::string(verb) == "-get") {
+            auto it = m_replies.find(name);
+            return it != m_replies.end() ? Reply::ok(it->second) : answer(name, index);
+        }
+        if (std::string(verb) == "-set") {
+            if (!r.hasOption("-value"))
+                return Reply::fail("missing value");
+            m_state.writeCache[key] = r.option("-value");
+            return Reply::ok("cached");
+        }
+        auto d = m_state.defaults.find(key);
+        m_state.properties[key] = d != m_state.defaults.end() ? d->second : Property{};
+        auto it = m_replies.find(name);
+        return it != m_replies.end() ? Reply::ok(it->second) : answer(name, index);
+    }
+    return Reply::fail("bad property command");
+}
+
+Reply FakeDevice::network(const Request& r)
+{
+    const std::string op = r.operation();
+    if (op == "Network.config.apply") {
+        ++m_state.applies;
+        m_state.silentPingsLeft = m_state.silentPingsAfterChange;
+        return Reply::ok("applied");
+    }
+    if (op == "Network.wifi.scan")
+        return Reply::ok(m_state.scanReply);
+    if (op != "Network.config")
+        return Reply::fail("unknown command " + op);
+    auto iface = m_state.network.find(r.option("-interface"));
+    if (iface == m_state.network.end())
+        return Reply::fail("unknown interface");
+    Reply reply;
+    if (r.hasOption("-get")) {
+        const std::string key = r.option("-get");
+        if (switched(key, reply))
+            return reply;
+        auto over = m_replies.find(key);
+        if (over != m_replies.end())
+            return Reply::ok(over->second);
+        auto it = iface->second.find(key);
+        return it == iface->second.end() ? Reply::fail("unknown key " + key) : Reply::ok(it->second);
+    }
+    if (r.hasOption("-set")) {
+        const std::string key = r.option("-set");
+        if (switched(key, reply))
+            return reply;
+        if (!iface->second.count(key) || !r.hasOption("-value"))
+            return Reply::fail("cannot set " + key);
+        iface->second[key] = r.option("-value");
+        // The service echoes what it stored, secrets included.
+        return Reply().add(Event::out("set " + key + " = " + r.option("-value") + "\n")).add(Event::success(""));
+    }
+    return Reply::fail("bad network command");
+}
+
+Reply FakeDevice::canBus(const Request& r)
+{
+    const std::string op = r.operation();
+    if (op == "CAN.getStatus")
+        return Reply::ok(r.option("-item") == "ALL" ? m_state.canOverview : m_state.canStatus);
+    if (op != "CAN.config.solution")
+        return Reply::fail("unknown command " + op);
+    Reply reply;
+    if (r.hasOption("-get")) {
+        const std::string key = r.option("-get");
+        if (switched(key, reply))
+            return reply;
+        auto over = m_replies.find(key);
+        if (over != m_replies.end())
+            return Reply::ok(over->second);
+        auto it = m_state.can.find(key);
+        return it == m_state.can.end() ? Reply::fail("unknown key " + key) : Reply::ok(it->second);
+    }
+    if (r.hasOption("-set")) {
+        const std::string key = r.option("-set");
+        if (switched(key, reply))
+            return reply;
+        if (!m_state.can.count(key) || !r.hasOption("-value"))
+            return Reply::fail("cannot set " + key);
+        m_state.can[key] = r.option("-value");
+        return Reply::ok("");
+    }
+    return Reply::fail("bad CAN command");
+}
+
+Reply FakeDevice::lte(const Request& r)
+{
+    const std::string op = r.operation();
+    Reply reply;
+    if (op == "LTE.service.state")
+        return Reply::ok(m_state.lteState);
+    if (op == "LTE.service.reception")
+        return Reply::ok(m_state.lteReception);
+    if (op == "LTE.restart") {
+        ++m_state.lteRestarts;
+        return Reply::ok("restarting");
+    }
+    if (op == "LTE.config.read") {
+        const std::string key = r.option("-get");
+        if (switched(key, reply))
+            return reply;
+        auto over = m_replies.find(key);
+        if (over != m_replies.end())
+            return Reply::ok(over->second);
+        auto it = m_state.lte.find(key);
+        if (it == m_state.lte.end())
+            return Reply::fail("unknown key " + key);
+        return Reply().add(Event::out(key + " is " + it->second + "\n")).add(Event::success(it->second));
+    }
+    if (op == "LTE.config") {
+        for (const char* k : {"apn", "dial", "user", "isppw", "pin"})
+            if (!r.hasOption(std::string("-") + k))
+                return Reply::fail(std::string("missing ") + k);
+        std::string echo = "LTE configured:";
+        for (const char* k : {"apn", "dial", "user", "isppw", "pin"}) {
+            m_state.lte[k] = r.option(std::string("-") + k);
+            echo += std::string(" ") + k + "=" + m_state.lte[k];
+        }
+        return Reply().add(Event::out(echo + "\n")).add(Event::success(""));
+    }
+    return Reply::fail("unknown command " + op);
+}
+
+Reply FakeDevice::system(const Request& r)
+{
+    const std::string op = r.operation();
+    if (op == "SYS.ping") {
+        if (m_state.silentPingsLeft > 0) {
+            // A device that is away: the connection closes before any byte.
+            --m_state.silentPingsLeft;
+            Reply away;
+            away.preamble.clear();
+            away.closeBeforeEnd = true;
+            return away;
+        }
+        return Reply::ok("pong");
+    }
+    if (op == "Role.get")
+        return Reply::ok(m_state.role);
+    if (op == "Role.install") {
+        const std::string name = r.option("-name");
+        if (name.empty())
+            return Reply::fail("no role given");
+        m_state.role = name;
+        m_state.silentPingsLeft = m_state.silentPingsAfterChange;
+        return Reply::ok("installed " + name);
+    }
+    if (op == "SYS.subscribe") {
+        m_state.updateChannel = r.option("-branch");
+        return Reply::ok("subscribed");
+    }
+    if (op == "SYS.update") {
+        Reply reply;
+        for (const auto& line : m_state.updateOutput)
+            reply.add(Event::out(line));
+        ++m_state.updates;
+        reply.add(Event::success("updated"));
+        return reply;
+    }
+    if (op == "Server.installUpdate") {
+        auto it = r.uploads.find("-rupdate");
+        if (it == r.uploads.end() || !it->second.crcMatches())
+            return Reply::fail("update package missing or damaged");
+        m_state.sideloaded = it->second.bytes;
+        return Reply().add(Event::out("installing package\n")).add(Event::success("installed"));
+    }
+    if (op == "SYS.throttled")
+        return Reply::ok(m_state.throttled);
+    if (op == "SYS.temperature")
+        return Reply::ok(m_state.temperature);
+    if (op == "SYS.restart") {
+        m_state.restarts.push_back(r.option("-mode"));
+        return Reply::ok("restarting");
+    }
+    if (op == "version")
+        return Reply::ok("1.2.3");
+    return Reply::fail("unknown command " + op);
+}
+
+}  // namespace fake

@@ -1,0 +1,120 @@
+// A small stateful module behind FakeModule's handler hook.
+//
+// It keeps what the configuration commands change (navigation mode, recorder
+// and datasets, option file, properties with a write cache, network, CAN, LTE,
+// role, update channel, status) so that a test can drive a client and read back
+// what the device now holds. Failures of single keys are switches here; whole
+// operations are scripted on the FakeModule itself.
+#pragma once
+
+#include "fake_module.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fake {
+
+struct Property {
+    std::string value;
+    bool discourageChange = false;
+};
+
+struct DeviceState {
+    // Positioning software
+    std::string navigationMode = "UNMANAGED";
+    std::string ntripPolicy = "OFF";
+    std::string recorderMode = "OFF";
+    std::string optionFile = "# module option file\n";
+    int configReloads = 0;
+    // dataset name -> stream name -> bytes
+    std::map<std::string, std::map<std::string, std::string>> datasets;
+    int datasetCounter = 0;
+
+    // Properties by (name, index): committed values, pending writes, reset defaults
+    std::map<std::pair<std::string, int>, Property> properties;
+    std::map<std::pair<std::string, int>, std::string> writeCache;
+    std::map<std::pair<std::string, int>, Property> defaults;
+    int flushes = 0;
+
+    // Network: interface ("WIFI", "ETH") -> key -> value
+    std::map<std::string, std::map<std::string, std::string>> network;
+    std::string scanReply = "70;home\n55;office\n";
+    int applies = 0;
+    // After an apply or a role install, this many pings go unanswered.
+    int silentPingsAfterChange = 0;
+    int silentPingsLeft = 0;
+
+    // CAN
+    std::map<std::string, std::string> can;
+    std::string canStatus = "OK";
+    std::string canOverview = "ALL OK";
+
+    // LTE
+    std::map<std::string, std::string> lte;
+    std::string lteState = "CONNECTED";
+    std::string lteReception = "23";
+    int lteRestarts = 0;
+
+    // System
+    std::string role = "KORTU_WIZARD";
+    std::string updateChannel;
+    std::string throttled = "0";
+    std::string temperature = "48.3";
+    std::vector<std::string> restarts;  // the modes received
+    std::vector<std::string> updateOutput{"Downloading\n", "Installing\n", "Done\n"};
+    std::string sideloaded;  // bytes of the last side-loaded update
+    int updates = 0;
+
+    // Console output of the positioning software sent by "Navigation.attach"
+    std::vector<std::string> attachOutput{"TUK started\n", "epoch 1\n"};
+    int attachPauseMs = 0;  // > 0: pause before ending the attach command
+};
+
+class FakeDevice {
+public:
+    FakeDevice();
+
+    // The reply for one request; plug in with module.setHandler(device.handler()).
+    Reply handle(const Request& request);
+    Handler handler();
+
+    DeviceState state() const;
+    template <typename F>
+    void modify(F f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        f(m_state);
+    }
+
+    // Any command that reads, writes or resets this key (or property) fails.
+    void failKey(const std::string& key);
+    // Reads of this key (or property) succeed with exactly this reply text.
+    void replyForKey(const std::string& key, const std::string& message);
+    void clearKeySwitches();
+
+    // Property helpers (committed values).
+    void setProperty(const std::string& name, int index, const std::string& value, bool discourage = false);
+    Property property(const std::string& name, int index = 0) const;
+    bool hasPendingWrites() const;
+
+private:
+    Reply navigation(const Request& r);
+    Reply record(const Request& r);
+    Reply properties(const Request& r);
+    Reply network(const Request& r);
+    Reply canBus(const Request& r);
+    Reply lte(const Request& r);
+    Reply system(const Request& r);
+    bool switched(const std::string& key, Reply& reply) const;
+
+    mutable std::mutex m_mutex;
+    DeviceState m_state;
+    std::set<std::string> m_failing;
+    std::map<std::string, std::string> m_replies;
+};
+
+}  // namespace fake

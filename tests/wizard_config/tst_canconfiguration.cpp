@@ -1,0 +1,221 @@
+// CAN solution output and bus settings: what is written reads back.
+
+#include <QtTest>
+
+#include "config_test_support.h"
+
+class CanConfigurationTest : public QObject {
+    Q_OBJECT
+
+private:
+    DeviceFixture* f = nullptr;
+    CanConfiguration& can() { return f->system->canConfiguration; }
+
+private slots:
+    void initTestCase()
+    {
+        f = new DeviceFixture("127.0.33.4");
+        QVERIFY(f->started());
+    }
+    void cleanupTestCase() { delete f; }
+    void init() { f->reset(); }
+
+    void solutionRoundTrip_data()
+    {
+        QTest::addColumn<quint32>("rate");
+        QTest::addColumn<quint32>("offset");
+        QTest::addColumn<quint64>("mask");
+        QTest::addColumn<QString>("offsetText");
+        QTest::addColumn<QString>("maskText");
+        QTest::newRow("small") << 10u << 256u << quint64(5) << "0x00000100" << "0x0000000000000005";
+        QTest::newRow("top bits") << 0u << 0x80000000u << quint64(0x8000000000000000ull) << "0x80000000"
+                                  << "0x8000000000000000";
+        QTest::newRow("all ones") << 0xFFFFFFFFu << 0xFFFFFFFFu << quint64(~0ull) << "0xFFFFFFFF"
+                                  << "0xFFFFFFFFFFFFFFFF";
+    }
+    void solutionRoundTrip()
+    {
+        QFETCH(quint32, rate);
+        QFETCH(quint32, offset);
+        QFETCH(quint64, mask);
+        QFETCH(QString, offsetText);
+        QFETCH(QString, maskText);
+        CanSolutionConfiguration_t c{rate, offset, mask};
+        CommaLocale comma;
+        QVERIFY(can().setSolutionConfiguration(c));
+        const auto s = f->device.state().can;
+        QCOMPARE(s.at("rateLimit"), std::to_string(rate));
+        QCOMPARE(QString::fromStdString(s.at("addressOffset")), offsetText);
+        QCOMPARE(QString::fromStdString(s.at("solutionMask")), maskText);
+        CanSolutionConfiguration_t back{1, 2, 3};
+        QVERIFY(can().getSolutionConfiguration(back));
+        QCOMPARE(back.solutionRateLimit, rate);
+        QCOMPARE(back.canAddressOffset, offset);
+        QCOMPARE(quint64(back.enabledPackets), mask);
+    }
+
+    void busRoundTrip()
+    {
+        CanBusConfiguration_t c;
+        c.busSpeed = 1000000;
+        c.terminationEnabled = true;
+        c.busMode = 3;
+        c.outputEnable = true;
+        c.idMask = 0xFFFFFFFFFFFFFFFFull;
+        c.idTag = 0x1FFFFFFF00000000ull;
+        CommaLocale comma;
+        QVERIFY(can().setBusConfiguration(c));
+        const auto requests = f->module.requests();
+        QCOMPARE(requests.size(), size_t(6));
+        QCOMPARE(joinedOptions(requests[0]), std::string("-set busSpeed -value 1000000"));
+        QCOMPARE(joinedOptions(requests[1]), std::string("-set termination -value on"));
+        QCOMPARE(joinedOptions(requests[3]), std::string("-set outputEnable -value on"));
+        QCOMPARE(joinedOptions(requests[5]), std::string("-set idTag -value 0x1FFFFFFF00000000"));
+        CanBusConfiguration_t back;
+        QVERIFY(can().getBusConfiguration(back));
+        QCOMPARE(back.busSpeed, c.busSpeed);
+        QVERIFY(back.terminationEnabled);
+        QVERIFY(back.outputEnable);
+        QVERIFY(!back.bigEndian);
+        QCOMPARE(back.busMode, c.busMode);
+        QCOMPARE(back.idMask, c.idMask);
+        QCOMPARE(back.idTag, c.idTag);
+
+        c.terminationEnabled = false;
+        c.outputEnable = false;
+        QVERIFY(can().setBusConfiguration(c));
+        QVERIFY(can().getBusConfiguration(back));
+        QVERIFY(!back.terminationEnabled);
+        QVERIFY(!back.outputEnable);
+    }
+
+    void switchReplies_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << "on" << true;
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("off") << "off" << false;
+        QTest::newRow("upper") << "ON" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void switchReplies()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, on);
+        f->device.replyForKey("termination", reply.toStdString());
+        f->device.replyForKey("outputEnable", reply.toStdString());
+        CanBusConfiguration_t b;
+        QVERIFY(can().getBusConfiguration(b));
+        QCOMPARE(b.terminationEnabled, on);
+        QCOMPARE(b.outputEnable, on);
+    }
+
+    void numberReplies_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<quint64>("value");
+        QTest::newRow("octal") << "rateLimit" << "010" << true << quint64(8);
+        QTest::newRow("trailing text") << "rateLimit" << "12abc" << true << quint64(12);
+        QTest::newRow("space plus") << "rateLimit" << " +7" << true << quint64(7);
+        QTest::newRow("hex lower") << "addressOffset" << "0xabc" << true << quint64(0xabc);
+        QTest::newRow("bare 0x") << "addressOffset" << "0x" << true << quint64(0);
+        QTest::newRow("33 bits") << "addressOffset" << "0x100000000" << false << quint64(0);
+        QTest::newRow("65 bits") << "solutionMask" << "0x10000000000000000" << false << quint64(0);
+        QTest::newRow("negative") << "rateLimit" << "-1" << false << quint64(0);
+        QTest::newRow("no number") << "rateLimit" << "n/a" << false << quint64(0);
+        QTest::newRow("empty") << "solutionMask" << "" << false << quint64(0);
+    }
+    void numberReplies()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, reply);
+        QFETCH(bool, ok);
+        QFETCH(quint64, value);
+        f->device.replyForKey(key.toStdString(), reply.toStdString());
+        CanSolutionConfiguration_t c{111, 222, 333};
+        QCOMPARE(can().getSolutionConfiguration(c), ok);
+        quint64 got = key == "rateLimit" ? c.solutionRateLimit
+                    : key == "addressOffset" ? c.canAddressOffset : c.enabledPackets;
+        if (ok) {
+            QCOMPARE(got, value);
+        } else {
+            // A reply that does not fit leaves the whole record as it was.
+            QCOMPARE(c.solutionRateLimit, 111u);
+            QCOMPARE(c.canAddressOffset, 222u);
+            QCOMPARE(quint64(c.enabledPackets), quint64(333));
+        }
+    }
+
+    void failedReads()
+    {
+        f->device.failKey("addressOffset");
+        CanSolutionConfiguration_t s{1, 2, 3};
+        QVERIFY(!can().getSolutionConfiguration(s));
+        QCOMPARE(f->module.requestCount(), size_t(3));
+        QCOMPARE(s.solutionRateLimit, 1u);
+        QCOMPARE(quint64(s.enabledPackets), quint64(3));
+
+        f->reset();
+        f->device.failKey("idTag");
+        CanBusConfiguration_t b;
+        b.busSpeed = 5;
+        b.outputEnable = true;
+        b.idMask = 9;
+        QVERIFY(!can().getBusConfiguration(b));
+        QCOMPARE(f->module.requestCount(), size_t(6));
+        QCOMPARE(b.busSpeed, 0u);
+        QVERIFY(!b.outputEnable);
+        QCOMPARE(quint64(b.idMask), quint64(0));
+
+        // A bus speed that does not fit 32 bits: zeroed as well, not truncated.
+        f->reset();
+        f->device.replyForKey("busSpeed", "4294967296");
+        b.busSpeed = 5;
+        QVERIFY(!can().getBusConfiguration(b));
+        QCOMPARE(b.busSpeed, 0u);
+        QVERIFY(!b.terminationEnabled);
+    }
+
+    void failedWrites()
+    {
+        f->device.modify([](fake::DeviceState& st) { st.can["rateLimit"] = "1"; });
+        f->device.failKey("addressOffset");
+        CanSolutionConfiguration_t s{20, 7, 9};
+        QVERIFY(!can().setSolutionConfiguration(s));
+        QCOMPARE(f->module.requestCount(), size_t(3));
+        QCOMPARE(f->device.state().can.at("rateLimit"), std::string("20"));
+        QCOMPARE(f->device.state().can.at("solutionMask"), std::string("0x0000000000000009"));
+
+        f->reset();
+        CanBusConfiguration_t b;
+        b.bigEndian = true;
+        QVERIFY(!can().setBusConfiguration(b));
+        QCOMPARE(f->module.requestCount(), size_t(6));
+    }
+
+    void statusTexts()
+    {
+        std::string text;
+        QVERIFY(can().getCanStatus(text));
+        QCOMPARE(text, std::string("OK"));
+        QVERIFY(can().getCanOverview(text));
+        QCOMPARE(text, std::string("ALL OK"));
+        QCOMPARE(joinedOptions(f->module.lastRequest()), std::string("-item ALL"));
+        f->module.scriptOnce("CAN.getStatus", fake::Reply::fail("bus off"));
+        QVERIFY(!can().getCanStatus(text));
+        QCOMPARE(text, std::string("ERROR"));
+    }
+
+    void hexText()
+    {
+        QCOMPARE(n2hexstr(256, 8), std::string("0x00000100"));
+        QCOMPARE(n2hexstr(0xABCDEFull, 16), std::string("0x0000000000ABCDEF"));
+        QCOMPARE(n2hexstr(0x1FFull, 2), std::string("0xFF"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CanConfigurationTest)
+#include "tst_canconfiguration.moc"

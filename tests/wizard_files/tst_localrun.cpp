@@ -1,0 +1,236 @@
+// The local positioning run and the monitor as child processes (stub
+// scripts stand in for both), and the small utilities of the file object.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fileio_support.h"
+
+using namespace support;
+
+class TestLocalRun : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_appDir;
+
+    QString monitorLog() const { return m_appDir.path() + "/monitor.log"; }
+    QString tukPath(int antennas) const
+    {
+        return dataFolder() + QString("/bin/unix_tuk_x64_%1D_RTCM_mGNSS").arg(antennas);
+    }
+
+private slots:
+    void init()
+    {
+        resetDocuments();
+        QDir(m_appDir.path()).removeRecursively();
+        QDir().mkpath(m_appDir.path());
+    }
+
+    void twoAntennaRunStartsItsProgramAndTheMonitor()
+    {
+        FileIO io;
+        prepare(io);
+        io.setApplicationDir(m_appDir.path());
+        QVERIFY(installStub("tuk_stub.sh", tukPath(2)));
+        QVERIFY(installStub("tuk_stub.sh", tukPath(1)));  // must not be the one started
+        QVERIFY(installStub("monitor_stub.sh", m_appDir.path() + "/bin/Zelvo_GUI.App"));
+
+        QCOMPARE(savePostProc(io, postTwoAntennas()), QString(kFixedStamp));
+        QCOMPARE(io.property("start_executable").toInt(), 5);
+
+        QStringList console;
+        connect(&io, &FileIO::consoleOutputTUK, this, [&console](const QString& chunk) { console << chunk; });
+        io.start_Zelvo_TUK_Software();
+
+        const QString expectedLog = QString("output_data/%1/TUK_solution.bin").arg(kFixedStamp);
+        QTRY_VERIFY_WITH_TIMEOUT(console.join(QString()).contains("tuk stub: wrote " + expectedLog), 10000);
+        const QString all = console.join(QString());
+        QVERIFY(all.contains("tuk stub: args: -tp 2\n"));
+        QVERIFY(all.contains("tuk stub: cwd: " + dataFolder() + "\n"));
+        QVERIFY(all.contains("tuk stub: on stderr\n"));  // merged channels
+        QVERIFY(all.contains(QString::fromUtf8("tuk stub: \xc3\xa9tat pr\xc3\xaat\n")));  // UTF-8 whatever the locale
+        QCOMPARE(io.property("consoleOutputTUK").toString(), console.last());
+        QVERIFY(QFileInfo::exists(dataFolder() + "/" + expectedLog));
+
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+        QCOMPARE(readAll(monitorLog()), ("args:\ncwd:" + QDir(m_appDir.path()).canonicalPath() + "\n").toUtf8());
+
+        // A second start while both run starts nothing new.
+        QList<qint64> pids;
+        for (QProcess* p : io.findChildren<QProcess*>())
+            pids << p->processId();
+        io.start_Zelvo_TUK_Software();
+        QList<qint64> pidsAfter;
+        for (QProcess* p : io.findChildren<QProcess*>())
+            pidsAfter << p->processId();
+        QCOMPARE(pidsAfter, pids);
+
+        io.kill_Zelvo_TUK_Software();
+        QTRY_VERIFY_WITH_TIMEOUT(console.join(QString()).contains("tuk stub: terminated"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 10000);
+    }
+
+    // Leaving the page destroys the object and with it the programs it started.
+    void programsEndWithTheObject()
+    {
+        QVERIFY(installStub("monitor_stub.sh", m_appDir.path() + "/bin/Zelvo_GUI.App"));
+        QVERIFY(installStub("tuk_stub.sh", tukPath(1)));
+        qint64 tukPid = 0;
+        {
+            FileIO io;
+            prepare(io);
+            io.setApplicationDir(m_appDir.path());
+            OptionFile::PostProc v = postTwoAntennas();
+            v.antennas = 1;
+            QCOMPARE(savePostProc(io, v), QString(kFixedStamp));
+            QSignalSpy console(&io, &FileIO::consoleOutputTUK);
+            io.start_Zelvo_TUK_Software();
+            QVERIFY(console.wait(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+            const QList<QProcess*> processes = io.findChildren<QProcess*>();
+            for (QProcess* p : processes) {
+                if (p->program().endsWith("unix_tuk_x64_1D_RTCM_mGNSS"))
+                    tukPid = p->processId();
+            }
+        }
+        QVERIFY(tukPid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QString("/proc/%1/cmdline").arg(tukPid)) ||
+                                     readAll(QString("/proc/%1/stat").arg(tukPid)).contains(") Z "),
+                                 10000);
+    }
+
+    void missingProgramsFailQuietly()
+    {
+        FileIO io;
+        prepare(io);
+        io.setApplicationDir(m_appDir.path());
+        QCOMPARE(savePostProc(io, postThreeAntennasCan()), QString(kFixedStamp));
+        QSignalSpy console(&io, &FileIO::consoleOutputTUK);
+        io.start_Zelvo_TUK_Software();
+        const QList<QProcess*> processes = io.findChildren<QProcess*>();
+        QCOMPARE(processes.size(), 2);
+        for (QProcess* p : processes)
+            QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 10000);
+        QCOMPARE(console.count(), 0);
+        QCOMPARE(io.property("consoleOutputTUK").toString(), QString());
+        io.kill_Zelvo_TUK_Software();
+    }
+
+    // After a calibration file no local program fits; the monitor still starts.
+    void calibrationStartsOnlyTheMonitor()
+    {
+        FileIO io;
+        prepare(io);
+        io.setApplicationDir(m_appDir.path());
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(installStub("tuk_stub.sh", tukPath(n)));
+        QVERIFY(installStub("monitor_stub.sh", m_appDir.path() + "/bin/Zelvo_GUI.App"));
+        QCOMPARE(saveCalibration(io, {false, "", "", {}}), QString(kFixedStamp));
+        QSignalSpy console(&io, &FileIO::consoleOutputTUK);
+        io.start_Zelvo_TUK_Software();
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+        QCOMPARE(console.count(), 0);
+        io.kill_Zelvo_TUK_Software();
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 10000);
+    }
+
+    void postProcessingOfferedOnlyWithTheMarker_data()
+    {
+        QTest::addColumn<QStringList>("binFiles");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("no bin folder") << QStringList{} << false;
+        QTest::newRow("Linux executables only")
+            << QStringList{"unix_tuk_x64_1D_RTCM_mGNSS", "unix_tuk_x64_2D_RTCM_mGNSS"} << false;
+        QTest::newRow("marker") << QStringList{"win_tuk_x64_1D_RTCM_mGNSS.exe"} << true;
+    }
+    void postProcessingOfferedOnlyWithTheMarker()
+    {
+        QFETCH(QStringList, binFiles);
+        QFETCH(bool, available);
+        FileIO io;
+        for (const QString& f : binFiles) {
+            QDir().mkpath(dataFolder() + "/bin");
+            QVERIFY(writeAll(dataFolder() + "/bin/" + f, "x"));
+        }
+        QSignalSpy spy(&io, &FileIO::postProcessingAvailable);
+        io.getPostprocessingStatus();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toBool(), available);
+        QCOMPARE(io.property("b_postprocessingAvailable").toBool(), available);
+    }
+
+    void wizardVersion_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("one line") << true << QByteArray("2.4.1\n") << "2.4.1";
+        QTest::newRow("no line end keeps the last character") << true << QByteArray("2.4.1") << "2.4.1";
+        QTest::newRow("CR LF") << true << QByteArray("2.4.1\r\n") << "2.4.1";
+        QTest::newRow("two lines") << true << QByteArray("2.4.1\nbuild 7\n") << "2.4.1\nbuild 7";
+        QTest::newRow("UTF-8") << true << QByteArray("2.4 \xc3\xa9t\xc3\xa9\n") << QString::fromUtf8("2.4 \xc3\xa9t\xc3\xa9");
+        QTest::newRow("empty") << true << QByteArray() << "";
+        QTest::newRow("missing") << false << QByteArray() << "";
+    }
+    void wizardVersion()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, version);
+        FileIO io;
+        io.setApplicationDir(m_appDir.path());
+        if (present) {
+            QDir().mkpath(m_appDir.path() + "/bin");
+            QVERIFY(writeAll(m_appDir.path() + "/bin/version.ver", content));
+        }
+        QSignalSpy missing(&io, &FileIO::no_file_exist);
+        QSignalSpy spy(&io, &FileIO::wizard_version_number_changed);
+        io.get_wizard_version_number();
+        QCOMPARE(missing.count(), present ? 0 : 1);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), version);
+        QCOMPARE(io.property("wizard_version").toString(), version);
+    }
+
+    void correctionPathForm_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("full path") << "user:secret@caster.example:2101/MOUNT" << true;
+        QTest::newRow("separators inside the parts") << "us:er:pa@ss@host:21:01/MO/UNT" << true;
+        QTest::newRow("no at sign") << "user:secret-caster.example:2101/MOUNT" << false;
+        QTest::newRow("no slash after the port") << "user:secret@caster.example:2101" << false;
+        QTest::newRow("empty user") << ":secret@caster.example:2101/MOUNT" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void correctionPathForm()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, accepted);
+        FileIO io;
+        QCOMPARE(io.proofRTCMRegEx(path), accepted);
+    }
+
+    void urlToLocalPath_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("file URL") << QUrl("file:///home/u/update.zip") << "/home/u/update.zip";
+        QTest::newRow("blank encoded") << QUrl("file:///home/u/my%20files/update.zip") << "/home/u/my files/update.zip";
+        QTest::newRow("double slash inside") << QUrl("file:///mnt//usb/update.zip") << "/mnt//usb/update.zip";
+        QTest::newRow("plain path") << QUrl::fromLocalFile("/tmp/a b.zip") << "/tmp/a b.zip";
+    }
+    void urlToLocalPath()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, path);
+        FileIO io;
+        QCOMPARE(io.convertUrlToNativeFilePath(url), path);
+    }
+};
+
+QTEST_MAIN(TestLocalRun)
+#include "tst_localrun.moc"

@@ -1,0 +1,518 @@
+// KML export of recorded solution logs: the frames found in a log, the path
+// and the markers the document holds for them, progress, failures, and the
+// export object that runs the conversion as a job.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+#include <clocale>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+#include "datafolder.h"
+#include "kml_reader.h"
+#include "kmlconversion.h"
+#include "solution_stream.h"
+#include "tuktokml.h"
+
+using solstream::SolutionEpoch;
+
+namespace
+{
+
+constexpr int kWaitMs = 60000;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Epoch `index` of a straight track at 20 Hz with the given status word; its
+// lists are left empty, so its frame is small.
+SolutionEpoch epoch(int index, quint16 status)
+{
+    SolutionEpoch e = solstream::makeEpoch(solstream::SceneOptions{}, index, 20.0);
+    e.status = status;
+    e.satellites.clear();
+    e.receivers.clear();
+    e.baselines.clear();
+    e.filters.clear();
+    return e;
+}
+
+// The epoch's E0 frame with a chosen payload length: the builder's payload
+// cut off or padded with zeros (the export reads fixed offsets only).
+QByteArray frameWithLength(const SolutionEpoch &e, int payloadLength)
+{
+    QByteArray payload = solstream::solutionPayload(e);
+    payload = payloadLength <= payload.size() ? payload.left(payloadLength)
+                                              : payload + QByteArray(payloadLength - payload.size(), '\0');
+    return solstream::frame(solstream::kIdSolution, payload);
+}
+
+QString coordinates(const SolutionEpoch &e)
+{
+    return kmltest::coordinates(e.longitude, e.latitude, e.height);
+}
+
+QString markerText(const SolutionEpoch &e)
+{
+    return QString::number(e.epoch.tow, 'f', 2) + ' ' + coordinates(e);
+}
+
+// A log of frames, with the path lines and markers expected for chosen ones.
+struct Log {
+    QByteArray bytes;
+    QVector<SolutionEpoch> epochs;
+
+    Log &add(const SolutionEpoch &e, int payloadLength = -1)
+    {
+        epochs << e;
+        bytes += payloadLength < 0 ? solstream::solutionFrame(e) : frameWithLength(e, payloadLength);
+        return *this;
+    }
+    Log &addFrames(int n, quint16 status)
+    {
+        for (int i = 0; i < n; ++i)
+            add(epoch(epochs.size(), status));
+        return *this;
+    }
+    Log &raw(const QByteArray &b)
+    {
+        bytes += b;
+        return *this;
+    }
+    QStringList path(std::initializer_list<int> picked) const
+    {
+        QStringList out;
+        for (int i : picked)
+            out << coordinates(epochs.at(i));
+        return out;
+    }
+    QStringList markers(std::initializer_list<int> picked) const
+    {
+        QStringList out;
+        for (int i : picked)
+            out << markerText(epochs.at(i));
+        return out;
+    }
+};
+
+double fromBits(quint64 bits)
+{
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+struct Converted {
+    KmlConversionResult result;
+    kmltest::Document doc;
+};
+
+} // namespace
+
+class tst_TUKtoKML : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString in() const { return m_dir.filePath("TUK_solution.bin"); }
+    QString out() const { return m_dir.filePath("TUKinKML_solution.kml"); }
+
+    Converted convert(const QByteArray &log, double rate,
+                      qint64 blockBytes = KmlFrameScanner::kDefaultBlockBytes,
+                      const KmlProgressCallbacks &progress = {})
+    {
+        Converted c;
+        QFile::remove(out());
+        if (!kmltest::writeFile(in(), log))
+            return c;
+        c.result = convertSolutionLogToKml(in(), out(), rate, progress, blockBytes);
+        c.doc = kmltest::readKml(kmltest::readFile(out()));
+        return c;
+    }
+
+    QString runFolder(const QString &stamp)
+    {
+        const QString folder = DataFolder::runFolder(stamp);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // As under LANG=C: the document's UTF-8 must not depend on the locale.
+        std::setlocale(LC_ALL, "C");
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        QLoggingCategory::setFilterRules(QStringLiteral("zelvo.kml.debug=false"));
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<QStringList>("markers");
+
+        QTest::newRow("empty log") << QByteArray() << "5" << QStringList() << QStringList();
+        {
+            Log l;
+            l.addFrames(1, 0x1802);
+            QTest::newRow("one frame") << l.bytes << "5" << l.path({0}) << l.markers({0});
+        }
+        // A length field whose byte is a line feed must not hide its frame.
+        for (int length : {0x010A, 0x020A, 0x0A0A}) {
+            Log l;
+            l.add(epoch(0, 0x2)).add(epoch(1, 0x2), length).add(epoch(2, 0x2));
+            QTest::addRow("payload length 0x%04X", length)
+                << l.bytes << "5" << l.path({0, 1, 2}) << l.markers({0, 1, 2});
+        }
+        {
+            Log l;
+            SolutionEpoch e = epoch(0, 0x2);
+            e.height = fromBits(0x40800A0A0A0A0A0AULL);
+            e.latitude = fromBits(0x4048100A0AB56202ULL); // also a partial sync pattern
+            l.raw("\n\xB5\n\xB5\x62\n").add(e).raw(solstream::messageFrame("\xB5\x62\x02"));
+            l.raw(solstream::updateTimeFrame({1.0, 2.0})).raw("\xB5\x62\x02\xE0\n").add(epoch(1, 0x2));
+            QTest::newRow("line feeds and junk between frames")
+                << l.bytes << "5" << l.path({0, 1}) << l.markers({0, 1});
+        }
+        {
+            Log l;
+            l.add(epoch(0, 0x2));
+            for (const auto &[lat, lon, h] :
+                 {std::tuple{solstream::kNaN, 11.0, 500.0}, std::tuple{48.0, kInf, 500.0},
+                  std::tuple{48.0, 11.0, -kInf}, std::tuple{48.0, 11.0, -1e39}}) {
+                SolutionEpoch e = epoch(l.epochs.size(), 0x2);
+                e.latitude = lat;
+                e.longitude = lon;
+                e.height = h;
+                l.add(e);
+            }
+            SolutionEpoch high = epoch(l.epochs.size(), 0x2);
+            high.height = 1e39; // above the float range is only odd, not invalid
+            l.add(high);
+            QTest::newRow("NaN, infinite and too low positions")
+                << l.bytes << "5" << l.path({0, 5}) << l.markers({0, 5});
+        }
+        {
+            Log l;
+            l.addFrames(3, 0x2);
+            l.bytes.chop(50);
+            QTest::newRow("last frame cut off") << l.bytes << "5" << l.path({0, 1}) << l.markers({0, 1});
+            l.bytes.chop(l.bytes.size() - solstream::solutionFrame(l.epochs[0]).size() * 2 - 5);
+            QTest::newRow("log ends inside a header")
+                << l.bytes << "5" << l.path({0, 1}) << l.markers({0, 1});
+        }
+        {
+            // A header whose length runs past the end of the log: the frame
+            // after it is still found.
+            Log l;
+            l.add(epoch(0, 0x2)).raw(QByteArray::fromHex("b56202e0ffff")).add(epoch(1, 0x2));
+            QTest::newRow("length past the end") << l.bytes << "5" << l.path({0, 1}) << l.markers({0, 1});
+        }
+        {
+            // Sync bytes inside a payload are payload, not a frame.
+            Log l;
+            const SolutionEpoch outer = epoch(0, 0x2), inner = epoch(1, 0x2);
+            l.epochs << outer << inner;
+            l.raw(solstream::frame(solstream::kIdSolution,
+                                   solstream::solutionPayload(outer) + solstream::solutionFrame(inner)));
+            l.add(epoch(2, 0x2));
+            QTest::newRow("frame inside a payload") << l.bytes << "5" << l.path({0, 2}) << l.markers({0, 2});
+        }
+        {
+            Log l;
+            l.add(epoch(0, 0x2)).add(epoch(1, 0x2), 240).add(epoch(2, 0x2));
+            QTest::newRow("payload too short for the fields")
+                << l.bytes << "5" << l.path({0, 2}) << l.markers({0, 2});
+        }
+        // Thinning: the selection counters run on from the path pass into the
+        // marker pass.
+        {
+            Log l;
+            l.addFrames(25, 0x2);
+            QTest::newRow("rate 55: every 11th") << l.bytes << "55" << l.path({10, 21}) << l.markers({7, 18});
+        }
+        {
+            Log l;
+            l.addFrames(30, 0x2);
+            QTest::newRow("rate 105: every 21st") << l.bytes << "105" << l.path({20}) << l.markers({11});
+        }
+        {
+            Log l;
+            l.addFrames(3, 0x2);
+            QTest::newRow("rate 5: every frame with bit 1")
+                << l.bytes << "5" << l.path({0, 1, 2}) << l.markers({0, 1, 2});
+            QTest::newRow("rate not a number")
+                << l.bytes << "fast" << l.path({0, 1, 2}) << l.markers({0, 1, 2});
+        }
+        {
+            Log l;
+            l.addFrames(3, 0x0801);
+            QTest::newRow("rate 105: RTK with bit 0")
+                << l.bytes << "105" << l.path({0, 1, 2}) << l.markers({0, 1, 2});
+        }
+        {
+            Log l;
+            l.addFrames(5, 0x8);
+            QTest::newRow("rate 55: bit 3 every second")
+                << l.bytes << "55" << l.path({1, 3}) << l.markers({0, 2, 4});
+        }
+        {
+            Log l;
+            l.addFrames(3, 0x1800);
+            QTest::newRow("RTK without bit 0 or 1") << l.bytes << "5" << QStringList() << QStringList();
+        }
+    }
+    void conversion()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QString, rate);
+        QFETCH(QStringList, path);
+        QFETCH(QStringList, markers);
+
+        // Small blocks put frames across block boundaries.
+        for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
+            const Converted c = convert(log, QVariant(rate).toDouble(), block);
+            QVERIFY2(c.result.ok, qPrintable(c.result.error));
+            QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
+            QCOMPARE(c.doc.parts.size(), 1);
+            QCOMPARE(c.doc.parts.first(), path);
+            QStringList got;
+            for (const kmltest::Marker &m : c.doc.markers)
+                got << m.tow + ' ' + m.coordinates;
+            QCOMPARE(got, markers);
+        }
+    }
+
+    void markerFields_data()
+    {
+        QTest::addColumn<quint16>("status");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("fixed") << quint16(0x1802) << "RTK-Fixed Solution";
+        QTest::newRow("float") << quint16(0x1002) << "RTK-Float Solution";
+        QTest::newRow("least squares") << quint16(0x0802) << "Least-Squares Solution";
+        QTest::newRow("none") << quint16(0x0602) << "";
+    }
+    void markerFields()
+    {
+        QFETCH(quint16, status);
+        QFETCH(QString, state);
+        SolutionEpoch e = epoch(0, status);
+        e.epoch.tow = 345600.126;
+        e.latitude = 48.1234567891234;
+        e.longitude = 11.5;
+        e.height = 520.25;
+        e.velocity[0] = 3, e.velocity[1] = -4, e.velocity[2] = 0;
+        e.acceleration[0] = 0, e.acceleration[1] = 0, e.acceleration[2] = 0.00001;
+        e.euler[0] = 123.456789, e.euler[1] = -1234567.0, e.euler[2] = solstream::kNaN;
+
+        const Converted c = convert(solstream::solutionFrame(e), 5);
+        QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
+        QCOMPARE(c.doc.parts.first(), QStringList{"11.5000000000,48.1234567891,520.25"});
+        QCOMPARE(c.doc.markers.size(), 1);
+        const kmltest::Marker &m = c.doc.markers.first();
+        QCOMPARE(m.tow, QStringLiteral("345600.13"));
+        QCOMPARE(m.state, state);
+        QCOMPARE(m.height, QStringLiteral("520.25"));
+        QCOMPARE(m.speed, QStringLiteral("5"));
+        QCOMPARE(m.acceleration, QStringLiteral("1e-05"));
+        QCOMPARE(m.heading, QStringLiteral("123.457"));
+        QCOMPARE(m.pitch, QStringLiteral("-1.23457e+06"));
+        QCOMPARE(m.roll, QStringLiteral("nan"));
+        QCOMPARE(m.coordinates, QStringLiteral("11.5000000000,48.1234567891,520.25"));
+    }
+
+    // 40000 usable points: parts of 20000, 20000 and an empty third one.
+    void pathSplit()
+    {
+        Log l;
+        l.addFrames(40000, 0x1801);
+        const Converted c = convert(l.bytes, 105);
+        QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
+        QCOMPARE(c.doc.parts.size(), 3);
+        QCOMPARE(c.doc.parts[0].size(), 20000);
+        QCOMPARE(c.doc.parts[1].size(), 20000);
+        QCOMPARE(c.doc.parts[2].size(), 0);
+        QCOMPARE(c.doc.parts[0].last(), coordinates(l.epochs[19999]));
+        QCOMPARE(c.doc.parts[1].first(), coordinates(l.epochs[20000]));
+        QCOMPARE(c.doc.markers.size(), 40000);
+        QCOMPARE(c.result.pathParts, 3);
+    }
+
+    void progress_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<qint64>("block");
+        QTest::addColumn<int>("total");
+        Log small;
+        small.addFrames(2, 0x2);
+        Log large;
+        large.addFrames(1000, 0x2);
+        const int largeBlocks = int((large.bytes.size() + 255) / 256);
+        QTest::newRow("empty log") << QByteArray() << qint64(1 << 20) << 2;
+        QTest::newRow("one block") << small.bytes << qint64(1 << 20) << 4;
+        QTest::newRow("many blocks") << large.bytes << qint64(256) << 2 * (largeBlocks + 1);
+    }
+    void progress()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(qint64, block);
+        QFETCH(int, total);
+
+        QList<int> totals, processed;
+        KmlProgressCallbacks cb;
+        cb.total = [&](int n) {
+            QVERIFY(processed.isEmpty());
+            totals << n;
+        };
+        cb.processed = [&](int k) { processed << k; };
+        const Converted c = convert(log, 5, block, cb);
+        QVERIFY(c.result.ok);
+        QCOMPARE(totals, QList<int>{total});
+        QVERIFY(!processed.isEmpty());
+        QCOMPARE(processed.last(), total);
+        QVERIFY2(processed.contains(total / 2), "no report at the end of the first pass");
+        int lastPercent = -1;
+        for (int k : processed) {
+            const int percent = int(qint64(k) * 100 / total);
+            QVERIFY2(percent > lastPercent, "more than one report in one percent");
+            lastPercent = percent;
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("inputIsFolder");
+        QTest::addColumn<bool>("inputExists");
+        QTest::addColumn<bool>("outputIsFolder");
+        QTest::newRow("missing log") << false << false << false;
+        QTest::newRow("log is a folder") << true << true << false;
+        QTest::newRow("output not writable") << false << true << true;
+    }
+    void failures()
+    {
+        QFETCH(bool, inputIsFolder);
+        QFETCH(bool, inputExists);
+        QFETCH(bool, outputIsFolder);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("TUK_solution.bin");
+        const QString output = dir.filePath("TUKinKML_solution.kml");
+        if (inputIsFolder)
+            QVERIFY(QDir().mkpath(input));
+        else if (inputExists)
+            QVERIFY(kmltest::writeFile(input, solstream::solutionFrame(epoch(0, 0x2))));
+        if (outputIsFolder)
+            QVERIFY(QDir().mkpath(output));
+
+        const KmlConversionResult r = convertSolutionLogToKml(input, output, 5);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(QFileInfo(output).isFile(), false);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 inputExists && !inputIsFolder ? QStringList{"TUK_solution.bin"} : QStringList{});
+    }
+
+    void exportJob()
+    {
+        const QString folder = runFolder("20240102_1200");
+        Log l;
+        l.addFrames(25, 0x2);
+        QVERIFY(kmltest::writeFile(folder + "/TUK_solution.bin", l.bytes));
+
+        TUKtoKML kml;
+        QSignalSpy count(&kml, &TUKtoKML::sendCompleteLineCount);
+        QSignalSpy percent(&kml, &TUKtoKML::sendCurrentPercentageKML);
+        QSignalSpy failed(&kml, &TUKtoKML::kmlFileFailed);
+        QSignalSpy created(&kml, &TUKtoKML::kmlFileCreated);
+        kml.read_TUKSolution("20240102_1200", 0, "55");
+        QVERIFY(created.wait(kWaitMs));
+        QCOMPARE(created.size(), 1);
+        QVERIFY(failed.isEmpty());
+        QVERIFY(kml.b_kmlSucceeded());
+        QCOMPARE(count.size(), 1);
+        QCOMPARE(kml.line_count_KML(), 4);
+        QVERIFY(!percent.isEmpty());
+        QCOMPARE(percent.last().at(0).toFloat(), 1.0f);
+        QCOMPARE(kml.current_percentage_KML(), 1.0f);
+
+        const kmltest::Document doc = kmltest::readKml(kmltest::readFile(folder + "/TUKinKML_solution.kml"));
+        QVERIFY2(doc.problem.isEmpty(), qPrintable(doc.problem));
+        QCOMPARE(doc.parts.first(), l.path({10, 21}));
+        QCOMPARE(doc.markers.size(), 2);
+    }
+
+    void exportFailures_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("missing log") << "20240102_1300";
+        QTest::newRow("name leaves output_data") << "../escape";
+        QTest::newRow("empty name") << "";
+    }
+    void exportFailures()
+    {
+        QFETCH(QString, stamp);
+        runFolder("20240102_1300");
+        // A log where "../escape" would lead: it must not be converted.
+        const QString escape = DataFolder::base() + "/escape";
+        QDir().mkpath(escape);
+        QVERIFY(kmltest::writeFile(escape + "/TUK_solution.bin", solstream::solutionFrame(epoch(0, 0x2))));
+
+        TUKtoKML kml;
+        QSignalSpy failed(&kml, &TUKtoKML::kmlFileFailed);
+        QSignalSpy created(&kml, &TUKtoKML::kmlFileCreated);
+        kml.read_TUKSolution(stamp, 0, "5");
+        QVERIFY(created.wait(kWaitMs));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!failed.first().at(0).toString().isEmpty());
+        QVERIFY(!kml.b_kmlSucceeded());
+        QVERIFY(!QFileInfo::exists(escape + "/TUKinKML_solution.kml"));
+        QVERIFY(!QFileInfo::exists(DataFolder::runFolder("20240102_1300") + "/TUKinKML_solution.kml"));
+    }
+
+    // Any option but 0 starts nothing: only the later export reports.
+    void otherOutputOption()
+    {
+        TUKtoKML kml;
+        QSignalSpy created(&kml, &TUKtoKML::kmlFileCreated);
+        QSignalSpy count(&kml, &TUKtoKML::sendCompleteLineCount);
+        const QString folder = runFolder("20240102_1400");
+        QVERIFY(kmltest::writeFile(folder + "/TUK_solution.bin", solstream::solutionFrame(epoch(0, 0x2))));
+        kml.read_TUKSolution("20240102_1400", 2, "5");
+        QVERIFY(!QFileInfo::exists(folder + "/TUKinKML_solution.kml"));
+        kml.read_TUKSolution("20240102_1300", 0, "5"); // no log there
+        QVERIFY(created.wait(kWaitMs));
+        QCOMPARE(created.size(), 1);
+        QVERIFY(count.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder + "/TUKinKML_solution.kml"));
+    }
+
+    void sourceFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("file") << "/home/u/output_data/20240102_1200/TUK_solution.bin"
+                              << "TUK_solution.bin";
+        QTest::newRow("trailing slash") << "file:///a/b/"
+                                        << "b";
+        QTest::newRow("nothing") << "//"
+                                 << "";
+    }
+    void sourceFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, last);
+        TUKtoKML kml;
+        QCOMPARE(kml.getsourcefile(path), last);
+    }
+};
+
+QTEST_MAIN(tst_TUKtoKML)
+#include "tst_tuktokml.moc"

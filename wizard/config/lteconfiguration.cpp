@@ -1,0 +1,84 @@
+#include "lteconfiguration.h"
+
+#include "configcall.h"
+#include "wirenumbers.h"
+
+namespace {
+
+bool isSecretKey(const std::string& key)
+{
+    return key == "isppw" || key == "pin";
+}
+
+}  // namespace
+
+LteConfiguration::LteConfiguration(KortuSystem* system, std::string host, int port)
+    : system(system), host(std::move(host)), port(port)
+{
+}
+
+int LteConfiguration::getLastStatus()
+{
+    const kortu_res_t res = configcall::run(KortuCall("LTE.service.state").host(host, port));
+    if (!res.success)
+        return 3;
+    if (res.message == "CONNECTED")
+        return 0;
+    if (res.message == "FAILED")
+        return 1;
+    if (res.message == "LTE_NOT_READY")
+        return 2;
+    return 3;
+}
+
+int LteConfiguration::getReception()
+{
+    const kortu_res_t res = configcall::run(KortuCall("LTE.service.reception").host(host, port));
+    std::int32_t level = -1;
+    if (!res.success || !wirenum::parseInt32(res.message, level))
+        return -1;
+    return level;
+}
+
+std::string LteConfiguration::getLteConf(std::string key)
+{
+    KortuCall call = KortuCall("LTE.config.read").host(host, port).param("-get", key);
+    const kortu_res_t res = isSecretKey(key) ? configcall::runSecret(call, {}, true) : configcall::run(call);
+    ok = ok && res.success;
+    return res.message;
+}
+
+bool LteConfiguration::getLteConfiguration(LteConfiguration_t& config)
+{
+    ok = true;
+    config.apn = getLteConf("apn");
+    config.dial = getLteConf("dial");
+    const bool result = ok;
+    auto optional = [this](const char* key, std::string& field) {
+        ok = true;
+        field = getLteConf(key);
+        if (!ok)
+            field.clear();
+    };
+    optional("user", config.user);
+    optional("isppw", config.isppw);
+    optional("pin", config.pin);
+    return result;
+}
+
+bool LteConfiguration::setLteConfiguration(LteConfiguration_t& config)
+{
+    KortuCall call = KortuCall("LTE.config")
+                         .host(host, port)
+                         .param("-apn", config.apn)
+                         .param("-dial", config.dial)
+                         .param("-user", config.user)
+                         .param("-isppw", config.isppw)
+                         .param("-pin", config.pin);
+    return configcall::runSecret(call, {config.isppw, config.pin}).success;
+}
+
+bool LteConfiguration::restart()
+{
+    return configcall::run(KortuCall("LTE.restart").host(host, port)).success;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+class KortuSystem;
+
+// Access settings of the mobile network, as the user entered them.
+struct LteConfiguration_t {
+    std::string apn;
+    std::string dial;
+    std::string user;
+    std::string isppw;
+    std::string pin;
+};
+
+class LteConfiguration {
+public:
+    LteConfiguration(KortuSystem* system, std::string host, int port);
+
+    // 0 CONNECTED, 1 FAILED, 2 LTE_NOT_READY, 3 anything else or a failed call.
+    int getLastStatus();
+    // Reception level, -1 when unknown.
+    int getReception();
+    std::string getLteConf(std::string key);
+    // The result counts only "apn" and "dial"; the other three are optional
+    // and stay empty when their read fails.
+    bool getLteConfiguration(LteConfiguration_t& config);
+    bool setLteConfiguration(LteConfiguration_t& config);
+    bool restart();
+
+private:
+    KortuSystem* const system;
+    const std::string host;
+    const int port;
+    bool ok = true;
+};

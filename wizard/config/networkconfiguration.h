@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+class KortuSystem;
+
+namespace EthernetProfile {
+enum EthernetProfile : int { OFF = 0, DHCP = 1, STATIC = 2, UNKNOWN = 3 };
+}
+
+namespace WifiProfile {
+enum WifiProfile : int { OFF = 0, CLI_STATIC = 1, CLI_DHCP = 2, AP_STATIC = 3, UNKNOWN = 4 };
+}
+
+struct WifiInfo {
+    WifiProfile::WifiProfile profile = WifiProfile::UNKNOWN;
+    std::string ssid;
+    std::string quality;
+    std::string address;
+    std::string netmask;
+};
+
+struct EthernetInfo {
+    EthernetProfile::EthernetProfile profile = EthernetProfile::UNKNOWN;
+    std::string linkLocalAddress;
+    std::string address;
+    std::string netmask;
+};
+
+struct EthernetConfiguration {
+    EthernetProfile::EthernetProfile profile = EthernetProfile::UNKNOWN;
+    std::string staticAddress;
+    std::string staticNetmask;
+};
+
+struct WifiClient {
+    std::string ssid;
+    std::string psk;
+};
+
+struct WifiConfiguration {
+    static constexpr int kClientSlots = 10;
+
+    WifiProfile::WifiProfile profile = WifiProfile::UNKNOWN;
+    std::string apSsid;
+    std::string apPsk;
+    std::string staticAddress;
+    std::string staticNetmask;
+    std::array<WifiClient, kClientSlots> clients;
+};
+
+struct WifiScanResult {
+    std::string ssid;
+    int quality = 0;
+};
+
+class NetworkConfiguration {
+public:
+    NetworkConfiguration(KortuSystem* system, std::string host, int port);
+
+    bool getNetworkConfig(std::string interface, std::string key, std::string& value);
+    bool setNetworkConfig(std::string interface, std::string key, std::string value);
+
+    bool getWifiInformation(WifiInfo& info);
+    bool getEthernetInformation(EthernetInfo& info);
+    bool getEthernetConfiguration(EthernetConfiguration& config);
+    bool setEthernetConfiguration(EthernetConfiguration config);
+    bool getWifiConfiguration(WifiConfiguration& config);
+    bool setWifiConfiguration(WifiConfiguration config);
+
+    // Activates the stored settings, then waits for the device to answer again.
+    bool applyConfiguration();
+    std::vector<WifiScanResult> scanWifi();
+
+    std::string toString(EthernetProfile::EthernetProfile profile);
+    std::string toString(WifiProfile::WifiProfile profile);
+    EthernetProfile::EthernetProfile toEthernetProfile(std::string text);
+    WifiProfile::WifiProfile toWifiProfile(std::string text);
+
+private:
+    bool probe();
+
+    KortuSystem* const system;
+    const std::string host;
+    const int port;
+};

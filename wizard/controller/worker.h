@@ -1,0 +1,95 @@
+#pragma once
+// Background job frame of the wizard: one Worker runs one job on a thread of
+// its own and reports only through signals, which reach the requester queued
+// on the GUI thread. Inputs arrive as named dynamic properties.
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVariantHash>
+
+#include <functional>
+#include <string>
+
+#include "networkconfiguration.h"
+
+class QThread;
+
+class Worker : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A job body handed in by a higher layer (the KML conversion lives in the
+    // files library, which this library must not include). It runs on the job
+    // thread; the worker emits finished() after it returns, whatever happened.
+    using Job = std::function<void(Worker &)>;
+    // Name of the dynamic property that carries a Job.
+    static constexpr const char *kJobProperty = "job";
+
+    Worker();
+
+    // Registers by name the value types that jobs hand across threads, so
+    // they can travel in queued signals. Safe to call more than once.
+    static void registerMetaTypes();
+
+    // The requester's part of a job: creates a thread and a worker (neither
+    // with a parent), sets `inputs` as dynamic properties, moves the worker,
+    // lets `connectResults` connect the result signals (before anything can be
+    // emitted), wires the teardown (finished -> quit and deleteLater, thread
+    // finished -> deleteLater), connects started() to `jobSlot` and starts the
+    // thread with inherited priority. The caller keeps no pointer.
+    static void start(void (Worker::*jobSlot)(), const QVariantHash &inputs,
+                      const std::function<void(Worker *)> &connectResults = {});
+
+signals:
+    void finished();
+    void error(QString err);
+    void gotLineCount(int);
+    void currentlyProcLines(int);
+    void gotUpdateOutput(QString);
+    void gotTUKOutput(QString);
+    void emitSendPercentageRawExchange(double);
+    void emitFinished(bool);
+    void emitDatasetName(QString);
+    void emitSuccessStartTUK(bool);
+    void gotTUKVersionOutput(QString, QString navmode);
+    void tcpconnectionRTCMFailed();
+    void finished_4G_Status(int status, int reception);
+    void finished_CAN_status(QString);
+    void finished_CAN_overview(QString);
+    void finished_Pi_Temp(double);
+    void finished_LTE_Recept(int);
+    void finished_Get_Throttled(int);
+    void finished_GetWiFiConfiguration(WifiInfo, WifiConfiguration);
+    // finished_GetConnectionInfo(Network::TukStreamInfoWizard x3) joins with
+    // the controller's Network, which owns that record.
+    void finished_GetETHConfiguration(EthernetInfo, EthernetConfiguration);
+    void tcpconnectionUpdateFailed();
+    void tcpconnectionTUKVersionFailed();
+    void gotRTCMConnection(QString navmode);
+    void emitprocessed_SIM_Settings(bool ok);
+    void emitprocessed_4GRestart(bool ok);
+    void finished_CANBusConfiguration(uint, bool, uint, bool);
+    void finished_CANSolutionConfiguration(qulonglong, uint, uint);
+    void finished_ApplyWiFiConfiguration(bool);
+    void finished_ApplyEthernetConfiguration(bool);
+
+public slots:
+    // KML export of a recorded solution log; the conversion itself is the Job
+    // in property "job", set up by the export object.
+    void process_UBX_to_KML();
+    // Any other job supplied through property "job".
+    void runJob();
+
+    // Output relays for streaming remote commands (called on the job thread).
+    void updateCallback(std::string message);
+    void updateCallback_RTCMCalib(std::string message);
+    void updateCallback_TUK(std::string message);
+};
+
+Q_DECLARE_METATYPE(Worker::Job)
+Q_DECLARE_METATYPE(WifiInfo)
+Q_DECLARE_METATYPE(WifiConfiguration)
+Q_DECLARE_METATYPE(EthernetInfo)
+Q_DECLARE_METATYPE(EthernetConfiguration)

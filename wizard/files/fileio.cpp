@@ -1,0 +1,491 @@
+#include "fileio.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTextDecoder>
+
+#include "datafolder.h"
+#include "iptable.h"
+#include "optionfile.h"
+#include "optionreader.h"
+#include "textfile.h"
+
+Q_LOGGING_CATEGORY(lcFileIO, "zelvo.wizard.files")
+
+namespace {
+
+const QString kRefused = QStringLiteral("0");
+
+OptionFile::Vec3 vec(double x, double y, double z) { return OptionFile::Vec3{x, y, z}; }
+
+}  // namespace
+
+FileIO::FileIO(QQuickItem* parent)
+    : QQuickItem(parent),
+      m_tukProcess(new QProcess(this)),
+      m_monitorProcess(new QProcess(this)),
+      m_consoleDecoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
+      m_probe(kortuModuleProbe()),
+      m_clock([] { return QDateTime::currentDateTime(); })
+{
+    connect(m_tukProcess, &QProcess::readyReadStandardOutput, this, &FileIO::readOutput);
+    DataFolder::ensure();
+}
+
+// The processes are children: destroying the page's object ends the local
+// positioning software and the monitor it started.
+FileIO::~FileIO() = default;
+
+void FileIO::setModuleProbe(ModuleProbe probe) { m_probe = std::move(probe); }
+void FileIO::setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+void FileIO::setApplicationDir(const QString& dir) { m_applicationDir = dir; }
+
+QString FileIO::applicationDir() const
+{
+    return m_applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDir;
+}
+
+QString FileIO::runStampNow() const { return OptionFile::runStamp(m_clock()); }
+
+void FileIO::setStartExecutable(int antennas)
+{
+    start_executable = (antennas >= 1 && antennas <= 3) ? antennas + 3 : 0;
+}
+
+// ---------------------------------------------------------------- address table
+
+void FileIO::get_ip_address()
+{
+    const QString path = DataFolder::ipTablePath();
+    if (!QFileInfo::exists(path))
+        emit no_file_exist();
+    QByteArray data;
+    if (!TextFile::read(path, data))
+        return;
+    // Every matching line announces its address; the last one wins.
+    for (const IpTable::Entry& entry : IpTable::scan(QString::fromUtf8(data))) {
+        if (entry.key == IpTable::Key::KortuModule) {
+            kortu_ip_address = entry.address;
+            emit get_kortu_ip_address(kortu_ip_address);
+        } else {
+            rtcm_ip_address = entry.address;
+            emit get_rtcm_ip_address(rtcm_ip_address);
+        }
+    }
+}
+
+void FileIO::write_ip_address(QString ip_kortu, QString ip_rtcm)
+{
+    const QString path = DataFolder::ipTablePath();
+    QByteArray table;
+    if (!QFileInfo::exists(path)) {
+        emit no_file_exist();
+    } else if (!TextFile::read(path, table)) {
+        emit no_admin_rights();
+        return;
+    }
+    // Only a real address goes in: anything else would leave an entry that no
+    // reader finds and no later dialog could correct.
+    const QString kortu = IpTable::isIPv4(ip_kortu) ? ip_kortu : QString();
+    const QString rtcm = IpTable::isIPv4(ip_rtcm) ? ip_rtcm : QString();
+    if (kortu.isNull())
+        qCWarning(lcFileIO) << "Address table: module address is not an IPv4 address, entry kept";
+    if (rtcm.isNull())
+        qCWarning(lcFileIO) << "Address table: station address is not an IPv4 address, entry kept";
+    if (!TextFile::writePrivate(path, IpTable::rewrite(table, kortu, rtcm)))
+        emit no_admin_rights();
+}
+
+// ---------------------------------------------------------------- writers
+
+QString FileIO::save_TUK_configurations_for_KORTU(
+    int att_dimensionality, QStringList input_stream_rovers, QString input_stream_refstation,
+    int output_type_definition, QStringList serial_adresses_selected, QStringList RTCMExamplePaths_Global,
+    double valueAX, double valueAY, double valueAZ, double valueBX, double valueBY, double valueBZ, double valueCX,
+    double valueCY, double valueCZ, double ref_north_apriori, double ref_east_apriori, double ref_down_apriori,
+    double ref_length_apriori, double f_ref_north_apriori_sigma, double f_ref_east_apriori_sigma,
+    double f_ref_down_apriori_sigma, double f_ref_length_apriori_sigma, bool b_ref_north_apriori_active,
+    bool b_ref_east_apriori_active, bool b_ref_down_apriori_active, bool b_ref_length_apriori_active,
+    bool b_upvel_active, bool b_headvel_active, bool activated_FastFix, bool checkBoxSaveSol, bool checkBoxSaveRaw,
+    bool check_CAN, bool checkBoxLowLatency, QString s_customer_code, QString s_update_rate, double imuX,
+    double imuY, double imuZ, double lpsX, double lpsY, double lpsZ, double camX, double camY, double camZ,
+    double lidarX, double lidarY, double lidarZ, double odoFX, double odoFY, double odoFZ, double odoRX,
+    double odoRY, double odoRZ)
+{
+    OptionFile::Live v;
+    v.antennas = att_dimensionality;
+    v.roverStreams = input_stream_rovers;
+    v.correctionStream = input_stream_refstation;
+    v.outputType = output_type_definition;
+    v.serials = serial_adresses_selected;
+    v.history = RTCMExamplePaths_Global;
+    v.antenna[0] = vec(valueAX, valueAY, valueAZ);
+    v.antenna[1] = vec(valueBX, valueBY, valueBZ);
+    v.antenna[2] = vec(valueCX, valueCY, valueCZ);
+    v.apriori[0] = ref_north_apriori;
+    v.apriori[1] = ref_east_apriori;
+    v.apriori[2] = ref_down_apriori;
+    v.apriori[3] = ref_length_apriori;
+    v.aprioriSigma[0] = f_ref_north_apriori_sigma;
+    v.aprioriSigma[1] = f_ref_east_apriori_sigma;
+    v.aprioriSigma[2] = f_ref_down_apriori_sigma;
+    v.aprioriSigma[3] = f_ref_length_apriori_sigma;
+    v.aprioriActive[0] = b_ref_north_apriori_active;
+    v.aprioriActive[1] = b_ref_east_apriori_active;
+    v.aprioriActive[2] = b_ref_down_apriori_active;
+    v.aprioriActive[3] = b_ref_length_apriori_active;
+    v.upVelocity = b_upvel_active;
+    v.headingVelocity = b_headvel_active;
+    v.odometry = activated_FastFix;
+    v.saveSolution = checkBoxSaveSol;
+    v.saveRaw = checkBoxSaveRaw;
+    v.can = check_CAN;
+    v.lowLatency = checkBoxLowLatency;
+    v.customerCode = s_customer_code;
+    v.updateRate = s_update_rate;
+    v.imu = vec(imuX, imuY, imuZ);
+    v.lps = vec(lpsX, lpsY, lpsZ);
+    v.cam = vec(camX, camY, camZ);
+    v.lidar = vec(lidarX, lidarY, lidarZ);
+    v.odoFront = vec(odoFX, odoFY, odoFZ);
+    v.odoRear = vec(odoRX, odoRY, odoRZ);
+
+    // A value with a line break would smuggle its own setting into the file.
+    if (OptionFile::hasLineBreak(v.roverStreams) || OptionFile::hasLineBreak(v.correctionStream) ||
+        OptionFile::hasLineBreak(v.serials) || OptionFile::hasLineBreak(v.history) ||
+        OptionFile::hasLineBreak(v.customerCode) || OptionFile::hasLineBreak(v.updateRate))
+        return kRefused;
+
+    OptionFile::applyValueRules(v, QStringLiteral("0"));
+
+    get_ip_address();
+    const ModuleProbeResult probe = m_probe ? m_probe(kortu_ip_address) : ModuleProbeResult::Unreachable;
+    if (probe == ModuleProbeResult::Unreachable)
+        return kRefused;
+
+    const QString stamp = runStampNow();
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path))
+        emit no_file_exist();
+    const QString content =
+        OptionFile::liveContent(v, stamp, probe == ModuleProbeResult::OptionFileServed);
+    if (!TextFile::writePrivate(path, content.toUtf8())) {
+        emit no_admin_rights();
+        return kRefused;
+    }
+    setStartExecutable(att_dimensionality);
+    emit which_exe_should_started(start_executable);
+    return stamp;
+}
+
+QString FileIO::save_TUK_configurations_for_PostProc(
+    int att_dimensionality, QStringList input_streams, QStringList RTCMExamplePaths_Global,
+    int output_type_definition, double valueAX, double valueAY, double valueAZ, double valueBX, double valueBY,
+    double valueBZ, double valueCX, double valueCY, double valueCZ, double ref_north_apriori,
+    double ref_east_apriori, double ref_down_apriori, double ref_length_apriori, double f_ref_north_apriori_sigma,
+    double f_ref_east_apriori_sigma, double f_ref_down_apriori_sigma, double f_ref_length_apriori_sigma,
+    bool b_ref_north_apriori_active, bool b_ref_east_apriori_active, bool b_ref_down_apriori_active,
+    bool b_ref_length_apriori_active, bool b_upvel_active, bool b_headvel_active, bool check_Odo_USB,
+    bool checkBoxSaveSol, bool check_CAN, QString s_customer_code, QString s_update_rate, double imuX,
+    double imuY, double imuZ, double lpsX, double lpsY, double lpsZ, double camX, double camY, double camZ,
+    double lidarX, double lidarY, double lidarZ, double odoFX, double odoFY, double odoFZ, double odoRX,
+    double odoRY, double odoRZ)
+{
+    OptionFile::PostProc v;
+    v.antennas = att_dimensionality;
+    v.inputs = input_streams;
+    v.history = RTCMExamplePaths_Global;
+    v.outputType = output_type_definition;
+    v.antenna[0] = vec(valueAX, valueAY, valueAZ);
+    v.antenna[1] = vec(valueBX, valueBY, valueBZ);
+    v.antenna[2] = vec(valueCX, valueCY, valueCZ);
+    v.apriori[0] = ref_north_apriori;
+    v.apriori[1] = ref_east_apriori;
+    v.apriori[2] = ref_down_apriori;
+    v.apriori[3] = ref_length_apriori;
+    v.aprioriSigma[0] = f_ref_north_apriori_sigma;
+    v.aprioriSigma[1] = f_ref_east_apriori_sigma;
+    v.aprioriSigma[2] = f_ref_down_apriori_sigma;
+    v.aprioriSigma[3] = f_ref_length_apriori_sigma;
+    v.aprioriActive[0] = b_ref_north_apriori_active;
+    v.aprioriActive[1] = b_ref_east_apriori_active;
+    v.aprioriActive[2] = b_ref_down_apriori_active;
+    v.aprioriActive[3] = b_ref_length_apriori_active;
+    v.upVelocity = b_upvel_active;
+    v.headingVelocity = b_headvel_active;
+    v.odometry = check_Odo_USB;
+    v.saveSolution = checkBoxSaveSol;
+    v.can = check_CAN;
+    v.customerCode = s_customer_code;
+    v.updateRate = s_update_rate;
+    v.imu = vec(imuX, imuY, imuZ);
+    v.lps = vec(lpsX, lpsY, lpsZ);
+    v.cam = vec(camX, camY, camZ);
+    v.lidar = vec(lidarX, lidarY, lidarZ);
+    v.odoFront = vec(odoFX, odoFY, odoFZ);
+    v.odoRear = vec(odoRX, odoRY, odoRZ);
+
+    if (!OptionFile::postProcDataSetComplete(v)) {
+        emit signalWrongDatasetSettings();
+        return kRefused;
+    }
+    if (OptionFile::hasLineBreak(v.inputs) || OptionFile::hasLineBreak(v.history) ||
+        OptionFile::hasLineBreak(v.customerCode) || OptionFile::hasLineBreak(v.updateRate))
+        return kRefused;
+
+    OptionFile::applyValueRules(v, QStringLiteral("0"));
+    const QString stamp = runStampNow();
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path))
+        emit no_file_exist();
+    // The local run writes its solution there; it must exist before the start.
+    if (checkBoxSaveSol) {
+        const QString runFolder = DataFolder::runFolder(stamp);
+        if (!runFolder.isEmpty() && !QFileInfo::exists(runFolder))
+            QDir().mkpath(runFolder);
+    }
+    if (!TextFile::writePrivate(path, OptionFile::postProcContent(v, stamp).toUtf8())) {
+        emit no_admin_rights();
+        return kRefused;
+    }
+    setStartExecutable(att_dimensionality);
+    emit which_exe_should_started(start_executable);
+    return stamp;
+}
+
+QString FileIO::save_TUK_configurations_for_calibrating_RTCM(bool checkBoxSaveRaw, QString s_customer_code,
+                                                             QString input_stream_refstation,
+                                                             QStringList RTCMExamplePaths_Global)
+{
+    OptionFile::Calibration v;
+    v.saveRaw = checkBoxSaveRaw;
+    v.customerCode = s_customer_code;
+    v.correctionStream = input_stream_refstation;
+    v.history = RTCMExamplePaths_Global;
+    if (OptionFile::hasLineBreak(v.customerCode) || OptionFile::hasLineBreak(v.correctionStream) ||
+        OptionFile::hasLineBreak(v.history))
+        return kRefused;
+
+    const QString stamp = runStampNow();
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path))
+        qCWarning(lcFileIO).noquote() << QStringLiteral("File does not exist: ") + path;
+    const QByteArray content = OptionFile::calibrationContent(v, stamp).toUtf8();
+    if (!TextFile::writePrivate(path, content)) {
+        emit no_admin_rights();
+        return kRefused;
+    }
+    start_executable = 7;
+
+    if (checkBoxSaveRaw) {
+        // The run keeps the file it was calibrated with; a copy already there
+        // (same minute) stays as it is.
+        const QString runFolder = DataFolder::runFolder(stamp);
+        if (!QFileInfo::exists(runFolder))
+            QDir().mkdir(runFolder);
+        const QString copy = runFolder + QStringLiteral("/ZELVO.conf");
+        if (!QFileInfo::exists(copy))
+            TextFile::writePrivate(copy, content);
+    }
+    return stamp;
+}
+
+// ---------------------------------------------------------------- readers
+
+void FileIO::get_lever_arms()
+{
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path))
+        emit no_file_exist();
+    QStringList lines;
+    if (!TextFile::readLines(path, lines))
+        return;
+
+    QStringList* lists[OptionReader::SensorCount] = {&sl_IMU_body,   &sl_LPS_body,  &sl_CAM_body,
+                                                     &sl_LIDAR_body, &sl_ODO1_body, &sl_ODO2_body};
+    for (QStringList* list : lists)
+        list->clear();
+    for (const OptionReader::LeverHit& hit : OptionReader::leverArms(lines)) {
+        QStringList& list = *lists[hit.sensor];
+        list << hit.centimetres;
+        switch (hit.sensor) {
+        case OptionReader::Imu: emit get_lever_IMU_body(list); break;
+        case OptionReader::Lps: emit get_lever_LPS_body(list); break;
+        case OptionReader::Cam: emit get_lever_CAM_body(list); break;
+        case OptionReader::Lidar: emit get_lever_LIDAR_body(list); break;
+        case OptionReader::Odo1: emit get_lever_ODO1_body(list); break;
+        case OptionReader::Odo2: emit get_lever_ODO2_body(list); break;
+        case OptionReader::SensorCount: break;
+        }
+    }
+}
+
+void FileIO::read_lastRTCMconfigurations()
+{
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path))
+        emit no_file_exist();
+    QStringList lines;
+    if (!TextFile::readLines(path, lines))
+        return;
+    QStringList paths = OptionReader::correctionHistory(lines);
+    if (paths.isEmpty())
+        paths << OptionFile::builtInExamplePath();
+    RTCMExamplePaths = paths;
+    emit lastRTCMInputsChanged(RTCMExamplePaths);
+}
+
+void FileIO::readLastZelvoConf()
+{
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path))
+        emit no_file_exist();
+    QStringList lines;
+    if (!TextFile::readLines(path, lines))
+        return;
+    const OptionReader::LastRun run = OptionReader::lastRun(lines);
+    const auto asInt = [](const QString& text) {
+        bool ok = false;
+        const int v = text.toInt(&ok, 10);
+        return ok ? v : 0;
+    };
+    if (!run.customerCode.isEmpty()) {
+        sCustomerCode = run.customerCode;
+        emit lastCustomerCode(sCustomerCode);
+    }
+    if (!run.upVelocity.isEmpty()) {
+        sUpVelocityLimitation = run.upVelocity == QLatin1String("1");
+        emit lastUpVelocityLimitation(sUpVelocityLimitation);
+    }
+    if (!run.headingVelocity.isEmpty()) {
+        sHeadingVelMatch = run.headingVelocity == QLatin1String("1");
+        emit lastHeadingVelMatch(sHeadingVelMatch);
+    }
+    if (!run.outputOptions.isEmpty()) {
+        sOutputOptions = asInt(run.outputOptions);
+        emit lastOutputOptions(sOutputOptions);
+    }
+    if (!run.solUpdate.isEmpty()) {
+        sSolUpdate = asInt(run.solUpdate);
+        emit lastSolUpdate(sSolUpdate);
+    }
+    if (!run.lowLatency.isEmpty()) {
+        sFlagLowLat = run.lowLatency == QLatin1String("1");
+        emit lastFlagLowLat(sFlagLowLat);
+    }
+    if (run.can)
+        emit signalCanLastActiv();
+    if (run.odometry)
+        emit signalUsbLastActiv();
+}
+
+void FileIO::read_lastAttBaselineConfiguration()
+{
+    const QString path = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(path)) {
+        emit no_file_exist();
+        return;
+    }
+    QStringList lines;
+    if (!TextFile::readLines(path, lines))
+        return;
+    const QList<QStringList> antennas = OptionReader::antennaPositions(lines);
+    SM1AttBaselineXY = antennas.value(0);
+    SM2AttBaselineXY = antennas.value(1);
+    SM3AttBaselineXY = antennas.value(2);
+    emit lastSM1XYAttBaseline(SM1AttBaselineXY);
+    emit lastSM2XYAttBaseline(SM2AttBaselineXY);
+    emit lastSM3XYAttBaseline(SM3AttBaselineXY);
+}
+
+// ---------------------------------------------------------------- local run and utilities
+
+void FileIO::start_Zelvo_TUK_Software()
+{
+    static const char* const executables[] = {"unix_tuk_x64_1D_RTCM_mGNSS", "unix_tuk_x64_2D_RTCM_mGNSS",
+                                              "unix_tuk_x64_3D_RTCM_mGNSS"};
+    const QString base = DataFolder::base();
+    if (start_executable >= 4 && start_executable <= 6 && !base.isEmpty() &&
+        m_tukProcess->state() == QProcess::NotRunning) {
+        m_tukProcess->setWorkingDirectory(base);
+        m_tukProcess->setProcessChannelMode(QProcess::MergedChannels);
+        m_tukProcess->start(base + QStringLiteral("/bin/") + QLatin1String(executables[start_executable - 4]),
+                            {QStringLiteral("-tp"), QStringLiteral("2")}, QIODevice::ReadWrite);
+    }
+
+    // Nobody reads the monitor's console: it goes nowhere instead of piling up
+    // in the wizard's memory for the whole run.
+    if (m_monitorProcess->state() == QProcess::NotRunning) {
+        const QString appDir = applicationDir();
+        m_monitorProcess->setProcessChannelMode(QProcess::MergedChannels);
+        m_monitorProcess->setStandardOutputFile(QProcess::nullDevice());
+        m_monitorProcess->setWorkingDirectory(appDir);
+        m_monitorProcess->start(appDir + QStringLiteral("/bin/Zelvo_GUI.App"), QStringList(), QIODevice::ReadWrite);
+    }
+}
+
+void FileIO::kill_Zelvo_TUK_Software()
+{
+    m_monitorProcess->terminate();
+    m_tukProcess->terminate();
+}
+
+void FileIO::readOutput()
+{
+    QByteArray chunk = m_tukProcess->readAllStandardOutput();
+    const int nul = chunk.indexOf('\0');
+    if (nul >= 0)
+        chunk.truncate(nul);
+    m_consoleOutputTUK = m_consoleDecoder->toUnicode(chunk);
+    emit consoleOutputTUK(m_consoleOutputTUK);
+}
+
+void FileIO::getPostprocessingStatus()
+{
+    // The Windows name marks an installation that ships the local software.
+    const QString marker = DataFolder::path(QStringLiteral("/bin/win_tuk_x64_1D_RTCM_mGNSS.exe"));
+    b_postprocessingAvailable = !marker.isEmpty() && QFileInfo::exists(marker);
+    emit postProcessingAvailable(b_postprocessingAvailable);
+}
+
+void FileIO::get_wizard_version_number()
+{
+    const QString path = applicationDir() + QStringLiteral("/bin/version.ver");
+    if (!QFileInfo::exists(path)) {
+        qCDebug(lcFileIO).noquote() << QStringLiteral("File not exist: ") + path;
+        emit no_file_exist();
+    }
+    QByteArray data;
+    QString text;
+    if (TextFile::read(path, data)) {
+        text = QString::fromUtf8(data);
+        // Drop the final line end only; a file without one keeps its last character.
+        if (text.endsWith(QLatin1Char('\n'))) {
+            text.chop(1);
+            if (text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+        }
+    }
+    wizard_version = text;
+    emit wizard_version_number_changed(wizard_version);
+}
+
+bool FileIO::proofRTCMRegEx(QString rtcmInputStream)
+{
+    static const QRegularExpression form(QStringLiteral("[\\s\\S]+:[\\s\\S]+@[\\s\\S]+:[\\s\\S]+\\/[\\s\\S]+"));
+    return form.match(rtcmInputStream).hasMatch();
+}
+
+QString FileIO::convertUrlToNativeFilePath(QUrl urlStylePath)
+{
+    // Decoding, not string surgery: "%20" becomes a blank and "//" inside the
+    // path stays where it is.
+    const QString local = urlStylePath.isLocalFile() ? urlStylePath.toLocalFile()
+                                                     : urlStylePath.path(QUrl::FullyDecoded);
+    return QDir::toNativeSeparators(local);
+}

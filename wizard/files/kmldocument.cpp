@@ -1,0 +1,225 @@
+#include "kmldocument.h"
+
+#include "kmlscan.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace
+{
+
+constexpr int kFlushBytes = 256 * 1024;
+
+// The marker icon: a small blue point.
+constexpr char kMarkerIconUrl[] = "http://maps.google.com/mapfiles/kml/paddle/blu-circle-lv.png";
+
+constexpr char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                         "<Document>\n"
+                         "<name>Zelvo RTK-Solution</name>\n"
+                         "<description></description>\n"
+                         "\n"
+                         "\n"
+                         "<!-- ++++++++++++++ STYLE DEFINITIONS ++++++++++++++ -->\n"
+                         "<!-- PATH LINE -->\n"
+                         "<Style id=\"orangeLine\">\n"
+                         "<LineStyle>\n"
+                         "<color>c01d94f7</color>\n"
+                         "<width>4</width>\n"
+                         "</LineStyle>\n"
+                         "</Style>\n"
+                         "<!-- CLICKABLE POINT -->\n"
+                         "<Style id=\"bluePoint\">\n"
+                         "<IconStyle>\n"
+                         "<Icon>\n";
+
+constexpr char kHeadAfterIcon[] = "</Icon>\n"
+                                  "<scale>0.4</scale>\n"
+                                  "</IconStyle>\n"
+                                  "</Style>\n"
+                                  "\n"
+                                  "<!-- ++++++++++++++ PATH COORDINATES ++++++++++++++ -->\n"
+                                  "<!-- ATTENTION: remember to split path every 20.000 points -->  \n"
+                                  "<Folder> \n"
+                                  "<name>Pathline Zelvo RTK-Solution</name>\n"
+                                  "<description></description> \n"
+                                  "<visibility>1</visibility> \n";
+
+constexpr char kPartEnd[] = "</coordinates>\n"
+                            "</LineString>\n"
+                            "</Placemark>\n";
+
+constexpr char kMarkersStart[] = "</Folder>\n"
+                                 "\n"
+                                 "<Folder> \n"
+                                 "<name>Markers Zelvo RTK-Solution</name>\n"
+                                 "<description></description> \n"
+                                 "<visibility>1</visibility> \n"
+                                 "\n";
+
+constexpr char kTail[] = "</Folder>\n"
+                         "\n"
+                         "</Document>\n"
+                         "</kml>\n";
+
+const char *rtkStateText(quint16 status)
+{
+    if ((status & 0x1800) == 0x1800)
+        return "RTK-Fixed Solution";
+    if (status & 0x1000)
+        return "RTK-Float Solution";
+    if (status & 0x800)
+        return "Least-Squares Solution";
+    return "";
+}
+
+template <typename... Args> void appendChars(QByteArray &out, double value, Args... format)
+{
+    if (std::isnan(value)) {
+        out.append("nan"); // to_chars would keep a sign bit ("-nan")
+        return;
+    }
+    char text[64];
+    const auto res = std::to_chars(text, text + sizeof text, value, format...);
+    out.append(text, int(res.ptr - text));
+}
+
+double norm(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+} // namespace
+
+KmlDocumentWriter::KmlDocumentWriter(const QString &path) : m_file(path)
+{
+    m_buf.reserve(kFlushBytes + 4096);
+}
+
+bool KmlDocumentWriter::open()
+{
+    m_ok = m_file.open(QIODevice::WriteOnly);
+    return m_ok;
+}
+
+void KmlDocumentWriter::appendFixed(QByteArray &out, double value, int decimals)
+{
+    appendChars(out, value, std::chars_format::fixed, decimals);
+}
+
+void KmlDocumentWriter::appendGeneral(QByteArray &out, double value)
+{
+    appendChars(out, value, std::chars_format::general, 6);
+}
+
+void KmlDocumentWriter::writeHead()
+{
+    m_buf.append(kHead);
+    m_buf.append("<href>").append(kMarkerIconUrl).append("</href>\n");
+    m_buf.append(kHeadAfterIcon);
+    writePartStart();
+}
+
+void KmlDocumentWriter::writePartStart()
+{
+    m_buf.append("<Placemark>\n<name>Path part #");
+    m_buf.append(QByteArray::number(m_part));
+    m_buf.append("</name>\n"
+                 "<styleUrl>#orangeLine</styleUrl> \n"
+                 "<LineString> \n"
+                 "<extrude>1</extrude> \n"
+                 "<tessellate>0</tessellate>\n"
+                 "<coordinates>\n");
+}
+
+void KmlDocumentWriter::appendCoordinates(double longitude, double latitude, double height)
+{
+    appendFixed(m_buf, longitude, 10);
+    m_buf.append(',');
+    appendFixed(m_buf, latitude, 10);
+    m_buf.append(',');
+    appendGeneral(m_buf, height);
+}
+
+void KmlDocumentWriter::writePathPoint(double longitude, double latitude, double height)
+{
+    appendCoordinates(longitude, latitude, height);
+    m_buf.append('\n');
+    ++m_points;
+    // Map applications choke on very long line strings.
+    if (m_points % kPointsPerPathPart == 0) {
+        m_buf.append(kPartEnd);
+        m_buf.append('\n');
+        ++m_part;
+        writePartStart();
+    }
+    flushIfFull();
+}
+
+void KmlDocumentWriter::writeMarkersStart()
+{
+    m_buf.append(kPartEnd);
+    m_buf.append(kMarkersStart);
+    flushIfFull();
+}
+
+void KmlDocumentWriter::writeMarker(const KmlSolutionFields &f)
+{
+    m_buf.append("<Placemark>\n"
+                 "<name></name>\n"
+                 "<visibility>1</visibility> \n"
+                 "<description><![CDATA[\n"
+                 "<strong>GNSS</strong>\n"
+                 "<br />Time-Of-Week [s]: ");
+    appendFixed(m_buf, f.timeOfWeek, 2);
+    m_buf.append("\n<br />RTK-State: ").append(rtkStateText(f.status));
+    m_buf.append("\n<br />Height [m]: ");
+    appendGeneral(m_buf, f.height);
+    m_buf.append("\n<br />Velocity [m/s]: ");
+    appendGeneral(m_buf, norm(f.velocity));
+    m_buf.append("\n<br />Acceleration [m/s\xC2\xB2]: "); // UTF-8 superscript two
+    appendGeneral(m_buf, norm(f.acceleration));
+    m_buf.append("\n<br />Heading [deg]: ");
+    appendGeneral(m_buf, f.euler[0]);
+    m_buf.append("\n<br />Pitch [deg]: ");
+    appendGeneral(m_buf, f.euler[1]);
+    m_buf.append("\n<br />Roll [deg]: ");
+    appendGeneral(m_buf, f.euler[2]);
+    m_buf.append("\n]]></description>\n"
+                 "<styleUrl>#bluePoint</styleUrl>\n"
+                 "<Point>\n"
+                 "<coordinates>");
+    appendCoordinates(f.longitude, f.latitude, f.height);
+    m_buf.append("</coordinates>\n"
+                 "</Point>\n"
+                 "</Placemark>\n"
+                 "\n");
+    ++m_markers;
+    flushIfFull();
+}
+
+void KmlDocumentWriter::writeTail()
+{
+    m_buf.append(kTail);
+}
+
+void KmlDocumentWriter::flushIfFull()
+{
+    if (m_buf.size() < kFlushBytes)
+        return;
+    if (m_ok && m_file.write(m_buf) != m_buf.size())
+        m_ok = false;
+    m_buf.resize(0); // keeps the reserved capacity
+}
+
+bool KmlDocumentWriter::commit()
+{
+    if (m_ok && !m_buf.isEmpty() && m_file.write(m_buf) != m_buf.size())
+        m_ok = false;
+    m_buf.clear();
+    if (!m_ok) {
+        m_file.cancelWriting();
+        return false;
+    }
+    return m_file.commit();
+}
