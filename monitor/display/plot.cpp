@@ -1,0 +1,494 @@
+#include "plot.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "channel.h"
+#include "globals.h"
+#include "plotBuffer.h"
+#include "satellite.h"
+
+namespace
+{
+
+constexpr int kMaxCells = 16; // rows or columns; guards the layout grid against wild indexes
+constexpr double kAmbiguityZero = 1e-13;
+const QColor kGridColor(170, 170, 170);
+const QColor kAnnotationColor(100, 100, 100);
+
+QFont tickFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);
+    return font;
+}
+
+QPen gridPen()
+{
+    return QPen(kGridColor, 1, Qt::DotLine);
+}
+
+} // namespace
+
+// Exposes the layout pass so axis positions can be worked out on the GUI
+// thread without rendering.
+class Plot::Widget : public QCustomPlot
+{
+public:
+    void layoutNow() { updateLayout(); }
+};
+
+Plot::Plot(QQuickItem *parent)
+    : QQuickPaintedItem(parent), m_customPlot(new Widget), m_marginGroup(new QCPMarginGroup(m_customPlot))
+{
+    setFlag(ItemHasContents, true);
+    setAcceptedMouseButtons(Qt::AllButtons);
+
+    m_customPlot->legend->setFont(QFont(QStringLiteral("Arial"), 7));
+    m_customPlot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    m_customPlot->setBackground(Qt::transparent);
+    m_customPlot->setInteractions(QCP::iSelectPlottables);
+    // Curves are drawn without antialiasing: it halves the drawing time of 150 satellite series.
+    m_customPlot->setNotAntialiasedElements(QCP::aePlottables);
+    m_customPlot->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    m_rowSpacing = m_customPlot->plotLayout()->rowSpacing();
+    m_columnSpacing = m_customPlot->plotLayout()->columnSpacing();
+
+    connect(m_customPlot, &QCustomPlot::selectionChangedByUser, this, &Plot::selectionHandler);
+    connect(this, &Plot::deselectAll, m_customPlot, &QCustomPlot::deselectAll);
+    connect(this, &Plot::deselectAll, this, [this] {
+        m_selectedGraphName.clear();
+        update();
+    });
+    connect(this, &QQuickItem::widthChanged, this, &Plot::updateCustomPlotSize);
+    connect(this, &QQuickItem::heightChanged, this, &Plot::updateCustomPlotSize);
+    connect(this, &Plot::rowSpacingChanged, this, [this] {
+        m_customPlot->plotLayout()->setRowSpacing(m_rowSpacing);
+        relayout();
+    });
+    connect(this, &Plot::columnSpacingChanged, this, [this] {
+        m_customPlot->plotLayout()->setColumnSpacing(m_columnSpacing);
+        relayout();
+    });
+}
+
+Plot::~Plot()
+{
+    delete m_customPlot;
+}
+
+QCustomPlot *Plot::customPlot() const
+{
+    return m_customPlot;
+}
+
+void Plot::setRowSpacing(int spacing)
+{
+    if (spacing == m_rowSpacing)
+        return;
+    m_rowSpacing = spacing;
+    emit rowSpacingChanged();
+}
+
+void Plot::setColumnSpacing(int spacing)
+{
+    if (spacing == m_columnSpacing)
+        return;
+    m_columnSpacing = spacing;
+    emit columnSpacingChanged();
+}
+
+QCPAxisRect *Plot::cell(int row, int column) const
+{
+    QCPLayoutGrid *grid = m_customPlot->plotLayout();
+    if (row < 0 || column < 0 || row >= grid->rowCount() || column >= grid->columnCount())
+        return nullptr;
+    return qobject_cast<QCPAxisRect *>(grid->element(row, column));
+}
+
+std::vector<QCPAxisRect *> Plot::cells() const
+{
+    std::vector<QCPAxisRect *> result;
+    QCPLayoutGrid *grid = m_customPlot->plotLayout();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (auto *rect = qobject_cast<QCPAxisRect *>(grid->element(r, c)))
+                result.push_back(rect);
+    return result;
+}
+
+void Plot::addPlot(int row, int col, int plotSetting)
+{
+    if (row < 0 || col < 0 || row >= kMaxCells || col >= kMaxCells)
+        return;
+    QCPAxisRect *rect = cell(row, col);
+    if (!rect) {
+        rect = new QCPAxisRect(m_customPlot, true);
+        m_customPlot->plotLayout()->addElement(row, col, rect);
+    }
+    clearAxis();
+    rect->setAutoMargins(QCP::msAll);
+    rect->setMarginGroup(QCP::msLeft | QCP::msRight, m_marginGroup);
+
+    QCPAxis *time = rect->axis(QCPAxis::atBottom);
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    ticker->addTick(-120, QStringLiteral("-2 min"));
+    ticker->addTick(-90, QStringLiteral("-1.5 min"));
+    ticker->addTick(-60, QStringLiteral("-1 min"));
+    ticker->addTick(-30, QStringLiteral("-0.5 min"));
+    ticker->addTick(0, QStringLiteral("0"));
+    time->setTicker(ticker);
+    time->setRange(-120, 0);
+    time->setLayer(QStringLiteral("axes"));
+    time->grid()->setPen(gridPen());
+    if (plotSetting & NoXTickLabels) {
+        time->setTickLabels(false);
+    } else {
+        time->setTickLabels(true);
+        time->setTickLabelColor(m_labelColor);
+        time->setTickLabelFont(tickFont());
+    }
+    drawGradients();
+}
+
+void Plot::setAxis(int row, int column, const QString &label, int plotSetting)
+{
+    QCPAxisRect *rect = cell(row, column);
+    if (!rect)
+        return;
+    QCPAxis *axis = rect->axis((plotSetting & RightAxis) ? QCPAxis::atRight : QCPAxis::atLeft);
+    axis->setLabelPadding(m_labelPadding);
+    axis->setVisible(true);
+    axis->grid()->setVisible(true);
+    axis->grid()->setPen(gridPen());
+    axis->setRange(-1, 1);
+    axis->setLabelColor(m_labelColor);
+    axis->setLabel(label);
+    if (plotSetting & NoYTickLabels) {
+        axis->setTickLabels(false);
+    } else {
+        axis->setTickLabels(true);
+        axis->setTickLabelColor(m_labelColor);
+        axis->setTickLabelFont(tickFont());
+    }
+    relayout();
+    update();
+}
+
+void Plot::clearAxis()
+{
+    for (QCPAxisRect *rect : cells()) {
+        rect->axis(QCPAxis::atLeft)->setVisible(false);
+        rect->axis(QCPAxis::atRight)->setVisible(false);
+    }
+}
+
+void Plot::clear()
+{
+    clearAxis();
+    QCPLayoutGrid *grid = m_customPlot->plotLayout();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            setData(r, c, std::vector<PlotBuffer *>()); // hides every graph of the cell
+    m_customPlot->legend->setVisible(false);
+    update();
+}
+
+void Plot::setLegendVisibility(bool isVisible)
+{
+    m_customPlot->legend->setVisible(isVisible);
+    relayout();
+    update();
+}
+
+void Plot::setData(int row, int column, const QVariantList &plotBufferList, int plotSetting)
+{
+    std::vector<PlotBuffer *> buffers;
+    buffers.reserve(size_t(plotBufferList.size()));
+    for (const QVariant &v : plotBufferList)
+        if (auto *b = qobject_cast<PlotBuffer *>(v.value<QObject *>()))
+            buffers.push_back(b);
+    setData(row, column, buffers, plotSetting);
+}
+
+void Plot::fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev)
+{
+    const int n = buffer.count();
+    m_scratch.resize(n);
+    int used = 0;
+    bool sorted = true;
+    double previous = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i) {
+        const double x = buffer.xAt(i);
+        if (std::isnan(x)) // an age the plot cannot place
+            continue;
+        if (x < previous)
+            sorted = false;
+        previous = x;
+        m_scratch[used++] = QCPGraphData(x, stdDev ? buffer.stdDevAt(i) : buffer.yAt(i));
+    }
+    m_scratch.resize(used);
+    graph->data()->set(m_scratch, sorted);
+}
+
+void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuffers, int plotSetting)
+{
+    QCPAxisRect *rect = cell(row, column);
+    if (!rect)
+        return;
+    const bool stdDev = plotSetting & StdDev;
+    QCPAxis *keyAxis = rect->axis(QCPAxis::atBottom);
+    QCPAxis *leftAxis = rect->axis(QCPAxis::atLeft);
+    QCPAxis *rightAxis = rect->axis(QCPAxis::atRight);
+    auto onRight = [stdDev](const PlotBuffer *b) { return b->isOnRightAxis() && !stdDev; };
+
+    int leftCount = 0, rightCount = 0;
+    for (const PlotBuffer *b : plotBuffers)
+        ++(onRight(b) ? rightCount : leftCount);
+
+    CellGraphs &graphs = m_graphs[rect];
+    while (graphs.left.size() < leftCount)
+        graphs.left.append(m_customPlot->addGraph(keyAxis, leftAxis));
+    while (graphs.right.size() < rightCount)
+        graphs.right.append(m_customPlot->addGraph(keyAxis, rightAxis));
+    auto hide = [](QCPGraph *graph) {
+        graph->setVisible(false);
+        graph->removeFromLegend();
+        graph->setSelection(QCPDataSelection());
+    };
+    for (int i = leftCount; i < graphs.left.size(); ++i)
+        hide(graphs.left[i]);
+    for (int i = rightCount; i < graphs.right.size(); ++i)
+        hide(graphs.right[i]);
+
+    int nextLeft = 0, nextRight = 0;
+    bool leftSymmetric = false, rightSymmetric = false;
+    for (const PlotBuffer *b : plotBuffers) {
+        const bool right = onRight(b);
+        QCPGraph *graph = right ? graphs.right[nextRight++] : graphs.left[nextLeft++];
+        m_lastParameter = b->getParameter();
+        m_lastIsSatIndependent = b->getIsSatIndependent();
+        if (b->getIsSymmetric())
+            (right ? rightSymmetric : leftSymmetric) = true;
+
+        bool plotted = true;
+        if (b->isSatDepend()) {
+            const Satellite *sat = b->getChannel()->getSatellite();
+            // Systems outside the switch table cannot be switched off.
+            if (sat && Globals::isKnownGnssId(sat->getGnssId()))
+                plotted = Globals::plottedGnss.value(sat->getGnssId() - 1, true);
+        }
+        if (!b->isValid() || !plotted) {
+            hide(graph);
+            continue;
+        }
+        graph->setVisible(true);
+        fillGraph(graph, *b, stdDev);
+        graph->setName(b->getLegend(b->getUnitInLegend()));
+        QPen pen = m_graphPen;
+        pen.setColor(b->getColor());
+        graph->setPen(pen);
+        if (b->getLegendEnabled() && !(plotSetting & NoLegend))
+            graph->addToLegend();
+        else
+            graph->removeFromLegend();
+    }
+    if (leftCount > 0)
+        rescaleAxis(leftAxis, leftSymmetric);
+    if (rightCount > 0)
+        rescaleAxis(rightAxis, rightSymmetric);
+
+    bool selectionLeft = false;
+    for (int i = 0; i < m_customPlot->graphCount() && !selectionLeft; ++i) {
+        const QCPGraph *graph = m_customPlot->graph(i);
+        selectionLeft = graph->visible() && graph->selected();
+    }
+    if (selectionLeft && !plotBuffers.empty())
+        selectionHandler();
+    else
+        m_selectedGraphName.clear();
+
+    relayout();
+    emit dataChanged();
+}
+
+void Plot::rescaleAxis(QCPAxis *axis, bool symmetric)
+{
+    const QCPRange remembered = axis->range();
+    if (m_lastParameter == Parameter::Ambiguities) {
+        bool found = false;
+        QCPRange values;
+        for (QCPGraph *graph : axis->graphs()) {
+            if (!graph->visible())
+                continue;
+            bool foundHere = false;
+            const QCPRange r = graph->getValueRange(foundHere);
+            if (!foundHere)
+                continue;
+            values = found ? QCPRange(std::min(values.lower, r.lower), std::max(values.upper, r.upper)) : r;
+            found = true;
+        }
+        if (found && std::fabs(values.lower) < kAmbiguityZero && std::fabs(values.upper) < kAmbiguityZero) {
+            axis->setRange(-1, 1);
+            return;
+        }
+    }
+    axis->rescale(true);
+    QCPRange range = axis->range();
+    if (range != remembered) {
+        const double quarter = range.size() / 4.0;
+        range.lower -= quarter;
+        range.upper += quarter;
+    }
+    if (symmetric) {
+        if (std::fabs(range.upper) > std::fabs(range.lower))
+            range.lower = -range.upper;
+        else
+            range.upper = -range.lower;
+    }
+    axis->setRange(range);
+}
+
+void Plot::selectionHandler()
+{
+    const QList<QCPAbstractPlottable *> selected = m_customPlot->selectedPlottables();
+    if (selected.isEmpty()) {
+        m_selectedGraphName.clear();
+    } else {
+        m_selectedGraphName = selected.first()->name();
+        // The same component is highlighted in every cell.
+        for (int i = 0; i < m_customPlot->graphCount(); ++i) {
+            QCPGraph *graph = m_customPlot->graph(i);
+            if (graph->visible() && graph->name() == m_selectedGraphName)
+                graph->setSelection(QCPDataSelection(graph->data()->dataRange()));
+        }
+    }
+    update();
+}
+
+void Plot::drawGradients()
+{
+    relayout();
+}
+
+void Plot::applyGradients()
+{
+    for (QCPAxisRect *rect : cells()) {
+        QLinearGradient gradient(0, rect->top(), 0, rect->bottom());
+        gradient.setColorAt(0.3, QColor(253, 253, 253));
+        gradient.setColorAt(1.0, QColor(190, 190, 190));
+        rect->setBackground(QBrush(gradient));
+    }
+}
+
+bool Plot::computeAxisPos()
+{
+    int left = 0, right = 0;
+    for (QCPAxisRect *rect : cells()) {
+        left = std::max(left, rect->left());
+        right = std::max(right, rect->right());
+    }
+    const bool changed = left != m_xLeftAxis || right != m_xRightAxis;
+    m_xLeftAxis = left;
+    m_xRightAxis = right;
+    return changed;
+}
+
+void Plot::updateAxisPos()
+{
+    computeAxisPos();
+    emit axisChanged();
+}
+
+// Lays the plot out on the GUI thread, so that axis positions, gradients and
+// the annotation values are ready before the next paint.
+void Plot::relayout()
+{
+    m_customPlot->layoutNow();
+    const bool moved = computeAxisPos();
+    applyGradients();
+    int visible = 0;
+    if (QCPAxisRect *first = cell(0, 0)) {
+        m_firstCellTop = first->top();
+        const auto it = m_graphs.find(first);
+        if (it != m_graphs.end()) {
+            for (const QCPGraph *g : it->second.left)
+                visible += g->visible();
+            for (const QCPGraph *g : it->second.right)
+                visible += g->visible();
+        }
+    }
+    m_visibleGraphsFirstCell = visible;
+    if (moved)
+        emit axisChanged();
+}
+
+void Plot::updateCustomPlotSize()
+{
+    const int w = int(std::lround(width())), h = int(std::lround(height()));
+    if (w > 0 && h > 0) {
+        m_customPlot->setGeometry(0, 0, w, h);
+        m_customPlot->setViewport(QRect(0, 0, w, h));
+    }
+    drawGradients();
+    update();
+}
+
+void Plot::paint(QPainter *painter)
+{
+    const QSize size(int(std::lround(width())), int(std::lround(height())));
+    if (size.isEmpty())
+        return;
+    if (m_renderImage.size() != size)
+        m_renderImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_renderImage.fill(Qt::transparent);
+    {
+        QCPPainter plotPainter(&m_renderImage);
+        m_customPlot->toPainter(&plotPainter, size.width(), size.height());
+    }
+    painter->drawImage(0, 0, m_renderImage);
+
+    if (!m_lastIsSatIndependent) {
+        painter->setFont(QFont(QStringLiteral("Arial"), 9));
+        painter->setPen(kAnnotationColor);
+        painter->drawText(QPointF(m_xRightAxis - 68, m_firstCellTop + 22), satelliteCountText());
+        if (!m_selectedGraphName.isEmpty())
+            painter->drawText(QPointF(m_xLeftAxis + 20, m_firstCellTop + 22), m_selectedGraphName);
+    }
+}
+
+// Mouse events go to the plot at once (not posted), so the repaint that
+// follows already shows their effect.
+void Plot::forwardMouse(QMouseEvent *event)
+{
+    QMouseEvent copy(event->type(), event->localPos(), event->button(), event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(m_customPlot, &copy);
+    event->accept();
+    update();
+}
+
+void Plot::mousePressEvent(QMouseEvent *event)
+{
+    forwardMouse(event);
+}
+
+void Plot::mouseMoveEvent(QMouseEvent *event)
+{
+    forwardMouse(event);
+}
+
+void Plot::mouseReleaseEvent(QMouseEvent *event)
+{
+    forwardMouse(event);
+}
+
+void Plot::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (QCPAxisRect *first = cell(0, 0))
+        first->axis(QCPAxis::atBottom)->setRange(-120, 0);
+    forwardMouse(event);
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QPen>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+#include <map>
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "parameter.h"
+
+class PlotBuffer;
+
+// The time-series plot item: an off-screen QCustomPlot laid out as a grid of
+// cells, fed from lists of PlotBuffer and rendered on every paint.
+class Plot : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(int rowSpacing READ rowSpacing WRITE setRowSpacing NOTIFY rowSpacingChanged)
+    Q_PROPERTY(int columnSpacing READ columnSpacing WRITE setColumnSpacing NOTIFY columnSpacingChanged)
+    Q_PROPERTY(int xLeftAxis READ xLeftAxis NOTIFY axisChanged)
+    Q_PROPERTY(int xRightAxis READ xRightAxis NOTIFY axisChanged)
+
+public:
+    enum Setting {
+        None = 0,
+        LeftAxis = 1,
+        RightAxis = 2,
+        NoXTickLabels = 4,
+        NoYTickLabels = 8,
+        StdDev = 16,
+        NoUnit = 32,
+        NoLegend = 64,
+    };
+    Q_ENUM(Setting)
+
+    explicit Plot(QQuickItem *parent = nullptr);
+    ~Plot() override;
+
+    void paint(QPainter *painter) override;
+
+    Q_INVOKABLE void addPlot(int row, int col, int plotSetting = None);
+    Q_INVOKABLE void drawGradients();
+    Q_INVOKABLE void setLegendVisibility(bool isVisible);
+    Q_INVOKABLE void setData(int row, int column, const QVariantList &plotBufferList, int plotSetting = None);
+    Q_INVOKABLE void clearAxis();
+    Q_INVOKABLE void setAxis(int row, int column, const QString &label, int plotSetting = None);
+    Q_INVOKABLE void updateAxisPos();
+    Q_INVOKABLE void clear();
+
+    void setData(int row, int column, const std::vector<PlotBuffer *> &plotBuffers, int plotSetting = None);
+
+    int rowSpacing() const { return m_rowSpacing; }
+    void setRowSpacing(int spacing);
+    int columnSpacing() const { return m_columnSpacing; }
+    void setColumnSpacing(int spacing);
+    int xLeftAxis() const { return m_xLeftAxis; }
+    int xRightAxis() const { return m_xRightAxis; }
+
+    QCustomPlot *customPlot() const;
+    QCPAxisRect *cell(int row, int column) const;
+    QString selectedGraphName() const { return m_selectedGraphName; }
+    // The per-satellite annotation, "N = " and the number of visible graphs of cell (0,0).
+    QString satelliteCountText() const { return QStringLiteral("N = %1").arg(m_visibleGraphsFirstCell); }
+
+signals:
+    void rowSpacingChanged();
+    void columnSpacingChanged();
+    void dataChanged();
+    void axisChanged();
+    void deselectAll();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private slots:
+    void selectionHandler();
+    void updateCustomPlotSize();
+
+private:
+    struct CellGraphs {
+        QVector<QCPGraph *> left, right;
+    };
+
+    void forwardMouse(QMouseEvent *event);
+    void rescaleAxis(QCPAxis *axis, bool symmetric);
+    void relayout();
+    bool computeAxisPos();
+    void applyGradients();
+    std::vector<QCPAxisRect *> cells() const;
+    void fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev);
+
+    class Widget;
+    Widget *m_customPlot;
+    QCPMarginGroup *m_marginGroup;
+    QColor m_labelColor = Qt::white;
+    int m_xLeftAxis = 0;
+    int m_xRightAxis = 0;
+    int m_rowSpacing = 0;
+    int m_columnSpacing = 0;
+    int m_labelPadding = 0;
+    Parameter m_lastParameter = Parameter::None;
+    bool m_lastIsSatIndependent = true;
+    QPen m_graphPen{Qt::blue, 1, Qt::SolidLine};
+    QString m_selectedGraphName;
+    std::map<QCPAxisRect *, CellGraphs> m_graphs;
+    QVector<QCPGraphData> m_scratch;
+    // Worked out on the GUI thread after every layout; paint only reads them.
+    int m_visibleGraphsFirstCell = 0;
+    int m_firstCellTop = 0;
+    QImage m_renderImage; // touched by paint only
+};

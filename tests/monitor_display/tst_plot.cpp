@@ -1,0 +1,342 @@
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "channel.h"
+#include "globals.h"
+#include "plot.h"
+#include "plotBuffer.h"
+#include "renderSupport.h"
+#include "satellite.h"
+
+namespace
+{
+
+// Exposes the item's mouse handlers the way a window would call them.
+class ClickablePlot : public Plot
+{
+public:
+    using Plot::mouseDoubleClickEvent;
+    using Plot::mousePressEvent;
+    using Plot::mouseReleaseEvent;
+};
+
+// Series of one page: the buffers and the satellites and channels they point at.
+struct Model {
+    std::vector<std::unique_ptr<PlotBuffer>> buffers;
+    std::vector<std::unique_ptr<Satellite>> satellites;
+    std::vector<std::unique_ptr<Channel>> channels;
+
+    PlotBuffer *series(Parameter parameter, int component, const std::function<double(int)> &value,
+                       int epochs = 50)
+    {
+        buffers.push_back(std::make_unique<PlotBuffer>());
+        PlotBuffer *b = buffers.back().get();
+        b->setUpBuffer(parameter, component + 1, component);
+        for (int k = 0; k < epochs; ++k) {
+            const GpsTime t(2000, 1000.0 + 0.2 * k);
+            b->append(value(k), 0.1 * (component + 1));
+            b->setTime(t);
+            b->adaptBuffer(t, 0.2);
+        }
+        return b;
+    }
+
+    PlotBuffer *satelliteSeries(Parameter parameter, int gnssId, int svId,
+                                const std::function<double(int)> &value)
+    {
+        satellites.push_back(std::make_unique<Satellite>(quint8(gnssId), quint8(svId)));
+        channels.push_back(std::make_unique<Channel>(satellites.back().get(), quint8(1)));
+        PlotBuffer *b = series(parameter, 0, value);
+        b->setChannel(channels.back().get());
+        b->setSatLegend();
+        return b;
+    }
+
+    std::vector<PlotBuffer *> velocity()
+    {
+        return {series(Parameter::Velocity, 0, [](int k) { return 1.0 + 0.01 * k; }),
+                series(Parameter::Velocity, 1, [](int) { return 2.0; }),
+                series(Parameter::Velocity, 2, [](int k) { return -0.5 + 0.02 * k; })};
+    }
+};
+
+QStringList visibleNames(QCPAxis *axis)
+{
+    QStringList names;
+    for (QCPGraph *g : axis->graphs())
+        if (g->visible() && g->valueAxis() == axis)
+            names << g->name();
+    return names;
+}
+
+QStringList legendNames(QCustomPlot *plot)
+{
+    QStringList names;
+    for (int i = 0; i < plot->graphCount(); ++i)
+        if (plot->legend->hasItemWithPlottable(plot->graph(i)))
+            names << plot->graph(i)->name();
+    return names;
+}
+
+QVariantList toList(const std::vector<PlotBuffer *> &buffers)
+{
+    QVariantList list;
+    for (PlotBuffer *b : buffers)
+        list << QVariant::fromValue(static_cast<QObject *>(b));
+    return list;
+}
+
+void setUpTwoCells(Plot &plot)
+{
+    plot.setSize(QSizeF(640, 520));
+    plot.addPlot(0, 0, Plot::NoXTickLabels);
+    plot.addPlot(1, 0);
+    plot.setAxis(0, 0, QStringLiteral("Velocity [m/s]"));
+    plot.setAxis(0, 0, QStringLiteral("Down [m/s]"), Plot::RightAxis);
+    plot.setAxis(1, 0, QStringLiteral("Standard Deviation [m/s]"));
+}
+
+} // namespace
+
+class TestPlot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Globals::plottedGnss.fill(true); }
+    void seriesGoToTheirAxes_data();
+    void seriesGoToTheirAxes();
+    void perSatelliteGraphsAreReusedAndCounted();
+    void ranges_data();
+    void ranges();
+    void selectionSpansCellsAndShowsAtOnce();
+    void doubleClickRestoresTimeAxis();
+    void axisPositionsAreAnnouncedOutsidePaint();
+    void clearHidesEverything();
+};
+
+void TestPlot::seriesGoToTheirAxes_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("right");
+    QTest::addColumn<QStringList>("legend");
+    QTest::newRow("values") << 0 << QStringList{"North", "East"} << QStringList{"Down"}
+                            << QStringList{"North", "East", "Down"};
+    QTest::newRow("standard deviations") << int(Plot::StdDev) << QStringList{"North", "East", "Down"}
+                                         << QStringList{} << QStringList{"North", "East", "Down"};
+    QTest::newRow("no legend") << int(Plot::NoLegend) << QStringList{"North", "East"} << QStringList{"Down"}
+                               << QStringList{};
+}
+
+void TestPlot::seriesGoToTheirAxes()
+{
+    QFETCH(int, setting);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, right);
+    QFETCH(QStringList, legend);
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    const std::vector<PlotBuffer *> velocity = model.velocity();
+    plot.setData(0, 0, toList(velocity), setting);
+    QCPAxisRect *cell = plot.cell(0, 0);
+    QCOMPARE(visibleNames(cell->axis(QCPAxis::atLeft)), left);
+    QCOMPARE(visibleNames(cell->axis(QCPAxis::atRight)), right);
+    QCOMPARE(legendNames(plot.customPlot()), legend);
+
+    // Values, or standard deviations with StdDev.
+    const QCPGraph *north = cell->axis(QCPAxis::atLeft)->graphs().first();
+    QCOMPARE(north->data()->size(), velocity[0]->count());
+    const double expected = (setting & Plot::StdDev) ? velocity[0]->stdDevAt(0) : velocity[0]->yAt(0);
+    QCOMPARE(north->data()->at(0)->value, expected);
+    QCOMPARE(north->data()->at(0)->key, velocity[0]->xAt(0));
+    QCOMPARE(north->pen().color(), velocity[0]->getColor());
+
+    // A unit that belongs in the legend is shown there.
+    const std::vector<PlotBuffer *> position = {
+        model.series(Parameter::AbsolutePosition, 0, [](int k) { return 48.1 + 1e-6 * k; })};
+    plot.setData(1, 0, toList(position));
+    QCOMPARE(visibleNames(plot.cell(1, 0)->axis(QCPAxis::atLeft)),
+             QStringList{QStringLiteral("Latitude [°]")});
+    // A cell that does not exist is left alone.
+    plot.setData(5, 3, toList(velocity));
+}
+
+void TestPlot::perSatelliteGraphsAreReusedAndCounted()
+{
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    std::vector<PlotBuffer *> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(model.satelliteSeries(Parameter::CodeResiduals,
+                                             i < 20 ? Globals::gps : Globals::galileo, i + 1,
+                                             [i](int k) { return 0.01 * (i - 20) + 0.001 * k; }));
+    plot.setData(0, 0, toList(many));
+    QCOMPARE(plot.satelliteCountText(), QStringLiteral("N = 40"));
+    const int graphs = plot.customPlot()->graphCount();
+
+    std::vector<PlotBuffer *> few(many.begin() + 15, many.begin() + 25); // 5 GPS, 5 Galileo
+    plot.setData(0, 0, toList(few));
+    QCOMPARE(plot.customPlot()->graphCount(), graphs); // reused, not deleted
+    QCOMPARE(plot.satelliteCountText(), QStringLiteral("N = 10"));
+    QCOMPARE(visibleNames(plot.cell(0, 0)->axis(QCPAxis::atLeft)).first(), QStringLiteral("GPS 16 (f=1)"));
+
+    Globals::plottedGnss[Globals::galileo - 1] = false;
+    plot.setData(0, 0, toList(few));
+    QCOMPARE(plot.satelliteCountText(), QStringLiteral("N = 5"));
+
+    // A series whose system id is outside the switch table is still drawn.
+    std::vector<PlotBuffer *> odd = {
+        model.satelliteSeries(Parameter::CodeResiduals, 0, 3, [](int) { return 1.0; })};
+    plot.setData(0, 0, toList(odd));
+    QCOMPARE(plot.satelliteCountText(), QStringLiteral("N = 1"));
+
+    // The annotation is painted for per-satellite plots only.
+    const QImage withText = renderItem(plot);
+    plot.setData(0, 0, toList(model.velocity()));
+    const QImage plain = renderItem(plot);
+    const QRect textArea(plot.xRightAxis() - 70, plot.cell(0, 0)->top() + 8, 70, 18);
+    const QColor grey(100, 100, 100);
+    QVERIFY(countPixels(withText, grey, 30, textArea) > 0);
+    QCOMPARE(countPixels(plain, grey, 30, textArea), 0);
+}
+
+void TestPlot::ranges_data()
+{
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    // 50 values first, first + step, ...
+    QTest::newRow("widened by a quarter") << int(Parameter::Velocity) << 1.0 << 2.0 / 49 << 0.5 << 3.5;
+    QTest::newRow("symmetric about 0") << int(Parameter::CodeResiduals) << 1.0 << 2.0 / 49 << -3.5 << 3.5;
+    QTest::newRow("ambiguities all zero") << int(Parameter::Ambiguities) << 0.0 << 0.0 << -1.0 << 1.0;
+}
+
+void TestPlot::ranges()
+{
+    QFETCH(int, parameter);
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    const std::vector<PlotBuffer *> list = {
+        model.series(Parameter(parameter), 0, [&](int k) { return first + step * k; })};
+    plot.setData(0, 0, toList(list));
+    const QCPRange range = plot.cell(0, 0)->axis(QCPAxis::atLeft)->range();
+    QVERIFY2(std::fabs(range.lower - lower) < 1e-9 && std::fabs(range.upper - upper) < 1e-9,
+             qPrintable(QStringLiteral("%1 ... %2").arg(range.lower).arg(range.upper)));
+}
+
+void TestPlot::selectionSpansCellsAndShowsAtOnce()
+{
+    ClickablePlot plot;
+    setUpTwoCells(plot);
+    Model model;
+    const std::vector<PlotBuffer *> velocity = model.velocity();
+    plot.setData(0, 0, toList(velocity));
+    plot.setData(1, 0, toList(velocity), Plot::StdDev);
+    // The East curve (constant 2.0) is drawn in its own orange until it is selected.
+    QCPAxisRect *cell = plot.cell(0, 0);
+    const QPointF at(cell->axis(QCPAxis::atBottom)->coordToPixel(-5.0),
+                     cell->axis(QCPAxis::atLeft)->coordToPixel(2.0));
+    const QRect band(cell->left(), int(at.y()) - 2, cell->width(), 5);
+    auto orange = [&](const QImage &image) {
+        int n = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) - qBlue(p) > 60;
+            }
+        return n;
+    };
+    const QImage before = renderItem(plot);
+    QVERIFY(orange(before) > 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    plot.mousePressEvent(&press);
+    plot.mouseReleaseEvent(&release);
+
+    // Handled before the next paint, with no event loop turn in between.
+    QCOMPARE(plot.selectedGraphName(), QStringLiteral("East"));
+    int selectedEast = 0;
+    for (int i = 0; i < plot.customPlot()->graphCount(); ++i) {
+        const QCPGraph *g = plot.customPlot()->graph(i);
+        if (g->visible() && g->selected())
+            selectedEast += g->name() == QStringLiteral("East") ? 1 : 100;
+    }
+    QCOMPARE(selectedEast, 2); // the East curve of both cells, nothing else
+    QVERIFY(orange(renderItem(plot)) < orange(before) / 10);
+
+    // New data keeps the selection on the same component.
+    plot.setData(0, 0, toList(velocity));
+    QCOMPARE(plot.selectedGraphName(), QStringLiteral("East"));
+    emit plot.deselectAll();
+    QCOMPARE(plot.selectedGraphName(), QString());
+    QVERIFY(orange(renderItem(plot)) > 20);
+}
+
+void TestPlot::doubleClickRestoresTimeAxis()
+{
+    ClickablePlot plot;
+    setUpTwoCells(plot);
+    QCPAxis *time = plot.cell(0, 0)->axis(QCPAxis::atBottom);
+    time->setRange(-50, -10);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    plot.mouseDoubleClickEvent(&click);
+    QCOMPARE(time->range(), QCPRange(-120, 0));
+}
+
+void TestPlot::axisPositionsAreAnnouncedOutsidePaint()
+{
+    Plot plot;
+    QSignalSpy axis(&plot, &Plot::axisChanged);
+    setUpTwoCells(plot);
+    QVERIFY(axis.count() > 0);
+    Model model;
+    plot.setData(0, 0, toList(model.velocity()));
+    QCOMPARE(plot.xLeftAxis(), std::max(plot.cell(0, 0)->left(), plot.cell(1, 0)->left()));
+    QCOMPARE(plot.xRightAxis(), std::max(plot.cell(0, 0)->right(), plot.cell(1, 0)->right()));
+    QVERIFY(plot.xLeftAxis() > 0 && plot.xRightAxis() < 640);
+    // Margins are joined: both cells share their left and right edges.
+    QCOMPARE(plot.cell(0, 0)->left(), plot.cell(1, 0)->left());
+
+    const int announced = axis.count();
+    const int left = plot.xLeftAxis();
+    renderItem(plot);
+    renderItem(plot);
+    QCOMPARE(axis.count(), announced);
+    QCOMPARE(plot.xLeftAxis(), left);
+
+    plot.setSize(QSizeF(400, 300));
+    QVERIFY(axis.count() > announced);
+    QVERIFY(plot.xRightAxis() < 400);
+}
+
+void TestPlot::clearHidesEverything()
+{
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    plot.setData(0, 0, toList(model.velocity()));
+    plot.setLegendVisibility(true);
+    QVERIFY(plot.customPlot()->legend->visible());
+    plot.clear();
+    QVERIFY(!plot.customPlot()->legend->visible());
+    for (int i = 0; i < plot.customPlot()->graphCount(); ++i)
+        QVERIFY(!plot.customPlot()->graph(i)->visible());
+    QVERIFY(!plot.cell(0, 0)->axis(QCPAxis::atLeft)->visible());
+    QVERIFY(!plot.cell(0, 0)->axis(QCPAxis::atRight)->visible());
+}
+
+QTEST_MAIN(TestPlot)
+#include "tst_plot.moc"
