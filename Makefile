@@ -1,11 +1,13 @@
 # make run   installs what is missing, builds, and starts the wizard
 # make test  installs what is missing, builds with sanitizers, runs every test
 #            inside an isolated network namespace
+# make fakes builds the fake peers for running the programs by hand
+#            (build/run/fake_solution_stream, build/run/fake_module)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build fakes deps bench clean
 
 deps:
 	@scripts/install-deps
@@ -13,6 +15,12 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_BUILD_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The fakes come into the tree with the benchmarks (ZELVO_BUILD_BENCH, on by
+# default), so that `make build` builds them too.
+fakes: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target fake_solution_stream fake_module screen_grab
 
 run: build
 	@scripts/start-program $(BUILD)
