@@ -1,5 +1,7 @@
 #include "config_test_support.h"
 
+#include <QtTest>
+
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
@@ -42,6 +44,20 @@ void DeviceFixture::reset()
     module.clearRequests();
     module.clearScripts();
     device.clearKeySwitches();
+}
+
+void DeviceTestCase::initTestCase()
+{
+    f = new DeviceFixture(m_address);
+    QVERIFY(f->started());
+}
+
+void DeviceTestCase::cleanupTestCase() { delete f; }
+
+void DeviceTestCase::init()
+{
+    f->reset();
+    f->device.modify([this](fake::DeviceState& s) { prepare(s); });
 }
 
 StdoutCapture::StdoutCapture()

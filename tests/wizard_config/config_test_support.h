@@ -3,9 +3,12 @@
 // Shared pieces of the configuration-client tests: a stateful fake module on
 // its own loopback address, stdout capture and a decimal-comma locale.
 
+#include <QObject>
+
 #include <locale>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_device.h"
@@ -34,6 +37,28 @@ struct DeviceFixture {
 
 private:
     bool m_started = false;
+};
+
+// Base of the test objects that share one DeviceFixture: it starts once per
+// test file, and every test function begins with nothing recorded and no key
+// switched. The fixture's address is the test file's own.
+class DeviceTestCase : public QObject {
+    Q_OBJECT
+
+protected:
+    explicit DeviceTestCase(std::string address) : m_address(std::move(address)) {}
+    // Device state every test function starts from, applied after the reset.
+    virtual void prepare(fake::DeviceState&) {}
+
+    DeviceFixture* f = nullptr;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+private:
+    std::string m_address;
 };
 
 // Redirects file descriptor 1 into a temporary file for its lifetime.

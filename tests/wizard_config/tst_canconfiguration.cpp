@@ -4,22 +4,16 @@
 
 #include "config_test_support.h"
 
-class CanConfigurationTest : public QObject {
+class CanConfigurationTest : public DeviceTestCase {
     Q_OBJECT
 
+public:
+    CanConfigurationTest() : DeviceTestCase("127.0.33.4") {}
+
 private:
-    DeviceFixture* f = nullptr;
     CanConfiguration& can() { return f->system->canConfiguration; }
 
 private slots:
-    void initTestCase()
-    {
-        f = new DeviceFixture("127.0.33.4");
-        QVERIFY(f->started());
-    }
-    void cleanupTestCase() { delete f; }
-    void init() { f->reset(); }
-
     void solutionRoundTrip_data()
     {
         QTest::addColumn<quint32>("rate");

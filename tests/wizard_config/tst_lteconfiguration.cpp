@@ -4,22 +4,16 @@
 
 #include "config_test_support.h"
 
-class LteConfigurationTest : public QObject {
+class LteConfigurationTest : public DeviceTestCase {
     Q_OBJECT
 
+public:
+    LteConfigurationTest() : DeviceTestCase("127.0.33.5") {}
+
 private:
-    DeviceFixture* f = nullptr;
     LteConfiguration& lte() { return f->system->lteConfiguration; }
 
 private slots:
-    void initTestCase()
-    {
-        f = new DeviceFixture("127.0.33.5");
-        QVERIFY(f->started());
-    }
-    void cleanupTestCase() { delete f; }
-    void init() { f->reset(); }
-
     void state_data()
     {
         QTest::addColumn<QString>("reply");

@@ -4,26 +4,17 @@
 
 #include "config_test_support.h"
 
-class NetworkConfigurationTest : public QObject {
+class NetworkConfigurationTest : public DeviceTestCase {
     Q_OBJECT
 
+public:
+    NetworkConfigurationTest() : DeviceTestCase("127.0.33.3") {}
+
 private:
-    DeviceFixture* f = nullptr;
     NetworkConfiguration& net() { return f->system->networkConfiguration; }
+    void prepare(fake::DeviceState& s) override { s.silentPingsAfterChange = 0; }
 
 private slots:
-    void initTestCase()
-    {
-        f = new DeviceFixture("127.0.33.3");
-        QVERIFY(f->started());
-    }
-    void cleanupTestCase() { delete f; }
-    void init()
-    {
-        f->reset();
-        f->device.modify([](fake::DeviceState& s) { s.silentPingsAfterChange = 0; });
-    }
-
     void wifiConfigurationRoundTrip()
     {
         WifiConfiguration c;

@@ -24,22 +24,16 @@ std::string thrown(F f, bool* callException = nullptr)
 
 }  // namespace
 
-class PropertiesTest : public QObject {
+class PropertiesTest : public DeviceTestCase {
     Q_OBJECT
 
+public:
+    PropertiesTest() : DeviceTestCase("127.0.33.2") {}
+
 private:
-    DeviceFixture* f = nullptr;
     TukConfiguration& tuk() { return f->system->tukConfiguration; }
 
 private slots:
-    void initTestCase()
-    {
-        f = new DeviceFixture("127.0.33.2");
-        QVERIFY(f->started());
-    }
-    void cleanupTestCase() { delete f; }
-    void init() { f->reset(); }
-
     void readReply_data()
     {
         QTest::addColumn<QString>("reply");

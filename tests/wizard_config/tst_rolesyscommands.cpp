@@ -7,31 +7,23 @@
 
 #include "config_test_support.h"
 
-class RoleSysCommandsTest : public QObject {
+class RoleSysCommandsTest : public DeviceTestCase {
     Q_OBJECT
 
+public:
+    RoleSysCommandsTest() : DeviceTestCase("127.0.33.6") {}
+
 private:
-    DeviceFixture* f = nullptr;
     RoleConfiguration& role() { return f->system->roleConfiguration; }
     SysCommands& sys() { return f->system->sysCommands; }
+    void prepare(fake::DeviceState& s) override
+    {
+        s.role = "KORTU_WIZARD";
+        s.silentPingsAfterChange = 0;
+        s.silentPingsLeft = 0;
+    }
 
 private slots:
-    void initTestCase()
-    {
-        f = new DeviceFixture("127.0.33.6");
-        QVERIFY(f->started());
-    }
-    void cleanupTestCase() { delete f; }
-    void init()
-    {
-        f->reset();
-        f->device.modify([](fake::DeviceState& s) {
-            s.role = "KORTU_WIZARD";
-            s.silentPingsAfterChange = 0;
-            s.silentPingsLeft = 0;
-        });
-    }
-
     void activeRoleReadOnly()
     {
         std::string wanted = "KORTU_WIZARD";

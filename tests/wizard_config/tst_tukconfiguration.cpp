@@ -22,22 +22,16 @@ std::string readFile(const QString& path)
 
 }  // namespace
 
-class TukConfigurationTest : public QObject {
+class TukConfigurationTest : public DeviceTestCase {
     Q_OBJECT
 
+public:
+    TukConfigurationTest() : DeviceTestCase("127.0.33.1") {}
+
 private:
-    DeviceFixture* f = nullptr;
     TukConfiguration& tuk() { return f->system->tukConfiguration; }
 
 private slots:
-    void initTestCase()
-    {
-        f = new DeviceFixture("127.0.33.1");
-        QVERIFY(f->started());
-    }
-    void cleanupTestCase() { delete f; }
-    void init() { f->reset(); }
-
     void modeNames_data()
     {
         QTest::addColumn<int>("mode");

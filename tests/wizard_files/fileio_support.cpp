@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <array>
 #include <sys/stat.h>
 
 namespace support {
@@ -96,19 +97,23 @@ QString saveCalibration(FileIO& io, const OptionFile::Calibration& v)
 
 namespace {
 
-void commonValues(OptionFile::Common& v)
+// North, east, down, length.
+void setApriori(OptionFile::Common& v, const std::array<double, 4>& apriori, const std::array<double, 4>& sigma,
+                const std::array<bool, 4>& active)
 {
-    v.antenna[0] = {12.5, -100, 0};
-    v.antenna[1] = {100, 0, 0};
-    v.antenna[2] = {0, 100, 0};
-    const double apriori[4] = {3, 4, 0, 9};
-    const double sigma[4] = {0.1, 0.2, 0.3, 0.4};
-    const bool active[4] = {true, true, true, false};
     for (int i = 0; i < 4; ++i) {
         v.apriori[i] = apriori[i];
         v.aprioriSigma[i] = sigma[i];
         v.aprioriActive[i] = active[i];
     }
+}
+
+void commonValues(OptionFile::Common& v)
+{
+    v.antenna[0] = {12.5, -100, 0};
+    v.antenna[1] = {100, 0, 0};
+    v.antenna[2] = {0, 100, 0};
+    setApriori(v, {3, 4, 0, 9}, {0.1, 0.2, 0.3, 0.4}, {true, true, true, false});
     v.imu = {10, -5, 0};
     v.lps = {1, 2, 3};
     v.cam = {0, 0, 0};
@@ -144,14 +149,7 @@ OptionFile::Live liveThreeAntennasCan()
     v.roverStreams = QStringList{"192.168.42.1:4001", "192.168.42.1:4002", "192.168.42.1:4003"};
     v.serials = QStringList{"SN1", "SN2", "SN3"};
     v.history = QStringList{"h1", "h2", "h3", "h4"};
-    const double apriori[4] = {1, 2, 3, 7};
-    const double sigma[4] = {0.01, 0.02, 0.03, 0.04};
-    const bool active[4] = {true, true, false, true};
-    for (int i = 0; i < 4; ++i) {
-        v.apriori[i] = apriori[i];
-        v.aprioriSigma[i] = sigma[i];
-        v.aprioriActive[i] = active[i];
-    }
+    setApriori(v, {1, 2, 3, 7}, {0.01, 0.02, 0.03, 0.04}, {true, true, false, true});
     v.upVelocity = false;
     v.headingVelocity = true;
     v.odometry = true;

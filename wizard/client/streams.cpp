@@ -6,6 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The descriptor, or -1 with the reason in `error`. Descriptor 0 (standard
+// input was closed) is not kept: it is closed again and reported as bad.
+int openFile(const std::string& path, int flags, std::string& error)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd >= 1)
+        return fd;
+    const int e = errno;
+    if (fd == 0)
+        ::close(fd);
+    error = std::strerror(fd == 0 ? EBADF : e);
+    return -1;
+}
+
+}  // namespace
+
 long Input::read(unsigned char& byte)
 {
     unsigned char b = 0;
@@ -21,15 +39,10 @@ int Output::write(const std::vector<unsigned char>& bytes) { return write(bytes.
 
 FileInput::FileInput(std::string path) : m_path(std::move(path))
 {
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 1) {
-        const int e = errno;
-        if (fd == 0)
-            ::close(fd);
-        reportError("Could not open FileInput from " + m_path + ": " + std::strerror(fd == 0 ? EBADF : e));
-        return;
-    }
-    m_fd = fd;
+    std::string error;
+    m_fd = openFile(m_path, O_RDONLY, error);
+    if (m_fd < 0)
+        reportError("Could not open FileInput from " + m_path + ": " + error);
 }
 
 FileInput::~FileInput() { close(); }
@@ -81,15 +94,10 @@ void FileInput::close()
 
 FileOutput::FileOutput(std::string path) : m_path(std::move(path))
 {
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 1) {
-        const int e = errno;
-        if (fd == 0)
-            ::close(fd);
-        reportError("Could not open FileOutput to " + m_path + ": " + std::strerror(fd == 0 ? EBADF : e));
-        return;
-    }
-    m_fd = fd;
+    std::string error;
+    m_fd = openFile(m_path, O_WRONLY | O_CREAT | O_TRUNC, error);
+    if (m_fd < 0)
+        reportError("Could not open FileOutput to " + m_path + ": " + error);
 }
 
 FileOutput::~FileOutput() { close(); }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <array>
 
 #include "datafolder.h"
 #include "iptable.h"
@@ -21,7 +22,46 @@ namespace {
 
 const QString kRefused = QStringLiteral("0");
 
-OptionFile::Vec3 vec(double x, double y, double z) { return OptionFile::Vec3{x, y, z}; }
+using Antennas = std::array<double, 9>;   // A, B, C: x, y, z each (cm)
+using Nedl = std::array<double, 4>;       // north, east, down, length (m)
+using NedlActive = std::array<bool, 4>;
+using LeverArms = std::array<double, 18>; // IMU, LPS, camera, lidar, front and rear odometer: x, y, z each (cm)
+
+// The live and the post-processing writer take these page values in the same
+// order; one fill keeps their records from drifting apart.
+void fillCommon(OptionFile::Common& v, int antennas, const QStringList& history, int outputType,
+                const Antennas& antenna, const Nedl& apriori, const Nedl& sigma, const NedlActive& active,
+                bool upVelocity, bool headingVelocity, bool odometry, bool saveSolution, bool can,
+                const QString& customerCode, const QString& updateRate, const LeverArms& arms)
+{
+    v.antennas = antennas;
+    v.history = history;
+    v.outputType = outputType;
+    for (int i = 0; i < 3; ++i)
+        v.antenna[i] = OptionFile::Vec3{antenna[3 * i], antenna[3 * i + 1], antenna[3 * i + 2]};
+    for (int i = 0; i < 4; ++i) {
+        v.apriori[i] = apriori[i];
+        v.aprioriSigma[i] = sigma[i];
+        v.aprioriActive[i] = active[i];
+    }
+    v.upVelocity = upVelocity;
+    v.headingVelocity = headingVelocity;
+    v.odometry = odometry;
+    v.saveSolution = saveSolution;
+    v.can = can;
+    v.customerCode = customerCode;
+    v.updateRate = updateRate;
+    OptionFile::Vec3* const sensors[] = {&v.imu, &v.lps, &v.cam, &v.lidar, &v.odoFront, &v.odoRear};
+    for (int i = 0; i < 6; ++i)
+        *sensors[i] = OptionFile::Vec3{arms[3 * i], arms[3 * i + 1], arms[3 * i + 2]};
+}
+
+// A value with a line break would smuggle its own setting into the file.
+bool commonHasLineBreak(const OptionFile::Common& v)
+{
+    return OptionFile::hasLineBreak(v.history) || OptionFile::hasLineBreak(v.customerCode) ||
+           OptionFile::hasLineBreak(v.updateRate);
+}
 
 }  // namespace
 
@@ -118,47 +158,25 @@ QString FileIO::save_TUK_configurations_for_KORTU(
     double odoRY, double odoRZ)
 {
     OptionFile::Live v;
-    v.antennas = att_dimensionality;
+    fillCommon(v, att_dimensionality, RTCMExamplePaths_Global, output_type_definition,
+               {valueAX, valueAY, valueAZ, valueBX, valueBY, valueBZ, valueCX, valueCY, valueCZ},
+               {ref_north_apriori, ref_east_apriori, ref_down_apriori, ref_length_apriori},
+               {f_ref_north_apriori_sigma, f_ref_east_apriori_sigma, f_ref_down_apriori_sigma,
+                f_ref_length_apriori_sigma},
+               {b_ref_north_apriori_active, b_ref_east_apriori_active, b_ref_down_apriori_active,
+                b_ref_length_apriori_active},
+               b_upvel_active, b_headvel_active, activated_FastFix, checkBoxSaveSol, check_CAN, s_customer_code,
+               s_update_rate,
+               {imuX, imuY, imuZ, lpsX, lpsY, lpsZ, camX, camY, camZ, lidarX, lidarY, lidarZ, odoFX, odoFY, odoFZ,
+                odoRX, odoRY, odoRZ});
     v.roverStreams = input_stream_rovers;
     v.correctionStream = input_stream_refstation;
-    v.outputType = output_type_definition;
     v.serials = serial_adresses_selected;
-    v.history = RTCMExamplePaths_Global;
-    v.antenna[0] = vec(valueAX, valueAY, valueAZ);
-    v.antenna[1] = vec(valueBX, valueBY, valueBZ);
-    v.antenna[2] = vec(valueCX, valueCY, valueCZ);
-    v.apriori[0] = ref_north_apriori;
-    v.apriori[1] = ref_east_apriori;
-    v.apriori[2] = ref_down_apriori;
-    v.apriori[3] = ref_length_apriori;
-    v.aprioriSigma[0] = f_ref_north_apriori_sigma;
-    v.aprioriSigma[1] = f_ref_east_apriori_sigma;
-    v.aprioriSigma[2] = f_ref_down_apriori_sigma;
-    v.aprioriSigma[3] = f_ref_length_apriori_sigma;
-    v.aprioriActive[0] = b_ref_north_apriori_active;
-    v.aprioriActive[1] = b_ref_east_apriori_active;
-    v.aprioriActive[2] = b_ref_down_apriori_active;
-    v.aprioriActive[3] = b_ref_length_apriori_active;
-    v.upVelocity = b_upvel_active;
-    v.headingVelocity = b_headvel_active;
-    v.odometry = activated_FastFix;
-    v.saveSolution = checkBoxSaveSol;
     v.saveRaw = checkBoxSaveRaw;
-    v.can = check_CAN;
     v.lowLatency = checkBoxLowLatency;
-    v.customerCode = s_customer_code;
-    v.updateRate = s_update_rate;
-    v.imu = vec(imuX, imuY, imuZ);
-    v.lps = vec(lpsX, lpsY, lpsZ);
-    v.cam = vec(camX, camY, camZ);
-    v.lidar = vec(lidarX, lidarY, lidarZ);
-    v.odoFront = vec(odoFX, odoFY, odoFZ);
-    v.odoRear = vec(odoRX, odoRY, odoRZ);
 
-    // A value with a line break would smuggle its own setting into the file.
-    if (OptionFile::hasLineBreak(v.roverStreams) || OptionFile::hasLineBreak(v.correctionStream) ||
-        OptionFile::hasLineBreak(v.serials) || OptionFile::hasLineBreak(v.history) ||
-        OptionFile::hasLineBreak(v.customerCode) || OptionFile::hasLineBreak(v.updateRate))
+    if (commonHasLineBreak(v) || OptionFile::hasLineBreak(v.roverStreams) ||
+        OptionFile::hasLineBreak(v.correctionStream) || OptionFile::hasLineBreak(v.serials))
         return kRefused;
 
     OptionFile::applyValueRules(v, QStringLiteral("0"));
@@ -169,18 +187,8 @@ QString FileIO::save_TUK_configurations_for_KORTU(
         return kRefused;
 
     const QString stamp = runStampNow();
-    const QString path = DataFolder::optionFilePath();
-    if (!QFileInfo::exists(path))
-        emit no_file_exist();
-    const QString content =
-        OptionFile::liveContent(v, stamp, probe == ModuleProbeResult::OptionFileServed);
-    if (!TextFile::writePrivate(path, content.toUtf8())) {
-        emit no_admin_rights();
-        return kRefused;
-    }
-    setStartExecutable(att_dimensionality);
-    emit which_exe_should_started(start_executable);
-    return stamp;
+    return writeRunOptions(stamp, OptionFile::liveContent(v, stamp, probe == ModuleProbeResult::OptionFileServed),
+                           att_dimensionality);
 }
 
 QString FileIO::save_TUK_configurations_for_PostProc(
@@ -197,63 +205,45 @@ QString FileIO::save_TUK_configurations_for_PostProc(
     double odoRY, double odoRZ)
 {
     OptionFile::PostProc v;
-    v.antennas = att_dimensionality;
+    fillCommon(v, att_dimensionality, RTCMExamplePaths_Global, output_type_definition,
+               {valueAX, valueAY, valueAZ, valueBX, valueBY, valueBZ, valueCX, valueCY, valueCZ},
+               {ref_north_apriori, ref_east_apriori, ref_down_apriori, ref_length_apriori},
+               {f_ref_north_apriori_sigma, f_ref_east_apriori_sigma, f_ref_down_apriori_sigma,
+                f_ref_length_apriori_sigma},
+               {b_ref_north_apriori_active, b_ref_east_apriori_active, b_ref_down_apriori_active,
+                b_ref_length_apriori_active},
+               b_upvel_active, b_headvel_active, check_Odo_USB, checkBoxSaveSol, check_CAN, s_customer_code,
+               s_update_rate,
+               {imuX, imuY, imuZ, lpsX, lpsY, lpsZ, camX, camY, camZ, lidarX, lidarY, lidarZ, odoFX, odoFY, odoFZ,
+                odoRX, odoRY, odoRZ});
     v.inputs = input_streams;
-    v.history = RTCMExamplePaths_Global;
-    v.outputType = output_type_definition;
-    v.antenna[0] = vec(valueAX, valueAY, valueAZ);
-    v.antenna[1] = vec(valueBX, valueBY, valueBZ);
-    v.antenna[2] = vec(valueCX, valueCY, valueCZ);
-    v.apriori[0] = ref_north_apriori;
-    v.apriori[1] = ref_east_apriori;
-    v.apriori[2] = ref_down_apriori;
-    v.apriori[3] = ref_length_apriori;
-    v.aprioriSigma[0] = f_ref_north_apriori_sigma;
-    v.aprioriSigma[1] = f_ref_east_apriori_sigma;
-    v.aprioriSigma[2] = f_ref_down_apriori_sigma;
-    v.aprioriSigma[3] = f_ref_length_apriori_sigma;
-    v.aprioriActive[0] = b_ref_north_apriori_active;
-    v.aprioriActive[1] = b_ref_east_apriori_active;
-    v.aprioriActive[2] = b_ref_down_apriori_active;
-    v.aprioriActive[3] = b_ref_length_apriori_active;
-    v.upVelocity = b_upvel_active;
-    v.headingVelocity = b_headvel_active;
-    v.odometry = check_Odo_USB;
-    v.saveSolution = checkBoxSaveSol;
-    v.can = check_CAN;
-    v.customerCode = s_customer_code;
-    v.updateRate = s_update_rate;
-    v.imu = vec(imuX, imuY, imuZ);
-    v.lps = vec(lpsX, lpsY, lpsZ);
-    v.cam = vec(camX, camY, camZ);
-    v.lidar = vec(lidarX, lidarY, lidarZ);
-    v.odoFront = vec(odoFX, odoFY, odoFZ);
-    v.odoRear = vec(odoRX, odoRY, odoRZ);
 
     if (!OptionFile::postProcDataSetComplete(v)) {
         emit signalWrongDatasetSettings();
         return kRefused;
     }
-    if (OptionFile::hasLineBreak(v.inputs) || OptionFile::hasLineBreak(v.history) ||
-        OptionFile::hasLineBreak(v.customerCode) || OptionFile::hasLineBreak(v.updateRate))
+    if (commonHasLineBreak(v) || OptionFile::hasLineBreak(v.inputs))
         return kRefused;
 
     OptionFile::applyValueRules(v, QStringLiteral("0"));
     const QString stamp = runStampNow();
+    // The local run writes its solution there; it must exist before the start.
+    return writeRunOptions(stamp, OptionFile::postProcContent(v, stamp), att_dimensionality,
+                           checkBoxSaveSol ? DataFolder::runFolder(stamp) : QString());
+}
+
+QString FileIO::writeRunOptions(const QString& stamp, const QString& content, int antennas, const QString& runFolder)
+{
     const QString path = DataFolder::optionFilePath();
     if (!QFileInfo::exists(path))
         emit no_file_exist();
-    // The local run writes its solution there; it must exist before the start.
-    if (checkBoxSaveSol) {
-        const QString runFolder = DataFolder::runFolder(stamp);
-        if (!runFolder.isEmpty() && !QFileInfo::exists(runFolder))
-            QDir().mkpath(runFolder);
-    }
-    if (!TextFile::writePrivate(path, OptionFile::postProcContent(v, stamp).toUtf8())) {
+    if (!runFolder.isEmpty() && !QFileInfo::exists(runFolder))
+        QDir().mkpath(runFolder);
+    if (!TextFile::writePrivate(path, content.toUtf8())) {
         emit no_admin_rights();
         return kRefused;
     }
-    setStartExecutable(att_dimensionality);
+    setStartExecutable(antennas);
     emit which_exe_should_started(start_executable);
     return stamp;
 }

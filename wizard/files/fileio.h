@@ -142,6 +142,11 @@ private slots:
 private:
     QString runStampNow() const;
     void setStartExecutable(int antennas);
+    // Writes a run's option file and announces the executable for `antennas`;
+    // `runFolder`, when given, is created before the write. Returns `stamp`, or
+    // "0" when the file could not be written.
+    QString writeRunOptions(const QString& stamp, const QString& content, int antennas,
+                            const QString& runFolder = QString());
     QString applicationDir() const;
 
     QProcess* m_tukProcess = nullptr;

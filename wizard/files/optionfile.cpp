@@ -73,6 +73,57 @@ void writeHistory(Lines& out, const QStringList& history)
 QString outputKind1(int type) { return (type == 0 || type == 2) ? QStringLiteral("tcpsvr") : QStringLiteral("off"); }
 QString outputOption(int type) { return type == 2 ? QStringLiteral("2") : QStringLiteral("0"); }
 
+// Sections every run variant writes alike.
+
+void writeNmeaRequest(Lines& out)
+{
+    out << QStringLiteral("inpstr4-nmeareq    =single     # (0:off,1:latlon,2:single)")
+        << QStringLiteral("inpstr4-nmealat    =0          # (deg)")
+        << QStringLiteral("inpstr4-nmealon    =0          # (deg)") << QString();
+}
+
+void writeOutputPaths(Lines& out, const QString& out2Path)
+{
+    out << QStringLiteral("outstr1-path       =127.0.0.1:6001") << QStringLiteral("outstr2-path       =") + out2Path
+        << QString();
+    out << QStringLiteral("outstr1-format     =llh        # (0:llh,1:xyz,2:enu,3:nmea)")
+        << QStringLiteral("outstr2-format     =xyz        # (0:llh,1:xyz,2:enu,3:nmea)") << QString();
+}
+
+void writeDecoderTypes(Lines& out)
+{
+    for (int i = 1; i <= 3; ++i)
+        out << QStringLiteral("logdec%1-type       =off       ").arg(i) + kOutTypeComment;
+    out << QString();
+}
+
+// From the decoder paths through the heading of the software's own section.
+void writeMiscSettings(Lines& out, const QString& reconnectMs, const QString& customerCode)
+{
+    out << QStringLiteral("logdec1-path       =") << QStringLiteral("logdec2-path       =")
+        << QStringLiteral("logdec3-path       =") << QString();
+    out << QStringLiteral("misc-svrcycle      =10         # (ms)")
+        << QStringLiteral("misc-timeout       =") + reconnectMs + QStringLiteral("      # (ms)")
+        << QStringLiteral("misc-reconnect     =") + reconnectMs + QStringLiteral("      # (ms)")
+        << QStringLiteral("misc-nmeacycle     =5000       # (ms)")
+        << QStringLiteral("misc-buffsize      =32768      # (bytes)")
+        << QStringLiteral("misc-navmsgsel     =all        # (0:all,1:rover,2:base,3:corr)")
+        << QStringLiteral("misc-proxyaddr     =") << QStringLiteral("misc-fswapmargin   =30         # (s)")
+        << QString();
+    out << QStringLiteral("zelvofeedersvr-syncmode =0  # 0:multi-sensor(default), 1:GNSS-only, 2:IMU-only, 3:BARO-only")
+        << QStringLiteral("customer_code =") + customerCode +
+               QStringLiteral("  # 0:normal X(unsigned int): activating customer-related modifications")
+        << QString();
+    out << kBanner30 << QStringLiteral("# TUK-SOFTWARE CONFIGURATION #") << kBanner30;
+}
+
+void writeReceiverMisalignment(Lines& out)
+{
+    for (int i = 1; i <= 3; ++i)
+        out << QStringLiteral("TUK-rcv%1_misal_body    =0.0,0.0,0.0     ").arg(i) + kMisalComment;
+    out << QStringLiteral("TUK-rcv4_misal_body    =                ") + kMisalComment << QString();
+}
+
 enum class Variant { Live, PostProc };
 
 // The live listing; the post-processing variant differs in the lines marked.
@@ -172,16 +223,11 @@ QString liveOrPostProc(const Common& v, const Live* live, const PostProc* post, 
     }
     out << QStringLiteral("#inpstr4-serialNumber =") << QString();
 
-    out << QStringLiteral("inpstr4-nmeareq    =single     # (0:off,1:latlon,2:single)")
-        << QStringLiteral("inpstr4-nmealat    =0          # (deg)")
-        << QStringLiteral("inpstr4-nmealon    =0          # (deg)") << QString();
+    writeNmeaRequest(out);
 
     out << QStringLiteral("outstr1-type       =") + outputKind1(v.outputType) + QStringLiteral("    ") + kOutTypeComment
         << QStringLiteral("outstr2-type       =") + out2Kind + QStringLiteral("    ") + kOutTypeComment << QString();
-    out << QStringLiteral("outstr1-path       =127.0.0.1:6001") << QStringLiteral("outstr2-path       =") + out2Path
-        << QString();
-    out << QStringLiteral("outstr1-format     =llh        # (0:llh,1:xyz,2:enu,3:nmea)")
-        << QStringLiteral("outstr2-format     =xyz        # (0:llh,1:xyz,2:enu,3:nmea)") << QString();
+    writeOutputPaths(out, out2Path);
 
     static const char* const logKeys[] = {"logstr1", "logstr2", "logstr3", "logstr4", "logstr7"};
     if (!isLive || probe) {
@@ -194,9 +240,7 @@ QString liveOrPostProc(const Common& v, const Live* live, const PostProc* post, 
                        kOutTypeComment;
     }
     out << QString();
-    for (int i = 1; i <= 3; ++i)
-        out << QStringLiteral("logdec%1-type       =off       ").arg(i) + kOutTypeComment;
-    out << QString();
+    writeDecoderTypes(out);
 
     static const char* const logFiles[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr",
                                            "LOGcan.ubx"};
@@ -204,32 +248,12 @@ QString liveOrPostProc(const Common& v, const Live* live, const PostProc* post, 
         out << QLatin1String(logKeys[i]) + QStringLiteral("-path       =") +
                    (isLive ? runPath(stamp, logFiles[i]) : QString());
     out << QString();
-    out << QStringLiteral("logdec1-path       =") << QStringLiteral("logdec2-path       =")
-        << QStringLiteral("logdec3-path       =") << QString();
-
-    const QString reconnect = isLive ? QStringLiteral("2000") : QStringLiteral("10000");
-    out << QStringLiteral("misc-svrcycle      =10         # (ms)")
-        << QStringLiteral("misc-timeout       =") + reconnect + QStringLiteral("      # (ms)")
-        << QStringLiteral("misc-reconnect     =") + reconnect + QStringLiteral("      # (ms)")
-        << QStringLiteral("misc-nmeacycle     =5000       # (ms)")
-        << QStringLiteral("misc-buffsize      =32768      # (bytes)")
-        << QStringLiteral("misc-navmsgsel     =all        # (0:all,1:rover,2:base,3:corr)")
-        << QStringLiteral("misc-proxyaddr     =") << QStringLiteral("misc-fswapmargin   =30         # (s)")
-        << QString();
-
-    out << QStringLiteral("zelvofeedersvr-syncmode =0  # 0:multi-sensor(default), 1:GNSS-only, 2:IMU-only, 3:BARO-only")
-        << QStringLiteral("customer_code =") + v.customerCode +
-               QStringLiteral("  # 0:normal X(unsigned int): activating customer-related modifications")
-        << QString();
-
-    out << kBanner30 << QStringLiteral("# TUK-SOFTWARE CONFIGURATION #") << kBanner30;
+    writeMiscSettings(out, isLive ? QStringLiteral("2000") : QStringLiteral("10000"), v.customerCode);
     for (int i = 0; i < 3; ++i)
         out << QStringLiteral("TUK-rcv%1_pos_body      =").arg(i + 1) + metres(v.antenna[i]) + QStringLiteral("    ") +
                    kBodyComment;
     out << QStringLiteral("TUK-rcv4_pos_body      =0.0,0.0,0.0     ") + kBodyComment << QString();
-    for (int i = 1; i <= 3; ++i)
-        out << QStringLiteral("TUK-rcv%1_misal_body    =0.0,0.0,0.0     ").arg(i) + kMisalComment;
-    out << QStringLiteral("TUK-rcv4_misal_body    =                ") + kMisalComment << QString();
+    writeReceiverMisalignment(out);
 
     out << QStringLiteral("TUK-imu1_pos_body      =") + metres(v.imu) + QStringLiteral("    ") + kBodyComment
         << QStringLiteral("TUK-imu2_pos_body      =0.0,0.0,0.0    ") + kBodyComment
@@ -404,46 +428,23 @@ QString calibrationContent(const Calibration& v, const QString& stamp)
     for (int i = 1; i <= 3; ++i)
         out << QStringLiteral("inpstr%1-format     =ubx        ").arg(i) + kFormatComment;
     out << QStringLiteral("inpstr4-format     =rtcm3       ") + kFormatComment << QString();
-    out << QStringLiteral("inpstr4-nmeareq    =single     # (0:off,1:latlon,2:single)")
-        << QStringLiteral("inpstr4-nmealat    =0          # (deg)")
-        << QStringLiteral("inpstr4-nmealon    =0          # (deg)") << QString();
+    writeNmeaRequest(out);
     out << QStringLiteral("outstr1-type       =tcpsvr     ") + kOutTypeComment
         << QStringLiteral("outstr2-type       =off    ") + kOutTypeComment << QString();
-    out << QStringLiteral("outstr1-path       =127.0.0.1:6001")
-        << QStringLiteral("outstr2-path       =") + runPath(stamp, "TUK_solution.bin") << QString();
-    out << QStringLiteral("outstr1-format     =llh        # (0:llh,1:xyz,2:enu,3:nmea)")
-        << QStringLiteral("outstr2-format     =xyz        # (0:llh,1:xyz,2:enu,3:nmea)") << QString();
+    writeOutputPaths(out, runPath(stamp, "TUK_solution.bin"));
     for (int i = 1; i <= 4; ++i)
         out << QStringLiteral("logstr%1-type       =").arg(i) + rawKind + QStringLiteral("      ") + kOutTypeComment;
     out << QString();
-    for (int i = 1; i <= 3; ++i)
-        out << QStringLiteral("logdec%1-type       =off       ").arg(i) + kOutTypeComment;
-    out << QString();
+    writeDecoderTypes(out);
     out << QStringLiteral("logstr1-path       =") + runPath(stamp, "LOGrover0.ubx")
         << QStringLiteral("logstr2-path       =") + runPath(stamp, "LOGrover1.ubx")
         << QStringLiteral("logstr3-path       =") + runPath(stamp, "LOGrover2.ubx")
         << QStringLiteral("logstr4-path       =") + runPath(stamp, "LOGvrs.osr") << QString();
-    out << QStringLiteral("logdec1-path       =") << QStringLiteral("logdec2-path       =")
-        << QStringLiteral("logdec3-path       =") << QString();
-    out << QStringLiteral("misc-svrcycle      =10         # (ms)")
-        << QStringLiteral("misc-timeout       =10000      # (ms)")
-        << QStringLiteral("misc-reconnect     =10000      # (ms)")
-        << QStringLiteral("misc-nmeacycle     =5000       # (ms)")
-        << QStringLiteral("misc-buffsize      =32768      # (bytes)")
-        << QStringLiteral("misc-navmsgsel     =all        # (0:all,1:rover,2:base,3:corr)")
-        << QStringLiteral("misc-proxyaddr     =") << QStringLiteral("misc-fswapmargin   =30         # (s)")
-        << QString();
-    out << QStringLiteral("zelvofeedersvr-syncmode =0  # 0:multi-sensor(default), 1:GNSS-only, 2:IMU-only, 3:BARO-only")
-        << QStringLiteral("customer_code =") + customer +
-               QStringLiteral("  # 0:normal X(unsigned int): activating customer-related modifications")
-        << QString();
-    out << kBanner30 << QStringLiteral("# TUK-SOFTWARE CONFIGURATION #") << kBanner30;
+    writeMiscSettings(out, QStringLiteral("10000"), customer);
     for (int i = 1; i <= 4; ++i)
         out << QStringLiteral("TUK-rcv%1_pos_body      =0.0,0.0,0.0     ").arg(i) + kBodyComment;
     out << QString();
-    for (int i = 1; i <= 3; ++i)
-        out << QStringLiteral("TUK-rcv%1_misal_body    =0.0,0.0,0.0     ").arg(i) + kMisalComment;
-    out << QStringLiteral("TUK-rcv4_misal_body    =                ") + kMisalComment << QString();
+    writeReceiverMisalignment(out);
     out << QStringLiteral("TUK-ref_posNEDL_apriori    =0,0,0,0   # [m]")
         << QStringLiteral("TUK-ref_sigmaNEDL_apriori  =0,0,0,0   # [m]")
         << QStringLiteral("TUK-ref_flagNEDL_apriori   =0,0,0,0   # [m]") << QString();

@@ -144,6 +144,38 @@ bool FakeDevice::switched(const std::string& key, Reply& reply) const
     return false;
 }
 
+bool FakeDevice::preset(const std::string& key, Reply& reply) const
+{
+    if (switched(key, reply))
+        return true;
+    auto over = m_replies.find(key);
+    if (over == m_replies.end())
+        return false;
+    reply = Reply::ok(over->second);
+    return true;
+}
+
+Reply FakeDevice::readKey(const KeyStore& store, const std::string& key) const
+{
+    Reply reply;
+    if (preset(key, reply))
+        return reply;
+    auto it = store.find(key);
+    return it == store.end() ? Reply::fail("unknown key " + key) : Reply::ok(it->second);
+}
+
+bool FakeDevice::writeKey(KeyStore& store, const std::string& key, const Request& r, Reply& refusal)
+{
+    if (switched(key, refusal))
+        return false;
+    if (!store.count(key) || !r.hasOption("-value")) {
+        refusal = Reply::fail("cannot set " + key);
+        return false;
+    }
+    store[key] = r.option("-value");
+    return true;
+}
+
 Reply FakeDevice::handle(const Request& r)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -315,24 +347,13 @@ Reply FakeDevice::network(const Request& r)
     auto iface = m_state.network.find(r.option("-interface"));
     if (iface == m_state.network.end())
         return Reply::fail("unknown interface");
-    Reply reply;
-    if (r.hasOption("-get")) {
-        const std::string key = r.option("-get");
-        if (switched(key, reply))
-            return reply;
-        auto over = m_replies.find(key);
-        if (over != m_replies.end())
-            return Reply::ok(over->second);
-        auto it = iface->second.find(key);
-        return it == iface->second.end() ? Reply::fail("unknown key " + key) : Reply::ok(it->second);
-    }
+    if (r.hasOption("-get"))
+        return readKey(iface->second, r.option("-get"));
     if (r.hasOption("-set")) {
         const std::string key = r.option("-set");
-        if (switched(key, reply))
+        Reply reply;
+        if (!writeKey(iface->second, key, r, reply))
             return reply;
-        if (!iface->second.count(key) || !r.hasOption("-value"))
-            return Reply::fail("cannot set " + key);
-        iface->second[key] = r.option("-value");
         // The service echoes what it stored, secrets included.
         return Reply().add(Event::out("set " + key + " = " + r.option("-value") + "\n")).add(Event::success(""));
     }
@@ -346,25 +367,11 @@ Reply FakeDevice::canBus(const Request& r)
         return Reply::ok(r.option("-item") == "ALL" ? m_state.canOverview : m_state.canStatus);
     if (op != "CAN.config.solution")
         return Reply::fail("unknown command " + op);
-    Reply reply;
-    if (r.hasOption("-get")) {
-        const std::string key = r.option("-get");
-        if (switched(key, reply))
-            return reply;
-        auto over = m_replies.find(key);
-        if (over != m_replies.end())
-            return Reply::ok(over->second);
-        auto it = m_state.can.find(key);
-        return it == m_state.can.end() ? Reply::fail("unknown key " + key) : Reply::ok(it->second);
-    }
+    if (r.hasOption("-get"))
+        return readKey(m_state.can, r.option("-get"));
     if (r.hasOption("-set")) {
-        const std::string key = r.option("-set");
-        if (switched(key, reply))
-            return reply;
-        if (!m_state.can.count(key) || !r.hasOption("-value"))
-            return Reply::fail("cannot set " + key);
-        m_state.can[key] = r.option("-value");
-        return Reply::ok("");
+        Reply refusal;
+        return writeKey(m_state.can, r.option("-set"), r, refusal) ? Reply::ok("") : refusal;
     }
     return Reply::fail("bad CAN command");
 }
@@ -383,11 +390,8 @@ Reply FakeDevice::lte(const Request& r)
     }
     if (op == "LTE.config.read") {
         const std::string key = r.option("-get");
-        if (switched(key, reply))
+        if (preset(key, reply))
             return reply;
-        auto over = m_replies.find(key);
-        if (over != m_replies.end())
-            return Reply::ok(over->second);
         auto it = m_state.lte.find(key);
         if (it == m_state.lte.end())
             return Reply::fail("unknown key " + key);

@@ -111,6 +111,15 @@ private:
     Reply system(const Request& r);
     bool switched(const std::string& key, Reply& reply) const;
 
+    // The key stores behind "-get" and "-set" (network interface, CAN).
+    using KeyStore = std::map<std::string, std::string>;
+    // A switched failure, else a fixed reply text, when the test set one for `key`.
+    bool preset(const std::string& key, Reply& reply) const;
+    Reply readKey(const KeyStore& store, const std::string& key) const;
+    // Stores the request's "-value"; false with `refusal` set when the key is
+    // switched, unknown or the value is missing.
+    bool writeKey(KeyStore& store, const std::string& key, const Request& r, Reply& refusal);
+
     mutable std::mutex m_mutex;
     DeviceState m_state;
     std::set<std::string> m_failing;

@@ -432,57 +432,43 @@ std::string Request::option(const std::string& name, const std::string& fallback
     return fallback;
 }
 
-Event Event::out(std::string text)
+namespace {
+
+Event withText(Event::Kind kind, std::string text)
 {
     Event e;
-    e.kind = Kind::Out;
+    e.kind = kind;
     e.text = std::move(text);
     return e;
 }
-Event Event::err(std::string text)
+
+// A chunk of 0 would never finish the file.
+Event fileEvent(Event::Kind kind, std::string type, size_t chunk)
 {
     Event e;
-    e.kind = Kind::Err;
-    e.text = std::move(text);
+    e.kind = kind;
+    e.type = std::move(type);
+    e.chunk = chunk ? chunk : 1;
     return e;
 }
-Event Event::success(std::string message)
-{
-    Event e;
-    e.kind = Kind::Success;
-    e.text = std::move(message);
-    return e;
-}
-Event Event::failure(std::string message)
-{
-    Event e;
-    e.kind = Kind::Failure;
-    e.text = std::move(message);
-    return e;
-}
+
+}  // namespace
+
+Event Event::out(std::string text) { return withText(Kind::Out, std::move(text)); }
+Event Event::err(std::string text) { return withText(Kind::Err, std::move(text)); }
+Event Event::success(std::string message) { return withText(Kind::Success, std::move(message)); }
+Event Event::failure(std::string message) { return withText(Kind::Failure, std::move(message)); }
+Event Event::raw(std::string bytes) { return withText(Kind::Raw, std::move(bytes)); }
 Event Event::file(std::string type, std::string bytes, size_t chunk)
 {
-    Event e;
-    e.kind = Kind::ResultFile;
-    e.type = std::move(type);
+    Event e = fileEvent(Kind::ResultFile, std::move(type), chunk);
     e.text = std::move(bytes);
-    e.chunk = chunk ? chunk : 1;
     return e;
 }
 Event Event::generated(std::string type, uint64_t size, size_t chunk)
 {
-    Event e;
-    e.kind = Kind::GeneratedFile;
-    e.type = std::move(type);
+    Event e = fileEvent(Kind::GeneratedFile, std::move(type), chunk);
     e.size = size;
-    e.chunk = chunk ? chunk : 1;
-    return e;
-}
-Event Event::raw(std::string bytes)
-{
-    Event e;
-    e.kind = Kind::Raw;
-    e.text = std::move(bytes);
     return e;
 }
 Event Event::pause(int ms)
@@ -493,19 +479,8 @@ Event Event::pause(int ms)
     return e;
 }
 
-Reply Reply::ok(std::string message)
-{
-    Reply r;
-    r.events.push_back(Event::success(std::move(message)));
-    return r;
-}
-
-Reply Reply::fail(std::string message)
-{
-    Reply r;
-    r.events.push_back(Event::failure(std::move(message)));
-    return r;
-}
+Reply Reply::ok(std::string message) { return Reply().add(Event::success(std::move(message))); }
+Reply Reply::fail(std::string message) { return Reply().add(Event::failure(std::move(message))); }
 
 FakeModule::FakeModule(std::string address, uint16_t port) : m_address(std::move(address)), m_port(port) {}
 
