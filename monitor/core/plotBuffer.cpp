@@ -64,6 +64,16 @@ constexpr int kCompactSlack = 32;
 // Keeps the accumulated age offset small enough for exact sub-millisecond ages.
 constexpr double kRebaseOffsetS = 1e7;
 
+// One column of the live points, oldest first, for the plot's copy-out accessors.
+template <typename At>
+QVector<double> column(int n, At at)
+{
+    QVector<double> out(n);
+    for (int i = 0; i < n; ++i)
+        out[i] = at(i);
+    return out;
+}
+
 }  // namespace
 
 PlotBuffer::PlotBuffer(QObject* parent) : QObject(parent)
@@ -148,29 +158,17 @@ void PlotBuffer::clearSeries()
 
 QVector<double> PlotBuffer::getX() const
 {
-    const int n = count();
-    QVector<double> x(n);
-    for (int i = 0; i < n; ++i)
-        x[i] = xAt(i);
-    return x;
+    return column(count(), [this](int i) { return xAt(i); });
 }
 
 QVector<double> PlotBuffer::getY() const
 {
-    const int n = count();
-    QVector<double> y(n);
-    for (int i = 0; i < n; ++i)
-        y[i] = yAt(i);
-    return y;
+    return column(count(), [this](int i) { return yAt(i); });
 }
 
 QVector<double> PlotBuffer::getStdDevY() const
 {
-    const int n = count();
-    QVector<double> sd(n);
-    for (int i = 0; i < n; ++i)
-        sd[i] = stdDevAt(i);
-    return sd;
+    return column(count(), [this](int i) { return stdDevAt(i); });
 }
 
 double PlotBuffer::last() const { return count() > 0 ? points.back().y : qQNaN(); }

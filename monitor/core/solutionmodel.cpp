@@ -29,6 +29,16 @@ const QString kLpsFilterName = QStringLiteral("Multi-Sensor KF LPS");
 const QString kAnchorPrefix = QStringLiteral("Anchor ");
 const QColor kOtherFilterColor(QStringLiteral("#bbbbbb"));
 
+// Barometer and odometer epochs run on their own clocks: each keeps its own
+// time and spacing on the source, beside the main epoch's.
+void stampSensorEpoch(Tuk* tuk, const ubx::SensorHead& m, GpsTime Tuk::*time, double Tuk::*deltaT)
+{
+    tuk->statusWord = m.status;
+    tuk->*deltaT = m.time - tuk->*time;
+    tuk->*time = m.time;
+    tuk->startTime = m.startTime;
+}
+
 // Binary search in a sorted vector with plain key values (no key objects on
 // the hot path); a missing element is created, initialised and inserted.
 template <typename T, typename LessThanKey, typename IsKey, typename Init>
@@ -620,10 +630,7 @@ Tuk* SolutionModel::decodeUbxBaroTukSolution(const char* payload, int length)
     if (!ubx::parseBaro(payload, length, m))
         return nullptr;
     Tuk* tuk = lookUpSource(qint8(m.systemId));
-    tuk->statusWord = m.status;
-    tuk->baroDeltaT = m.time - tuk->baroTime;
-    tuk->baroTime = m.time;
-    tuk->startTime = m.startTime;
+    stampSensorEpoch(tuk, m, &Tuk::baroTime, &Tuk::baroDeltaT);
     for (const ubx::BaroReceiverEntry& e : m.receivers)
         receiverOf(tuk, e.rcvId).first->time = e.time;
     for (const ubx::BaroBaselineEntry& e : m.baselines) {
@@ -642,10 +649,7 @@ Tuk* SolutionModel::decodeUbxOdoTukSolution(const char* payload, int length)
     if (!ubx::parseOdo(payload, length, m))
         return nullptr;
     Tuk* tuk = lookUpSource(qint8(m.systemId));
-    tuk->statusWord = m.status;
-    tuk->odoDeltaT = m.time - tuk->odoTime;
-    tuk->odoTime = m.time;
-    tuk->startTime = m.startTime;
+    stampSensorEpoch(tuk, m, &Tuk::odoTime, &Tuk::odoDeltaT);
     for (const ubx::OdoReceiverEntry& e : m.receivers) {
         Receiver* r = receiverOf(tuk, e.rcvId).first;
         r->time = e.time;

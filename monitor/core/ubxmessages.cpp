@@ -10,6 +10,19 @@ constexpr quint8 kMaxSystemId = 127;
 // bogus count from growing the vectors.
 bool countFits(const Reader& r, int n, int minEntryBytes) { return r.ok() && n * minEntryBytes <= r.remaining(); }
 
+// Every message opens with system id, status, its time and the start time; a
+// system id outside the signed 8-bit range rejects the message at once.
+bool readHead(Reader& r, quint8& systemId, quint16& status, GpsTime& time, GpsTime& startTime)
+{
+    systemId = r.U1();
+    if (systemId > kMaxSystemId)
+        return false;
+    status = r.U2();
+    time = r.T();
+    startTime = r.T();
+    return true;
+}
+
 bool parseFilter(Reader& r, SolutionMessage& m, FilterEntry& f)
 {
     const int nameLength = r.U1();
@@ -69,12 +82,8 @@ bool parseFilter(Reader& r, SolutionMessage& m, FilterEntry& f)
 bool parseSolution(const char* payload, int length, SolutionMessage& m)
 {
     Reader r(payload, length);
-    m.systemId = r.U1();
-    if (m.systemId > kMaxSystemId)
+    if (!readHead(r, m.systemId, m.status, m.epoch, m.startTime))
         return false;
-    m.status = r.U2();
-    m.epoch = r.T();
-    m.startTime = r.T();
     m.leapSeconds = r.I2();
     m.latitude = r.R8();
     m.longitude = r.R8();
@@ -180,12 +189,8 @@ bool parseSolution(const char* payload, int length, SolutionMessage& m)
 bool parseBaro(const char* payload, int length, BaroMessage& m)
 {
     Reader r(payload, length);
-    m.systemId = r.U1();
-    if (m.systemId > kMaxSystemId)
+    if (!readHead(r, m.systemId, m.status, m.time, m.startTime))
         return false;
-    m.status = r.U2();
-    m.time = r.T();
-    m.startTime = r.T();
     m.receivers.clear();
     m.baselines.clear();
     int n = r.U1();
@@ -216,12 +221,8 @@ bool parseBaro(const char* payload, int length, BaroMessage& m)
 bool parseOdo(const char* payload, int length, OdoMessage& m)
 {
     Reader r(payload, length);
-    m.systemId = r.U1();
-    if (m.systemId > kMaxSystemId)
+    if (!readHead(r, m.systemId, m.status, m.time, m.startTime))
         return false;
-    m.status = r.U2();
-    m.time = r.T();
-    m.startTime = r.T();
     m.receivers.clear();
     const int n = r.U1();
     if (!countFits(r, n, 59))

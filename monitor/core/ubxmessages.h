@@ -161,10 +161,14 @@ struct BaroBaselineEntry {
     quint8 head, tail;
     double values[6];  // height, filtered height, bias: each value + SD
 };
-struct BaroMessage {
+// The head the barometer and odometer messages share.
+struct SensorHead {
     quint8 systemId;
     quint16 status;
     GpsTime time, startTime;
+};
+
+struct BaroMessage : SensorHead {
     std::vector<BaroReceiverEntry> receivers;
     std::vector<BaroBaselineEntry> baselines;
 };
@@ -174,10 +178,7 @@ struct OdoReceiverEntry {
     GpsTime time;
     double values[6];  // left wheel, right wheel, velocity: each value + SD
 };
-struct OdoMessage {
-    quint8 systemId;
-    quint16 status;
-    GpsTime time, startTime;
+struct OdoMessage : SensorHead {
     std::vector<OdoReceiverEntry> receivers;
 };
 

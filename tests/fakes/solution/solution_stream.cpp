@@ -13,31 +13,27 @@ namespace {
 class Writer {
 public:
     void u1(quint8 v) { out.append(char(v)); }
-    void u2(quint16 v)
-    {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    }
+    void u2(quint16 v) { littleEndian(v); }
     void i2(qint16 v) { u2(quint16(v)); }
-    void u4(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    }
+    void u4(quint32 v) { littleEndian(v); }
     void r8(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, 8);
-        char b[8];
-        qToLittleEndian(bits, b);
-        out.append(b, 8);
+        littleEndian(bits);
     }
     void t(const Time& time)
     {
         u2(time.week);
         r8(time.tow);
+    }
+    // Every message opens with system id, status, its time and the start time.
+    void head(quint8 systemId, quint16 status, const Time& time, const Time& startTime)
+    {
+        u1(systemId);
+        u2(status);
+        t(time);
+        t(startTime);
     }
     void r8s(const double* v, int n)
     {
@@ -52,6 +48,15 @@ public:
     void count(size_t n) { u1(quint8(n)); }  // lists carry a U1 count; callers keep them below 256
 
     QByteArray out;
+
+private:
+    template <typename T>
+    void littleEndian(T v)
+    {
+        char b[sizeof v];
+        qToLittleEndian(v, b);
+        out.append(b, int(sizeof v));
+    }
 };
 
 constexpr int kBlockComponents[10] = {3, 1, 3, 3, 3, 3, 3, 3, 3, 1};
@@ -110,10 +115,7 @@ QByteArray solutionPayload(const SolutionEpoch& e)
 {
     Writer w;
     w.out.reserve(4096);
-    w.u1(e.systemId);
-    w.u2(e.status);
-    w.t(e.epoch);
-    w.t(e.startTime);
+    w.head(e.systemId, e.status, e.epoch, e.startTime);
     w.i2(e.leapSeconds);
     w.r8(e.latitude);
     w.r8(e.longitude);
@@ -212,10 +214,7 @@ QByteArray updateTimeFrame(const std::vector<double>& lastGnssUpdateTimes)
 QByteArray baroPayload(const BaroEpoch& e)
 {
     Writer w;
-    w.u1(e.systemId);
-    w.u2(e.status);
-    w.t(e.time);
-    w.t(e.startTime);
+    w.head(e.systemId, e.status, e.time, e.startTime);
     w.count(e.receivers.size());
     for (const BaroReceiver& r : e.receivers) {
         w.u1(r.rcvId);
@@ -244,10 +243,7 @@ QByteArray baroFrame(const BaroEpoch& e) { return frame(kIdBarometer, baroPayloa
 QByteArray odoPayload(const OdoEpoch& e)
 {
     Writer w;
-    w.u1(e.systemId);
-    w.u2(e.status);
-    w.t(e.time);
-    w.t(e.startTime);
+    w.head(e.systemId, e.status, e.time, e.startTime);
     w.count(e.receivers.size());
     for (const OdoReceiver& r : e.receivers) {
         w.u1(r.rcvId);
@@ -344,6 +340,15 @@ std::vector<SatId> satelliteIds(SetupSize size)
     for (quint8 sv = 1; sv <= 8; ++sv)
         ids.push_back({kBeidou, sv});
     return ids;
+}
+
+// Barometer and odometer epochs are stamped like the main epoch of the same index.
+void stamp(SensorHead& h, const SceneOptions& s, int index, double rateHz)
+{
+    h.systemId = s.systemId;
+    h.status = s.status;
+    h.time = timeAt(s.start, index, rateHz);
+    h.startTime = s.start;
 }
 
 void fill3(double* v, double a, double b, double c)
@@ -500,10 +505,7 @@ BaroEpoch makeBaroEpoch(const SceneOptions& s, int index, double rateHz)
     const double t = double(index) / rateHz;
     const int receiverCount = s.size == SetupSize::Large ? 4 : 2;
     BaroEpoch e;
-    e.systemId = s.systemId;
-    e.status = s.status;
-    e.time = timeAt(s.start, index, rateHz);
-    e.startTime = s.start;
+    stamp(e, s, index, rateHz);
     for (int r = 0; r < receiverCount; ++r)
         e.receivers.push_back({quint8(r), e.time, {0, 0}});
     for (int r = 1; r < receiverCount; ++r) {
@@ -526,10 +528,7 @@ OdoEpoch makeOdoEpoch(const SceneOptions& s, int index, double rateHz)
 {
     const int receiverCount = s.size == SetupSize::Large ? 4 : 2;
     OdoEpoch e;
-    e.systemId = s.systemId;
-    e.status = s.status;
-    e.time = timeAt(s.start, index, rateHz);
-    e.startTime = s.start;
+    stamp(e, s, index, rateHz);
     for (int r = 0; r < receiverCount; ++r) {
         OdoReceiver o;
         o.rcvId = quint8(r);

@@ -168,12 +168,15 @@ struct BaroBaseline {
     double bias = kNaN, biasSd = kNaN;
     quint8 flag1 = 0, flag2 = 0;
 };
-// Barometer message (E2).
-struct BaroEpoch {
+// The head the barometer and odometer messages share.
+struct SensorHead {
     quint8 systemId = 0;
     quint16 status = 0;
     Time time;
     Time startTime;
+};
+// Barometer message (E2).
+struct BaroEpoch : SensorHead {
     std::vector<BaroReceiver> receivers;
     std::vector<BaroBaseline> baselines;
 };
@@ -186,11 +189,7 @@ struct OdoReceiver {
     double velocity = kNaN, velocitySd = kNaN;
 };
 // Odometer message (E3).
-struct OdoEpoch {
-    quint8 systemId = 0;
-    quint16 status = 0;
-    Time time;
-    Time startTime;
+struct OdoEpoch : SensorHead {
     std::vector<OdoReceiver> receivers;
 };
 
