@@ -15,6 +15,24 @@ function(zelvo_library name)
   endforeach()
 endfunction()
 
+# Registers a test that runs COMMAND with an empty private HOME, the sanitizer
+# options and offscreen Qt (ENV adds to or overrides that environment).
+function(zelvo_add_test name)
+  cmake_parse_arguments(Z "" "TIMEOUT" "COMMAND;ENV;PROPERTIES" ${ARGN})
+  if(NOT Z_TIMEOUT)
+    set(Z_TIMEOUT 600)
+  endif()
+  set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${name})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env HOME=${_home} XDG_CONFIG_HOME=${_home}/.config
+                   XDG_DATA_HOME=${_home}/.local/share XDG_RUNTIME_DIR=${_home}/run
+                   ${ZELVO_SOURCE_DIR}/scripts/fresh-home ${_home} ${Z_COMMAND})
+  set(_env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "ZELVO_SOURCE_DIR=${ZELVO_SOURCE_DIR}"
+           "ZELVO_BINARY_DIR=${CMAKE_BINARY_DIR}" ${Z_ENV})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT} ENVIRONMENT "${_env}" ${Z_PROPERTIES})
+endfunction()
+
 # Every tst_<topic>.cpp in the calling folder becomes its own test binary; the
 # other .cpp/.h files of the folder are shared helpers linked into each.
 # Every binary gets the isolation guard, offscreen Qt and a private HOME.
@@ -37,12 +55,6 @@ function(zelvo_test_folder)
       endif()
     endforeach()
     target_link_libraries(${_name} PRIVATE Qt5::Test)
-    set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${_name})
-    add_test(NAME ${_name}
-             COMMAND ${CMAKE_COMMAND} -E env HOME=${_home} XDG_CONFIG_HOME=${_home}/.config
-                     XDG_DATA_HOME=${_home}/.local/share XDG_RUNTIME_DIR=${_home}/run
-                     ${ZELVO_SOURCE_DIR}/scripts/fresh-home ${_home} $<TARGET_FILE:${_name}>)
-    set_tests_properties(${_name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ZELVO_SOURCE_DIR=${ZELVO_SOURCE_DIR};ZELVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    zelvo_add_test(${_name} TIMEOUT ${Z_TIMEOUT} COMMAND $<TARGET_FILE:${_name}>)
   endforeach()
 endfunction()
