@@ -1,7 +1,8 @@
 // bench_render: (1) full map redraw after a view change with 10 tracks of
 // 18,000 points (one hour at 5 Hz) against QPainter::drawPolyline of the same
-// points; (2) per-epoch setData + paint of a plot with 150 per-satellite series
-// of 600 points against a plain QCustomPlot setData + replot of the same data.
+// points; (2) per-epoch setData + render (polish) + paint of a plot with 150
+// per-satellite series of 600 points against a plain QCustomPlot setData +
+// replot of the same data.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -41,6 +42,13 @@ constexpr int kPlotHeight = 400;
 constexpr int kEpochs = 60;
 
 QTextStream out(stdout);
+
+// Drives the item as a window does before each frame: polish (render), then paint.
+class WindowedPlot : public Plot
+{
+public:
+    using Plot::updatePolish;
+};
 
 double medianMs(std::vector<double> v)
 {
@@ -207,7 +215,7 @@ void benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19
     for (int k = 0; k < kSeriesPoints; ++k)
         step();
 
-    Plot plot;
+    WindowedPlot plot;
     plot.setSize(QSizeF(kPlotWidth, kPlotHeight));
     plot.addPlot(0, 0);
     plot.setAxis(0, 0, QStringLiteral("Code Residuals [m]"));
@@ -219,17 +227,23 @@ void benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19
     for (int i = 0; i < kSeries; ++i)
         plain.addGraph()->setPen(QPen(list[size_t(i)]->getColor(), 1));
 
-    std::vector<double> ours, setDataOnly, reference;
+    auto paint = [&] {
+        target.fill(Qt::transparent);
+        QPainter p(&target);
+        plot.paint(&p);
+    };
+    std::vector<double> ours, setDataOnly, renderOnly, paintOnly, reference;
     for (int e = 0; e < kEpochs; ++e) {
         step();
-        double setDataMs = 0;
+        double setDataMs = 0, renderMs = 0, paintMs = 0;
         ours.push_back(timeMs([&] {
             setDataMs = timeMs([&] { plot.setData(0, 0, list); });
-            target.fill(Qt::transparent);
-            QPainter p(&target);
-            plot.paint(&p);
+            renderMs = timeMs([&] { plot.updatePolish(); });
+            paintMs = timeMs(paint);
         }));
         setDataOnly.push_back(setDataMs);
+        renderOnly.push_back(renderMs);
+        paintOnly.push_back(paintMs);
         reference.push_back(timeMs([&] {
             for (int i = 0; i < kSeries; ++i) {
                 const PlotBuffer *b = list[size_t(i)];
@@ -246,19 +260,20 @@ void benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19
     }
     // The fixed part: axes, grid, gradients and the image, with no series shown.
     std::vector<double> empty;
-    plot.setData(0, 0, std::vector<PlotBuffer *>());
     for (int e = 0; e < kEpochs; ++e)
         empty.push_back(timeMs([&] {
-            target.fill(Qt::transparent);
-            QPainter p(&target);
-            plot.paint(&p);
+            plot.setData(0, 0, std::vector<PlotBuffer *>());
+            plot.updatePolish();
+            paint();
         }));
     out << "plot (" << title << "): " << kSeries << " per-satellite series x " << list.front()->count()
         << " points, " << kPlotWidth << " x " << kPlotHeight << ", " << kEpochs << " epochs\n";
     out << QStringLiteral(
-               "  per epoch: setData %1 ms, setData + paint %2 ms (budget 10 ms); plain QCustomPlot "
-               "setData + replot %3 ms; paint without series %4 ms\n")
+               "  per epoch: setData %1 ms, render %2 ms, paint %3 ms; setData + render + paint %4 ms "
+               "(budget 10 ms); plain QCustomPlot setData + replot %5 ms; all without series %6 ms\n")
                .arg(medianMs(setDataOnly), 0, 'f', 2)
+               .arg(medianMs(renderOnly), 0, 'f', 2)
+               .arg(medianMs(paintOnly), 0, 'f', 2)
                .arg(medianMs(ours), 0, 'f', 2)
                .arg(medianMs(reference), 0, 'f', 2)
                .arg(medianMs(empty), 0, 'f', 2);

@@ -35,12 +35,19 @@ QPen gridPen()
 } // namespace
 
 // Exposes the layout pass so axis positions can be worked out on the GUI
-// thread without rendering.
+// thread without rendering, and the drawing of all layers into an image.
 class Plot::Widget : public QCustomPlot
 {
 public:
     void layoutNow() { updateLayout(); }
+    // Unlike toPainter, this keeps the tick-label cache (the background is transparent).
+    void drawInto(QImage &image)
+    {
+        QCPPainter painter(&image);
+        draw(&painter);
+    }
 };
+
 
 Plot::Plot(QQuickItem *parent)
     : QQuickPaintedItem(parent), m_customPlot(new Widget), m_marginGroup(new QCPMarginGroup(m_customPlot))
@@ -62,7 +69,7 @@ Plot::Plot(QQuickItem *parent)
     connect(this, &Plot::deselectAll, m_customPlot, &QCustomPlot::deselectAll);
     connect(this, &Plot::deselectAll, this, [this] {
         m_selectedGraphName.clear();
-        update();
+        invalidate();
     });
     connect(this, &QQuickItem::widthChanged, this, &Plot::updateCustomPlotSize);
     connect(this, &QQuickItem::heightChanged, this, &Plot::updateCustomPlotSize);
@@ -176,7 +183,6 @@ void Plot::setAxis(int row, int column, const QString &label, int plotSetting)
         axis->setTickLabelFont(tickFont());
     }
     relayout();
-    update();
 }
 
 void Plot::clearAxis()
@@ -185,6 +191,7 @@ void Plot::clearAxis()
         rect->axis(QCPAxis::atLeft)->setVisible(false);
         rect->axis(QCPAxis::atRight)->setVisible(false);
     }
+    invalidate();
 }
 
 void Plot::clear()
@@ -195,14 +202,13 @@ void Plot::clear()
         for (int c = 0; c < grid->columnCount(); ++c)
             setData(r, c, std::vector<PlotBuffer *>()); // hides every graph of the cell
     m_customPlot->legend->setVisible(false);
-    update();
+    invalidate();
 }
 
 void Plot::setLegendVisibility(bool isVisible)
 {
     m_customPlot->legend->setVisible(isVisible);
     relayout();
-    update();
 }
 
 void Plot::setData(int row, int column, const QVariantList &plotBufferList, int plotSetting)
@@ -218,6 +224,24 @@ void Plot::setData(int row, int column, const QVariantList &plotBufferList, int 
 void Plot::fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev)
 {
     const int n = buffer.count();
+    // Usual epoch: as many points as before, all placeable and in order. They
+    // are written over the graph's own points, with no new storage.
+    QCPGraphDataContainer &data = *graph->data();
+    if (data.size() == n) {
+        auto point = data.begin();
+        double previous = -std::numeric_limits<double>::infinity();
+        int i = 0;
+        for (; i < n; ++i, ++point) {
+            const double x = buffer.xAt(i);
+            if (!(x >= previous)) // NaN or out of order: rebuilt below
+                break;
+            previous = x;
+            point->key = x;
+            point->value = stdDev ? buffer.stdDevAt(i) : buffer.yAt(i);
+        }
+        if (i == n)
+            return;
+    }
     m_scratch.resize(n);
     int used = 0;
     bool sorted = true;
@@ -367,7 +391,7 @@ void Plot::selectionHandler()
                 graph->setSelection(QCPDataSelection(graph->data()->dataRange()));
         }
     }
-    update();
+    invalidate();
 }
 
 void Plot::drawGradients()
@@ -423,6 +447,7 @@ void Plot::relayout()
         }
     }
     m_visibleGraphsFirstCell = visible;
+    invalidate();
     if (moved)
         emit axisChanged();
 }
@@ -435,22 +460,46 @@ void Plot::updateCustomPlotSize()
         m_customPlot->setViewport(QRect(0, 0, w, h));
     }
     drawGradients();
+}
+
+// Any change to what the plot shows: render again, once, before the next frame.
+void Plot::invalidate()
+{
+    m_frameStale = true;
+    polish();
     update();
+}
+
+void Plot::updatePolish()
+{
+    if (m_frameStale)
+        renderFrame();
+}
+
+void Plot::renderFrame()
+{
+    m_frameStale = false;
+    const QSize size(int(std::lround(width())), int(std::lround(height())));
+    if (size.isEmpty()) {
+        m_frame = QImage();
+        return;
+    }
+    if (m_frame.size() != size)
+        m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_frame.fill(Qt::transparent);
+
+    m_customPlot->drawInto(m_frame);
 }
 
 void Plot::paint(QPainter *painter)
 {
-    const QSize size(int(std::lround(width())), int(std::lround(height())));
-    if (size.isEmpty())
+    // In a window the GUI thread has rendered in updatePolish before this sync.
+    // Called directly (no window, e.g. a grab into an image), render here.
+    if (m_frameStale)
+        renderFrame();
+    if (m_frame.isNull())
         return;
-    if (m_renderImage.size() != size)
-        m_renderImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_renderImage.fill(Qt::transparent);
-    {
-        QCPPainter plotPainter(&m_renderImage);
-        m_customPlot->toPainter(&plotPainter, size.width(), size.height());
-    }
-    painter->drawImage(0, 0, m_renderImage);
+    painter->drawImage(0, 0, m_frame);
 
     if (!m_lastIsSatIndependent) {
         painter->setFont(QFont(QStringLiteral("Arial"), 9));
@@ -468,7 +517,7 @@ void Plot::forwardMouse(QMouseEvent *event)
     QMouseEvent copy(event->type(), event->localPos(), event->button(), event->buttons(), event->modifiers());
     QCoreApplication::sendEvent(m_customPlot, &copy);
     event->accept();
-    update();
+    invalidate();
 }
 
 void Plot::mousePressEvent(QMouseEvent *event)

@@ -17,7 +17,8 @@
 class PlotBuffer;
 
 // The time-series plot item: an off-screen QCustomPlot laid out as a grid of
-// cells, fed from lists of PlotBuffer and rendered on every paint.
+// cells, fed from lists of PlotBuffer. Every change marks the picture stale;
+// the GUI thread renders it once per frame (polish), and paint only draws it.
 class Plot : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -62,6 +63,7 @@ public:
     int xLeftAxis() const { return m_xLeftAxis; }
     int xRightAxis() const { return m_xRightAxis; }
 
+    // For inspection; a change made through it shows after the next change made through the item.
     QCustomPlot *customPlot() const;
     QCPAxisRect *cell(int row, int column) const;
     QString selectedGraphName() const { return m_selectedGraphName; }
@@ -76,6 +78,7 @@ signals:
     void deselectAll();
 
 protected:
+    void updatePolish() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -90,6 +93,10 @@ private:
         QVector<QCPGraph *> left, right;
     };
 
+    class Widget;
+
+    void invalidate();
+    void renderFrame();
     void forwardMouse(QMouseEvent *event);
     void rescaleAxis(QCPAxis *axis, bool symmetric);
     void relayout();
@@ -98,7 +105,6 @@ private:
     std::vector<QCPAxisRect *> cells() const;
     void fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev);
 
-    class Widget;
     Widget *m_customPlot;
     QCPMarginGroup *m_marginGroup;
     QColor m_labelColor = Qt::white;
@@ -116,5 +122,8 @@ private:
     // Worked out on the GUI thread after every layout; paint only reads them.
     int m_visibleGraphsFirstCell = 0;
     int m_firstCellTop = 0;
-    QImage m_renderImage; // touched by paint only
+    // The rendered picture. Written on the GUI thread; paint reads it while
+    // the scene graph holds the GUI thread in sync.
+    QImage m_frame;
+    bool m_frameStale = true;
 };

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -115,6 +116,10 @@ private slots:
     void doubleClickRestoresTimeAxis();
     void axisPositionsAreAnnouncedOutsidePaint();
     void clearHidesEverything();
+    void newValuesReplaceOldOnes_data();
+    void newValuesReplaceOldOnes();
+    void manyCurvesLookAsDrawnOneByOne_data();
+    void manyCurvesLookAsDrawnOneByOne();
 };
 
 void TestPlot::seriesGoToTheirAxes_data()
@@ -336,6 +341,103 @@ void TestPlot::clearHidesEverything()
         QVERIFY(!plot.customPlot()->graph(i)->visible());
     QVERIFY(!plot.cell(0, 0)->axis(QCPAxis::atLeft)->visible());
     QVERIFY(!plot.cell(0, 0)->axis(QCPAxis::atRight)->visible());
+}
+
+void TestPlot::newValuesReplaceOldOnes_data()
+{
+    QTest::addColumn<double>("step");
+    // As many points as before: the graph's points are written over.
+    QTest::newRow("same count, new newest value") << 0.0;
+    // A step back in time on the same epoch leaves the newest point younger
+    // than the one before it: the graph is rebuilt in order of age.
+    QTest::newRow("same count, ages out of order") << -0.5;
+}
+
+void TestPlot::newValuesReplaceOldOnes()
+{
+    QFETCH(double, step);
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    PlotBuffer *b = model.series(Parameter::Velocity, 0, [](int k) { return 0.01 * k; });
+    plot.setData(0, 0, std::vector<PlotBuffer *>{b});
+    const QCPGraph *graph = plot.cell(0, 0)->axis(QCPAxis::atLeft)->graphs().first();
+    const int before = graph->data()->size();
+
+    b->setLastY(5.0);
+    if (step != 0.0)
+        b->adaptBuffer(b->getTime(), step);
+    QCOMPARE(b->count(), before);
+    plot.setData(0, 0, std::vector<PlotBuffer *>{b});
+
+    std::vector<std::pair<double, double>> expected, shown;
+    for (int i = 0; i < b->count(); ++i)
+        expected.emplace_back(b->xAt(i), b->yAt(i));
+    std::sort(expected.begin(), expected.end());
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+        shown.emplace_back(it->key, it->value);
+    QVERIFY(shown == expected);
+    QCOMPARE(shown.back().second, step != 0.0 ? 0.01 * 48 : 5.0);
+}
+
+void TestPlot::manyCurvesLookAsDrawnOneByOne_data()
+{
+    QTest::addColumn<int>("curves");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("cut");
+    // The item renders into a cached picture; it must equal QCustomPlot's own drawing.
+    QTest::newRow("3 curves") << 3 << false << false;
+    QTest::newRow("150 curves") << 150 << false << false;
+    QTest::newRow("150 curves, one selected") << 150 << true << false;
+    QTest::newRow("150 curves cut at every edge") << 150 << true << true;
+}
+
+void TestPlot::manyCurvesLookAsDrawnOneByOne()
+{
+    QFETCH(int, curves);
+    QFETCH(bool, select);
+    QFETCH(bool, cut);
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    std::vector<PlotBuffer *> list;
+    for (int i = 0; i < curves; ++i) // crossing noisy curves in 7 colours, some on the right axis
+        list.push_back(model.series(Parameter::Velocity, i % 3, [i](int k) {
+            return std::sin(0.7 * k + i) * (1 + i % 5) + 0.05 * i;
+        }));
+    plot.setData(0, 0, list);
+    plot.setData(1, 0, list, Plot::StdDev);
+    if (select) {
+        QCPGraph *graph = plot.cell(0, 0)->axis(QCPAxis::atLeft)->graphs().at(curves / 2);
+        graph->setSelection(QCPDataSelection(graph->data()->dataRange()));
+        plot.setData(0, 0, list); // runs the selection across cells, as a click does
+    }
+    if (cut) { // ranges narrower than the curves, as after zooming in
+        for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)}) {
+            cell->axis(QCPAxis::atBottom)->setRange(-8, -2);
+            cell->axis(QCPAxis::atLeft)->setRange(-0.5, 0.5);
+            cell->axis(QCPAxis::atRight)->setRange(-0.5, 0.5);
+        }
+        plot.setLegendVisibility(false); // shows changes made on the QCustomPlot directly
+    }
+    const QImage image = renderItem(plot);
+
+    // QCustomPlot's own drawing of the same plot.
+    QImage reference(image.size(), QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    {
+        QCPPainter painter(&reference);
+        plot.customPlot()->toPainter(&painter, image.width(), image.height());
+    }
+    // Inside the cells and on their edges; tick labels outside are cached differently.
+    for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)}) {
+        const QRect area = cell->rect().adjusted(-1, -1, 1, 1);
+        int differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                differing += image.pixel(x, y) != reference.pixel(x, y);
+        QCOMPARE(differing, 0);
+    }
 }
 
 QTEST_MAIN(TestPlot)
