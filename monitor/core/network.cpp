@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include "imagedecode.h"
+
 #include "filter.h"
 #include "globals.h"
 #include "imagesink.h"
@@ -9,8 +11,6 @@
 #include "tuk.h"
 #include "ubxdecoder.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -36,31 +36,6 @@ QString endpointText(const QHostAddress &address, quint16 port)
 bool sameAddress(const QHostAddress &a, const QHostAddress &b)
 {
     return a.isEqual(b, QHostAddress::TolerantConversion);
-}
-
-QImage decodeCameraImage(const QByteArray &encoded, int maxSide)
-{
-    // Only the two formats the vision computer sends; anything else is not
-    // worth handing to a general-purpose image parser.
-    QByteArray format;
-    if (encoded.startsWith("\x89PNG\r\n\x1a\n"))
-        format = "png";
-    else if (encoded.startsWith("\xff\xd8\xff"))
-        format = "jpeg";
-    else
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide)
-        return QImage();
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
 }
 
 } // namespace
@@ -605,7 +580,7 @@ void Network::handleVisionImage(const QByteArray &encoded)
     ++cameraImageCount;
     if (!rosImage || !imageSink)
         return;
-    imageSink->setImage(decodeCameraImage(encoded, kMaxImageSidePx));
+    imageSink->setImage(decodePngOrJpeg(encoded, kMaxImageSidePx));
 }
 
 void Network::registerRosImage(QObject *item)

@@ -1,9 +1,9 @@
 #include "map.h"
 
-#include <QBuffer>
+#include "imagedecode.h"
+
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
@@ -599,29 +599,7 @@ void Map::updateDownloadProgress(qint64 now, qint64 total)
 
 QImage Map::decodeImage(const QByteArray &bytes) const
 {
-    static const QByteArray kPngMagic("\x89PNG\r\n\x1a\n", 8);
-    static const QByteArray kJpegMagic("\xFF\xD8\xFF", 3);
-    QByteArray format;
-    if (bytes.startsWith(kPngMagic))
-        format = "png";
-    else if (bytes.startsWith(kJpegMagic))
-        format = "jpeg";
-    else
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaxImageSidePx ||
-        size.height() > kMaxImageSidePx)
-        return QImage();
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    return image;
+    return decodePngOrJpeg(bytes, kMaxImageSidePx);
 }
 
 void Map::handleFinishedDownload(QNetworkReply *reply)
