@@ -11,6 +11,7 @@
 
 class SolutionModel;
 class Baseline;
+class Channel;
 class PlotBuffer;
 class PositionBuffer;
 
@@ -87,6 +88,16 @@ public:
     double heading = 0.0;
     int currentIndexInComboBox = 0;
     PositionBuffer* track = nullptr;  // owned
+
+    // The decoder's memory of the previous epoch's residual entries, per list
+    // and position: the next epoch usually repeats them, so their channel and
+    // series are checked here before any search.
+    struct ResidualHint {
+        quint8 gnssId = 0, svId = 0, frequency = 0;
+        Channel* channel = nullptr;
+        PlotBuffer* series[3] = {};  // by the list's bit slot
+    };
+    std::array<std::vector<ResidualHint>, 3> residualHints;
 
 signals:
     void updated();

@@ -84,10 +84,7 @@ int Globals::nameIndex(quint32 parameter)
 {
     if (parameter == 0 || parameter >= (1u << numParameters))
         return -1;
-    int index = 0;
-    while (parameter >>= 1)
-        ++index;
-    return index;
+    return 31 - int(qCountLeadingZeroBits(parameter));  // the highest set bit
 }
 
 QString Globals::parameterName(Parameter parameter)

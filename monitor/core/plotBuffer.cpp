@@ -59,8 +59,6 @@ const Presentation& presentationOf(Parameter p)
     return index < 0 ? unnamed : table[index];
 }
 
-// Dropped points are moved out once they make up a quarter of the storage.
-constexpr int kCompactSlack = 32;
 // Keeps the accumulated age offset small enough for exact sub-millisecond ages.
 constexpr double kRebaseOffsetS = 1e7;
 
@@ -79,7 +77,8 @@ QVector<double> column(int n, At at)
 PlotBuffer::PlotBuffer(QObject* parent) : QObject(parent)
 {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
-    points.reserve(kReservedPoints);
+    ring.reset(new Point[size_t(kReservedPoints)]);
+    capacity = kReservedPoints;
 }
 
 void PlotBuffer::setUpBuffer(Parameter parameter_, int seriesCount, int componentIndex)
@@ -129,30 +128,40 @@ void PlotBuffer::setSatLegend()
 
 void PlotBuffer::append(double value, double stdDev)
 {
-    const int n = count();
-    if (n == 0)
+    if (size == 0)
         clearSeries();  // nothing to keep: restart the stamps at offset 0
-    else if (xAt(n - 1) > 0.0)
+    else if (newestRawX - offset > 0.0)
         ordered = false;
-    if (head > 0 && points.size() == points.capacity()) {
-        // Reuse the room of dropped points before the store grows.
-        points.erase(points.begin(), points.begin() + head);
-        head = 0;
-    }
-    points.push_back({offset, value, stdDev});
+    if (size == capacity)
+        grow();
+    ring[size_t(slot(size))] = {offset, value, stdDev};
+    newestRawX = offset;
+    ++size;
+}
+
+void PlotBuffer::grow()
+{
+    const int larger = std::max(2 * capacity, int(kReservedPoints));
+    std::unique_ptr<Point[]> next(new Point[size_t(larger)]);
+    for (int i = 0; i < size; ++i)
+        next[size_t(i)] = at(i);
+    ring = std::move(next);
+    capacity = larger;
+    head = 0;
 }
 
 void PlotBuffer::setLastY(double value)
 {
-    if (count() > 0)
-        points.back().y = value;
+    if (size > 0)
+        at(size - 1).y = value;
 }
 
 void PlotBuffer::clearSeries()
 {
-    points.clear();
+    size = 0;
     head = 0;
     offset = 0.0;
+    newestRawX = 0.0;
     ordered = true;
 }
 
@@ -171,11 +180,11 @@ QVector<double> PlotBuffer::getStdDevY() const
     return column(count(), [this](int i) { return stdDevAt(i); });
 }
 
-double PlotBuffer::last() const { return count() > 0 ? points.back().y : qQNaN(); }
+double PlotBuffer::last() const { return size > 0 ? at(size - 1).y : qQNaN(); }
 
-double PlotBuffer::lastStdDev() const { return count() > 0 ? points.back().sd : qQNaN(); }
+double PlotBuffer::lastStdDev() const { return size > 0 ? at(size - 1).sd : qQNaN(); }
 
-bool PlotBuffer::isLastValid() const { return count() > 0 && !std::isnan(points.back().y); }
+bool PlotBuffer::isLastValid() const { return size > 0 && !std::isnan(at(size - 1).y); }
 
 bool PlotBuffer::isValid() const
 {
@@ -236,34 +245,38 @@ void PlotBuffer::deleteBuffer(std::vector<PlotBuffer*>& list)
 
 void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
 {
-    const int n = count();
+    const int n = size;
     const bool arrived = n > 0 && time.sameEpoch(epoch);
 
     // A NaN (or infinite) difference says nothing about how far the epoch
     // moved: the points keep their ages rather than become ages that never expire.
     if (n > 0 && std::isfinite(deltaT) && deltaT != 0.0) {
         if (arrived) {
-            const double newest = xAt(n - 1);
+            const double newest = newestRawX - offset;
             offset += deltaT;
-            points.back().rawX = newest + offset;
-            if (n >= 2 && xAt(n - 2) > xAt(n - 1))
+            const double stamp = newest + offset;
+            at(n - 1).rawX = stamp;
+            // Only a stamp that moved back can overtake its predecessor.
+            if (ordered && stamp < newestRawX && n >= 2 && xAt(n - 2) > xAt(n - 1))
                 ordered = false;
+            newestRawX = stamp;
         } else {
             offset += deltaT;
         }
         removeOlderThanWindow(arrived);
         if (std::fabs(offset) > kRebaseOffsetS) {
-            for (size_t i = size_t(head); i < points.size(); ++i)
-                points[i].rawX -= offset;
+            for (int i = 0; i < size; ++i)
+                at(i).rawX -= offset;
+            newestRawX -= offset;
             offset = 0.0;
         }
     }
 
-    if (count() == 0) {
+    if (size == 0) {
         clearSeries();
         return;
     }
-    if (!arrived && !std::isnan(points.back().y))
+    if (!arrived && !std::isnan(at(size - 1).y))
         append(qQNaN(), qQNaN());  // gap: the quantity went missing this epoch
 }
 
@@ -271,35 +284,31 @@ void PlotBuffer::removeOlderThanWindow(bool keepNewest)
 {
     const double oldest = -Globals::plotWindowS;
     if (ordered) {
-        const int end = int(points.size()) - (keepNewest ? 1 : 0);
-        while (head < end && points[size_t(head)].rawX - offset < oldest)
-            ++head;
-        compact();
+        const int end = size - (keepNewest ? 1 : 0);
+        int dropped = 0;
+        while (dropped < end && at(dropped).rawX - offset < oldest)
+            ++dropped;
+        head = slot(dropped);
+        size -= dropped;
         return;
     }
     // Ages out of order (an epoch went backwards): filter every point.
-    const size_t last = points.size() - 1;
-    size_t out = 0;
-    for (size_t i = size_t(head); i <= last; ++i) {
-        if (points[i].rawX - offset < oldest && !(keepNewest && i == last))
+    const int last = size - 1;
+    int out = 0;
+    for (int i = 0; i < size; ++i) {
+        const Point p = at(i);
+        if (p.rawX - offset < oldest && !(keepNewest && i == last))
             continue;
-        points[out++] = points[i];
+        at(out++) = p;
     }
-    points.resize(out);
-    head = 0;
+    size = out;
     ordered = true;
-    for (size_t i = 1; i < out; ++i) {
-        if (points[i - 1].rawX > points[i].rawX) {
+    for (int i = 1; i < size; ++i) {
+        if (at(i - 1).rawX > at(i).rawX) {
             ordered = false;
             break;
         }
     }
-}
-
-void PlotBuffer::compact()
-{
-    if (head == 0 || head < count() / 4 + kCompactSlack)
-        return;
-    points.erase(points.begin(), points.begin() + head);
-    head = 0;
+    if (size > 0)
+        newestRawX = at(size - 1).rawX;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 #include "gpstime.h"
@@ -13,7 +14,8 @@ class Channel;
 
 // One component of one Parameter as a rolling 120 s series of (age, value, SD).
 // Ages are kept as raw stamps against an accumulated offset, so ageing costs
-// O(1) per epoch plus the points that drop out at the front.
+// O(1) per epoch plus the points that drop out at the front. The points live
+// in a ring, so dropping them never moves the others.
 class PlotBuffer : public QObject {
     Q_OBJECT
     Q_PROPERTY(Channel* channel READ getChannel NOTIFY updated)
@@ -46,10 +48,10 @@ public:
     // Empties the three series (recycling).
     void clearSeries();
 
-    int count() const { return int(points.size()) - head; }
-    double xAt(int i) const { return points[size_t(head + i)].rawX - offset; }
-    double yAt(int i) const { return points[size_t(head + i)].y; }
-    double stdDevAt(int i) const { return points[size_t(head + i)].sd; }
+    int count() const { return size; }
+    double xAt(int i) const { return at(i).rawX - offset; }
+    double yAt(int i) const { return at(i).y; }
+    double stdDevAt(int i) const { return at(i).sd; }
     QVector<double> getX() const;
     QVector<double> getY() const;
     QVector<double> getStdDevY() const;
@@ -89,20 +91,31 @@ signals:
     void legendEnabledChanged();
 
 private:
-    void compact();
+    // x = rawX - offset. One interleaved store keeps an epoch's append and
+    // ageing on few cache lines.
+    struct Point {
+        double rawX, y, sd;
+    };
+
+    int slot(int i) const
+    {
+        const int k = head + i;
+        return k >= capacity ? k - capacity : k;
+    }
+    const Point& at(int i) const { return ring[slot(i)]; }
+    Point& at(int i) { return ring[slot(i)]; }
+    void grow();
     void removeOlderThanWindow(bool keepNewest);
 
     Parameter parameter = Parameter::None;
     Channel* channel = nullptr;
-    // x = rawX - offset; the first `head` entries are dropped points. One
-    // interleaved store keeps an epoch's append and ageing on few cache lines.
-    struct Point {
-        double rawX, y, sd;
-    };
-    std::vector<Point> points;
-    int head = 0;
+    std::unique_ptr<Point[]> ring;
+    int capacity = 0;
+    int head = 0;  // slot of the oldest point
+    int size = 0;
     double offset = 0.0;
-    bool ordered = true;  // ages ascend from front to back
+    double newestRawX = 0.0;  // copy of the newest stamp: appends need not read the ring
+    bool ordered = true;      // ages ascend from front to back
     GpsTime time;
     int colorIndex = 0;
     QString legend, unit, label;

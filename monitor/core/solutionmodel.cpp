@@ -323,16 +323,12 @@ PlotBuffer* SolutionModel::newSeries(Tuk* owner, Parameter parameter, int series
     auto* pb = new PlotBuffer;
     pb->setUpBuffer(parameter, seriesCount, component);
     // Each series ages only with its own source's epochs of its own kind.
-    if (isBaroParameter(parameter)) {
-        connect(owner, &Tuk::adaptBaroPlotBuffer, pb, &PlotBuffer::adaptBuffer);
-        connect(this, &SolutionModel::baroUpdated, pb, &PlotBuffer::updated);
-    } else if (isOdoParameter(parameter)) {
-        connect(owner, &Tuk::adaptOdoPlotBuffer, pb, &PlotBuffer::adaptBuffer);
-        connect(this, &SolutionModel::odoUpdated, pb, &PlotBuffer::updated);
-    } else {
-        connect(owner, &Tuk::adaptPlotBuffer, pb, &PlotBuffer::adaptBuffer);
-        connect(this, &SolutionModel::tukUpdated, pb, &PlotBuffer::updated);
-    }
+    if (isBaroParameter(parameter))
+        owner->attachSeries(Tuk::BaroEpochs, pb);
+    else if (isOdoParameter(parameter))
+        owner->attachSeries(Tuk::OdoEpochs, pb);
+    else
+        owner->attachSeries(Tuk::MainEpochs, pb);
     return pb;
 }
 
@@ -350,10 +346,17 @@ void SolutionModel::addToPlotBuffer(Tuk* owner, Parameter parameter, std::vector
 }
 
 PlotBuffer* SolutionModel::addToPlotBuffer(Tuk* owner, Parameter parameter, std::vector<PlotBuffer*>& list,
-                                           const GpsTime& time, double value, double stdDev, Channel* channel)
+                                           const GpsTime& time, double value, double stdDev, Channel* channel,
+                                           PlotBuffer* hint)
 {
     PlotBuffer* pb = nullptr;
-    const SearchState state = findOrInsertWithValidityCheck(list, channel, pb);
+    SearchState state = found;
+    // Channels are unique within a list, so a hinted series of this channel
+    // that holds data is the one the search would find.
+    if (hint && hint->getChannel() == channel && hint->isValid())
+        pb = hint;
+    else
+        state = findOrInsertWithValidityCheck(list, channel, pb);
     if (state == inserted) {
         auto* fresh = newSeries(owner, parameter, int(list.size()), 0);
         fresh->setChannel(channel);
@@ -594,18 +597,29 @@ void SolutionModel::applyFilters(Tuk* tuk, const ubx::SolutionMessage& m)
         }
 
         for (int li = 0; li < 3; ++li) {
+            auto& hints = filter->residualHints[size_t(li)];
+            if (hints.size() < size_t(e.residualCount[li]))
+                hints.resize(size_t(e.residualCount[li]));
             for (int i = 0; i < e.residualCount[li]; ++i) {
                 const ubx::ResidualEntry& r = m.residuals[size_t(e.firstResidual[li] + i)];
                 if (!Globals::isKnownGnssId(r.gnssId))
                     continue;
-                Satellite* s = satelliteOf(tuk, r.gnssId, r.svId);
-                Channel* c = channelOf(tuk, s, r.frequency);
+                Filter::ResidualHint& hint = hints[size_t(i)];
+                if (!hint.channel || hint.gnssId != r.gnssId || hint.svId != r.svId ||
+                    hint.frequency != r.frequency) {
+                    Satellite* s = satelliteOf(tuk, r.gnssId, r.svId);
+                    hint = {r.gnssId, r.svId, r.frequency, channelOf(tuk, s, r.frequency), {}};
+                }
+                Channel* c = hint.channel;
                 int j = 0;
-                for (quint32 bit : ubx::kResidualBits[li]) {
+                for (size_t slot = 0; slot < 3; ++slot) {
+                    const quint32 bit = ubx::kResidualBits[li][slot];
                     if (!bit || !(e.bitmask & bit))
                         continue;
                     const Parameter p = Parameter(bit);
-                    PlotBuffer* pb = addToPlotBuffer(tuk, p, filter->series(p), epoch, r.values[j], r.sds[j], c);
+                    PlotBuffer* pb = addToPlotBuffer(tuk, p, filter->series(p), epoch, r.values[j], r.sds[j], c,
+                                                     hint.series[slot]);
+                    hint.series[slot] = pb;
                     if (p == Parameter::Ambiguities)
                         pb->setLastY(pb->last() - std::round(pb->last()));  // keep the fractional cycle
                     ++j;

@@ -104,9 +104,11 @@ private:
     // Appends one block of k values + k SDs (at `block`) to the k series of a Parameter.
     void addToPlotBuffer(Tuk* owner, Parameter parameter, std::vector<PlotBuffer*>& list, const GpsTime& time,
                          const double* block, int k);
-    // One value + SD pair into the per-channel series of a Parameter.
+    // One value + SD pair into the per-channel series of a Parameter; `hint`
+    // (may be null or stale) is tried before the list is searched.
     PlotBuffer* addToPlotBuffer(Tuk* owner, Parameter parameter, std::vector<PlotBuffer*>& list,
-                                const GpsTime& time, double value, double stdDev, Channel* channel);
+                                const GpsTime& time, double value, double stdDev, Channel* channel,
+                                PlotBuffer* hint = nullptr);
 
     std::unique_ptr<ubx::SolutionMessage> solutionScratch;
     std::unique_ptr<ubx::BaroMessage> baroScratch;

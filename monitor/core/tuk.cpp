@@ -47,6 +47,14 @@ Tuk::Tuk(SolutionModel* model)
     track->setMapSettings(QColor(QStringLiteral("#00e26a")), true, true, true, true, 5);
     for (int i = 0; i < kAnchorSlots; ++i)
         anchors[size_t(i)].color = kAnchorColors[i];
+    connect(this, &Tuk::adaptPlotBuffer, this, [this](GpsTime t, double d) { age(MainEpochs, t, d); });
+    connect(this, &Tuk::adaptBaroPlotBuffer, this, [this](GpsTime t, double d) { age(BaroEpochs, t, d); });
+    connect(this, &Tuk::adaptOdoPlotBuffer, this, [this](GpsTime t, double d) { age(OdoEpochs, t, d); });
+    if (model) {
+        connect(model, &SolutionModel::tukUpdated, this, [this] { relayUpdated(MainEpochs); });
+        connect(model, &SolutionModel::baroUpdated, this, [this] { relayUpdated(BaroEpochs); });
+        connect(model, &SolutionModel::odoUpdated, this, [this] { relayUpdated(OdoEpochs); });
+    }
 }
 
 Tuk::~Tuk()
@@ -64,6 +72,20 @@ Tuk::~Tuk()
         delete c;
     for (Satellite* s : satellites)
         delete s;
+}
+
+void Tuk::attachSeries(AgeingClock clock, PlotBuffer* series) { agedSeries[size_t(clock)].push_back(series); }
+
+void Tuk::age(AgeingClock clock, const GpsTime& time, double deltaT)
+{
+    for (PlotBuffer* pb : agedSeries[size_t(clock)])
+        pb->adaptBuffer(time, deltaT);
+}
+
+void Tuk::relayUpdated(AgeingClock clock)
+{
+    for (PlotBuffer* pb : agedSeries[size_t(clock)])
+        emit pb->updated();
 }
 
 void Tuk::setLastGnssUpdateTime(double t)

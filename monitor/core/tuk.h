@@ -56,6 +56,9 @@ public:
     Q_ENUM(MeasurementType)
     enum Status : quint16 { AttitudeMask = 0x600, RtkMask = 0x1800 };
 
+    // The epochs a series ages with: main solution, barometer, odometer.
+    enum AgeingClock { MainEpochs = 0, BaroEpochs, OdoEpochs };
+
     // Index of the source's series lists.
     enum SeriesList { BaselineList = 0, VelocityList, AccelerationList, EulerAnglesList, AccuracyList, TimingList };
 
@@ -110,6 +113,12 @@ public:
     // Forgets the epochs (playback rewinding): the next message starts afresh.
     void resetTimes();
 
+    // Lets a series of this source (alive as long as the source) age with the
+    // source's epochs of one kind and emit `updated` with the model's matching
+    // update signal, as if connected to both. One connection per kind walks
+    // the list: thousands of per-series connections cost more than the ageing.
+    void attachSeries(AgeingClock clock, PlotBuffer* series);
+
     qint8 systemId = -1;
     quint16 statusWord = 0;
     GpsTime epoch;
@@ -144,4 +153,10 @@ signals:
     void adaptPlotBuffer(GpsTime time, double deltaT);
     void adaptBaroPlotBuffer(GpsTime time, double deltaT);
     void adaptOdoPlotBuffer(GpsTime time, double deltaT);
+
+private:
+    void age(AgeingClock clock, const GpsTime& time, double deltaT);
+    void relayUpdated(AgeingClock clock);
+
+    std::array<std::vector<PlotBuffer*>, 3> agedSeries;  // by AgeingClock, in order of creation
 };

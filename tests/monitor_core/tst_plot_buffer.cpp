@@ -105,6 +105,37 @@ private slots:
         QCOMPARE(s.pb.getX(), (QVector<double>{-50.0, -120.0, 0.0}));
     }
 
+    // The points' storage wraps around, grows while wrapped and is filtered
+    // after an epoch went backwards; ages stay exact (spacings are binary fractions).
+    void keepsTheWindowAcrossWrapAndGrowth()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(0.0, 0.0);
+        double tow = 1000.0;
+        int value = 0;
+        for (int i = 0; i < 700; ++i)
+            s.epoch(tow += 0.25, ++value);
+        QCOMPARE(s.pb.count(), 481);
+        for (int i = 0; i < 3000; ++i)
+            s.epoch(tow += 0.0625, ++value);
+        QCOMPARE(s.pb.count(), 1921);
+        for (int k = 0; k < s.pb.count(); ++k) {
+            QCOMPARE(s.pb.xAt(k), -(1920 - k) * 0.0625);
+            QCOMPARE(s.pb.yAt(k), 1780.0 + k);
+        }
+        s.epoch(tow - 60.0, 5000.0);
+        s.epoch(tow + 30.0, 6000.0);
+        QCOMPARE(s.pb.count(), 1443);
+        QCOMPARE(s.pb.xAt(0), -120.0);
+        QCOMPARE(s.pb.yAt(0), 2260.0);
+        QCOMPARE(s.pb.xAt(1440), -30.0);
+        QCOMPARE(s.pb.yAt(1440), 3700.0);
+        QCOMPARE(s.pb.xAt(1441), -90.0);
+        QCOMPARE(s.pb.xAt(1442), 0.0);
+        QCOMPARE(s.pb.last(), 6000.0);
+    }
+
     void labelsAndLegends_data()
     {
         QTest::addColumn<int>("parameter");

@@ -19,6 +19,8 @@ using solstream::makeBaroEpoch;
 using solstream::makeEpoch;
 using solstream::makeOdoEpoch;
 using solstream::OdoEpoch;
+using solstream::PhaseMultipath;
+using solstream::PhaseResiduals;
 using solstream::odoFrame;
 using solstream::ReceiverClockError;
 using solstream::ResidualEntry;
@@ -319,6 +321,100 @@ private slots:
         QCOMPARE(v->count(), 2);
         QVERIFY(qAbs(v->xAt(0) + 0.25) < 1e-9);
         QCOMPARE(v->xAt(1), 0.0);
+    }
+
+    // Residual entries that change order, go missing, appear or change their
+    // Parameters between epochs still land in their own channel's series, also
+    // where an emptied series was taken over by another channel.
+    void residualsFollowTheirChannel_data()
+    {
+        QTest::addColumn<double>("step");  // seconds between epochs
+        QTest::addColumn<QVector<int>>("second");  // svIds of the later epochs (the first has 1, 2)
+        QTest::addColumn<QVector<int>>("third");   // none: two epochs only
+        QTest::addColumn<uint>("laterBits");
+        const uint both = PhaseMultipath | PhaseResiduals;
+        QTest::newRow("same") << 1.0 << QVector<int>{1, 2} << QVector<int>{} << both;
+        QTest::newRow("swapped") << 1.0 << QVector<int>{2, 1} << QVector<int>{} << both;
+        QTest::newRow("one gone") << 1.0 << QVector<int>{2} << QVector<int>{} << both;
+        QTest::newRow("new in front") << 1.0 << QVector<int>{3, 1, 2} << QVector<int>{} << both;
+        QTest::newRow("one Parameter less") << 1.0 << QVector<int>{1, 2} << QVector<int>{} << uint(PhaseResiduals);
+        QTest::newRow("another Parameter")
+            << 1.0 << QVector<int>{2, 1} << QVector<int>{} << uint(solstream::Ambiguities | PhaseResiduals);
+        // sv 2's series empties with the jump; sv 3 takes it over, sv 2 gets a new one.
+        QTest::newRow("taken over") << 200.0 << QVector<int>{1} << QVector<int>{3, 2} << both;
+    }
+
+    void residualsFollowTheirChannel()
+    {
+        QFETCH(double, step);
+        QFETCH(QVector<int>, second);
+        QFETCH(QVector<int>, third);
+        QFETCH(uint, laterBits);
+        StreamFixture f;
+        // Value of a Parameter (bit slot 0 ... 2 of list A) of satellite sv in epoch k.
+        auto value = [](int sv, int k, int slot) { return sv + 0.1 * k + 0.01 * slot; };
+        auto epoch = [&](int k, const QVector<int>& svs, quint32 bits) {
+            SolutionEpoch e = simpleEpoch(1000.0 + k * step, 1);
+            solstream::Filter filter;
+            filter.name = "F";
+            filter.bitmask = bits;
+            for (int sv : svs) {
+                ResidualEntry r;
+                r.svId = quint8(sv);
+                for (int slot = 0; slot < 3; ++slot)
+                    r.values[slot] = value(sv, k, slot);
+                filter.listA.push_back(r);
+            }
+            e.filters.push_back(filter);
+            f.feed(solutionFrame(e));
+        };
+        epoch(0, {1, 2}, PhaseMultipath | PhaseResiduals);
+        epoch(1, second, laterBits);
+        if (!third.isEmpty())
+            epoch(2, third, laterBits);
+        QVERIFY(f.lines.isEmpty());
+        const int k = third.isEmpty() ? 1 : 2;
+        const QVector<int>& last = third.isEmpty() ? second : third;
+
+        const ::Filter* filter = f.model.getTuks().front()->getFilter("F");
+        for (int slot = 0; slot < 3; ++slot) {
+            const Parameter p = Parameter(0x40000u << slot);
+            for (const PlotBuffer* pb : filter->series(p)) {
+                const int sv = pb->getChannel()->satellite->svId;
+                if ((laterBits & toBits(p)) && last.contains(sv)) {
+                    const double v = value(sv, k, slot);
+                    QCOMPARE(pb->last(), p == Parameter::Ambiguities ? v - std::round(v) : 100.0 * v);
+                } else {
+                    QVERIFY(std::isnan(pb->last()));  // missing this epoch: a gap
+                }
+            }
+        }
+        QCOMPARE(filter->series(Parameter::PhaseResiduals).size(), size_t(last.contains(3) ? 3 : 2));
+    }
+
+    // Every series emits `updated` with the model's update signal of its own kind.
+    void seriesSignalWithTheirKind()
+    {
+        StreamFixture f;
+        const SceneOptions scene = smallScene();
+        f.feed(solutionFrame(makeEpoch(scene, 0, 5.0)));
+        f.feed(baroFrame(makeBaroEpoch(scene, 0, 5.0)));
+        f.feed(odoFrame(makeOdoEpoch(scene, 0, 5.0)));
+        const Tuk* tuk = f.model.getTuks().front();
+        QSignalSpy main(tuk->seriesLists[Tuk::VelocityList].front(), &PlotBuffer::updated);
+        QSignalSpy residual(tuk->filters.front()->series(Parameter::CodeResiduals).back(), &PlotBuffer::updated);
+        QSignalSpy baro(tuk->baselines.front()->baroSeries[::Baseline::Bias].front(), &PlotBuffer::updated);
+        QSignalSpy odo(tuk->receivers.front()->odoSeries[::Receiver::RpmRight].front(), &PlotBuffer::updated);
+        f.feed(solutionFrame(makeEpoch(scene, 1, 5.0)));
+        f.feed(baroFrame(makeBaroEpoch(scene, 1, 5.0)));
+        f.feed(baroFrame(makeBaroEpoch(scene, 2, 5.0)));
+        f.feed(odoFrame(makeOdoEpoch(scene, 1, 5.0)));
+        f.feed(odoFrame(makeOdoEpoch(scene, 2, 5.0)));
+        f.feed(odoFrame(makeOdoEpoch(scene, 3, 5.0)));
+        QCOMPARE(main.count(), 1);
+        QCOMPARE(residual.count(), 1);
+        QCOMPARE(baro.count(), 2);
+        QCOMPARE(odo.count(), 3);
     }
 
     void baroAndOdo()
