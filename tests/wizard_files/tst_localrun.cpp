@@ -102,6 +102,49 @@ private slots:
                                  10000);
     }
 
+    // The post-processing page exports only after the run has ended: the
+    // object says when it has, also for a program that ignores SIGTERM.
+    void runningFlagFollowsTheRun_data()
+    {
+        QTest::addColumn<bool>("ignoresTerminate");
+        QTest::newRow("ends on terminate") << false;
+        QTest::newRow("ignores terminate") << true;
+    }
+
+    void runningFlagFollowsTheRun()
+    {
+        QFETCH(bool, ignoresTerminate);
+        QVERIFY(installStub("monitor_stub.sh", m_appDir.path() + "/bin/Zelvo_GUI.App"));
+        if (ignoresTerminate) {
+            QDir().mkpath(dataFolder() + "/bin");
+            QFile f(tukPath(2));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("#!/bin/sh\ntrap '' TERM\necho started\nwhile :; do sleep 0.05; done\n");
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        } else {
+            QVERIFY(installStub("tuk_stub.sh", tukPath(2)));
+        }
+        FileIO io;
+        prepare(io);
+        io.setApplicationDir(m_appDir.path());
+        QCOMPARE(savePostProc(io, postTwoAntennas()), QString(kFixedStamp));
+        QCOMPARE(io.property("b_tukSoftwareRunning").toBool(), false);
+
+        QSignalSpy running(&io, &FileIO::tukSoftwareRunningChanged);
+        QSignalSpy console(&io, &FileIO::consoleOutputTUK);
+        io.start_Zelvo_TUK_Software();
+        QVERIFY(console.wait(10000));
+        QCOMPARE(io.property("b_tukSoftwareRunning").toBool(), true);
+        QCOMPARE(running.count(), 1);
+        QCOMPARE(running.at(0).at(0).toBool(), true);
+
+        io.kill_Zelvo_TUK_Software();
+        QTRY_COMPARE_WITH_TIMEOUT(running.count(), 2, FileIO::kTerminateBoundMs + 10000);
+        QCOMPARE(running.at(1).at(0).toBool(), false);
+        QCOMPARE(io.property("b_tukSoftwareRunning").toBool(), false);
+    }
+
     void missingProgramsFailQuietly()
     {
         FileIO io;

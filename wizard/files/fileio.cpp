@@ -1,5 +1,7 @@
 #include "fileio.h"
 
+#include <QTimer>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QTimer>
 #include <array>
 
 #include "datafolder.h"
@@ -74,6 +77,22 @@ FileIO::FileIO(QQuickItem* parent)
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     connect(m_tukProcess, &QProcess::readyReadStandardOutput, this, &FileIO::readOutput);
+    connect(m_tukProcess, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+        // Starting -> Running is no change for the pages.
+        if (state == QProcess::Starting)
+            emit tukSoftwareRunningChanged(true);
+        else if (state == QProcess::NotRunning) {
+            m_terminateBound->stop();
+            emit tukSoftwareRunningChanged(false);
+        }
+    });
+    m_terminateBound = new QTimer(this);
+    m_terminateBound->setSingleShot(true);
+    m_terminateBound->setInterval(kTerminateBoundMs);
+    connect(m_terminateBound, &QTimer::timeout, this, [this] {
+        if (m_tukProcess->state() != QProcess::NotRunning)
+            m_tukProcess->kill();
+    });
     DataFolder::ensure();
 }
 
@@ -422,8 +441,13 @@ void FileIO::start_Zelvo_TUK_Software()
 void FileIO::kill_Zelvo_TUK_Software()
 {
     m_monitorProcess->terminate();
-    m_tukProcess->terminate();
+    if (m_tukProcess->state() != QProcess::NotRunning) {
+        m_tukProcess->terminate();
+        m_terminateBound->start();
+    }
 }
+
+bool FileIO::b_tukSoftwareRunning() const { return m_tukProcess->state() != QProcess::NotRunning; }
 
 void FileIO::readOutput()
 {

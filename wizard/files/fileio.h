@@ -12,6 +12,7 @@
 
 class QProcess;
 class QTextDecoder;
+class QTimer;
 
 // The pages' file object: data folder, address table, the positioning
 // software's option file (writers and the readers that pre-fill the pages),
@@ -41,6 +42,9 @@ class FileIO : public QQuickItem {
     Q_PROPERTY(int sOutputOptions MEMBER sOutputOptions NOTIFY lastOutputOptions)
     Q_PROPERTY(int sSolUpdate MEMBER sSolUpdate NOTIFY lastSolUpdate)
     Q_PROPERTY(bool sFlagLowLat MEMBER sFlagLowLat NOTIFY lastFlagLowLat)
+    // Whether the local positioning software still runs; the post-processing
+    // page exports its solution log only once it has ended.
+    Q_PROPERTY(bool b_tukSoftwareRunning READ b_tukSoftwareRunning NOTIFY tukSoftwareRunningChanged)
 
 public:
     explicit FileIO(QQuickItem* parent = nullptr);
@@ -52,6 +56,12 @@ public:
     // Folder holding "bin/Zelvo_GUI.App" and "bin/version.ver" (default: the
     // wizard's own application directory).
     void setApplicationDir(const QString& dir);
+
+    // A local positioning software that ignores the request to terminate is
+    // killed after this bound, so that nothing waits on it for ever.
+    static constexpr int kTerminateBoundMs = 5000;
+
+    bool b_tukSoftwareRunning() const;
 
     Q_INVOKABLE bool proofRTCMRegEx(QString rtcmInputStream);
     Q_INVOKABLE QString convertUrlToNativeFilePath(QUrl urlStylePath);
@@ -135,6 +145,7 @@ signals:
     void consoleOutputTUK(QString consoleOutputTUK);
     void postProcessingAvailable(bool b_postprocessingAvailable);
     void wizard_version_number_changed(QString wizard_version);
+    void tukSoftwareRunningChanged(bool b_tukSoftwareRunning);
 
 private slots:
     void readOutput();
@@ -151,6 +162,7 @@ private:
 
     QProcess* m_tukProcess = nullptr;
     QProcess* m_monitorProcess = nullptr;
+    QTimer* m_terminateBound = nullptr;
     // Keeps a UTF-8 sequence that a chunk boundary cut in two.
     std::unique_ptr<QTextDecoder> m_consoleDecoder;
     ModuleProbe m_probe;
