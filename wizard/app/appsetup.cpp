@@ -1,0 +1,79 @@
+#include "appsetup.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QProcess>
+#include <QtQml>
+
+#include "fileio.h"
+#include "network.h"
+#include "tuktokml.h"
+#include "worker.h"
+
+namespace wizardapp {
+
+void configureApplication(QApplication& app)
+{
+    QFont font("Arial");
+    font.setPointSize(9);
+    app.setFont(font);
+    app.setOrganizationName("Zelvo GmbH");
+    app.setOrganizationDomain("zelvo.de");
+    app.setApplicationName("Zelvo RTK-Wizard");
+}
+
+void registerTypes()
+{
+    qmlRegisterType<FileIO>("FileIO", 1, 0, "FileIO");
+    qmlRegisterType<TUKtoKML>("TUKtoKML", 1, 0, "TUKtoKML");
+    qRegisterMetaType<Network::zelvo_device_t>("Network::zelvo_device_t");
+    qRegisterMetaType<Network::zelvo_CANsolution_msg_t>("Network::zelvo_CANsolution_msg_t");
+    qRegisterMetaType<WifiInfo>("WifiInfo");
+    qRegisterMetaType<WifiConfiguration>("WifiConfiguration");
+    qRegisterMetaType<EthernetInfo>("EthernetInfo");
+    qRegisterMetaType<EthernetConfiguration>("EthernetConfiguration");
+    qRegisterMetaType<Network::TukStreamInfoWizard>("Network::TukStreamInfoWizard");
+    qmlRegisterType<Network>("Network", 1, 0, "Network");
+}
+
+UpdateOutcome checkForUpdates(QProcess& check, const QString& applicationDir, int timeoutMs)
+{
+    const QFileInfo tool(QDir(applicationDir).filePath(QString::fromLatin1(kMaintenanceTool)));
+    if (!tool.isFile() || !tool.isExecutable()) {
+        qDebug() << "Error checking for updates";
+        return UpdateOutcome::LoadPages;
+    }
+    const QString program = tool.absoluteFilePath();
+    check.setProgram(program);
+    check.setArguments({QStringLiteral("-v"), QStringLiteral("--checkupdates")});
+    check.start(QIODevice::ReadWrite);
+    check.waitForFinished(timeoutMs);
+    if (check.error() != QProcess::UnknownError)
+        qDebug() << "Error checking for updates";
+    // Whatever arrived, also from a check that did not finish in time.
+    const QByteArray output = check.readAllStandardOutput();
+    if (!output.contains("update"))
+        return UpdateOutcome::LoadPages;
+
+    QMessageBox box;
+    box.setText(QStringLiteral("The Zelvo-Wizard Software has been modified."));
+    box.setInformativeText(QStringLiteral("Do you want to update to the latest version?"));
+    box.setStandardButtons(QMessageBox::Apply | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Apply);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Apply) {
+        // The updater replaces the wizard's files, so it must outlive it.
+        QProcess::startDetached(program, {QStringLiteral("--updater")});
+        QApplication::closeAllWindows();
+        return UpdateOutcome::Updating;
+    }
+    if (answer == QMessageBox::Abort)
+        return UpdateOutcome::LoadPages;
+    return UpdateOutcome::Quit;
+}
+
+}  // namespace wizardapp

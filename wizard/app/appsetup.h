@@ -1,0 +1,40 @@
+#pragma once
+// Start-up steps of the wizard that the program and its tests share.
+
+#include <QString>
+
+class QApplication;
+class QProcess;
+
+namespace wizardapp {
+
+// Font "Arial" 9 pt, organisation and application name.
+void configureApplication(QApplication& app);
+
+// QML types FileIO and TUKtoKML, the value types that jobs hand across
+// threads (by name), then the controller Network; each QML type 1.0 under a
+// module of its own name.
+void registerTypes();
+
+// The installer's maintenance program, beside the wizard's executable.
+constexpr const char* kMaintenanceTool = "maintenancetool";
+constexpr int kUpdateCheckTimeoutMs = 4000;
+
+enum class UpdateOutcome {
+    LoadPages,  // no update offered, or the user declined it
+    Updating,   // the updater was started; end without pages
+    Quit        // the question was closed in another way; end without pages
+};
+
+// Asks `maintenancetool -v --checkupdates` in `applicationDir` whether a newer
+// wizard exists and, when its output says "update", offers it. Only the tool
+// in `applicationDir` is ever run: the program search path is not consulted.
+// `check` runs the check and must outlive it (a hung check is ended when the
+// process object goes).
+UpdateOutcome checkForUpdates(QProcess& check, const QString& applicationDir,
+                              int timeoutMs = kUpdateCheckTimeoutMs);
+
+// The main window with the page loader.
+constexpr const char* kMainPage = "qrc:/main.qml";
+
+}  // namespace wizardapp

@@ -1,0 +1,587 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3 as Dialogs
+import FileIO 1.0
+import Network 1.0
+import "./content"
+
+// The frame every wizard page is built on: top banner with logo, step and
+// title and the arrows, bottom banner with Settings, Output and the status
+// line, the address and output-folder dialogs, the fatal dialogs, the
+// explanation popup and the version and status polls. The page body goes
+// between the banners (y 86 .. 640).
+Rectangle {
+    id: frame
+
+    // --- what a page sets ---------------------------------------------------
+    property string stepText
+    property string pageTitle
+    property string variant: "S"            // "S", "M", "R" or "P"
+    property int device: Network.KORTU_DEVICE
+    property string backTarget              // "" = no back arrow
+    property bool forwardVisible: false
+    property int statusPollMs: 0            // 0 = no status poll
+    property bool statusPollPaused: false
+    property bool loadCalls: true           // version, station check (and status on M/R) at creation
+    property bool versionPoll: true         // false: copy the version only, no 6000 ms re-check
+    property bool versionPollPaused: false  // the download pages pause the re-check
+    property bool networkFileSignals: false // also answer the controller's file signals
+    // An optional third bottom button between "Settings" and "Output".
+    property string extraButtonText
+    property url extraButtonIcon
+
+    // --- what a page reads ----------------------------------------------------
+    readonly property alias io: fileIO
+    readonly property alias network_connection: networkConnection
+    property string kortuIp: kDefaultIp
+    property string rtcmIp: kDefaultIp
+    property string tempText
+    property string canStatusText
+    property string canOverviewText
+    readonly property string statusText: statusLineText()
+    readonly property alias topBanner: topBanner
+    readonly property alias bottomBanner: bottomBanner
+    readonly property alias body: body
+    default property alias content: body.data
+
+    readonly property string kDefaultIp: "192.168.42.1"
+    readonly property bool canVariant: variant === "M" || variant === "P"
+
+    signal handlerLoader(string name, int index)
+    signal forwardClicked()
+    signal extraButtonClicked()
+    // After the frame's load calls; a page's own calls at creation go here.
+    signal loadCallsDone()
+
+    function goTo(name) {
+        handlerLoader(name, 0)
+    }
+
+    function openSettings() {
+        kortuField.text = kortuIp
+        rtcmField.text = rtcmIp
+        settingsDialog.open()
+        fileIO.get_ip_address()
+    }
+
+    function statusLineText() {
+        var versions = "Wizard-Version: " + GlobalVariables.versionNumber + "  |  TUK-Version: "
+                + GlobalVariables.tuk_version
+        var kortu = "KORTU: TCP-Conn " + GlobalVariables.kortuStatusTCPConn
+        var rtcm = "RTCM-Station: TCP-Conn " + GlobalVariables.rtcmStatusTCPConn
+        if (variant === "M" || variant === "P")
+            return canStatusText + tempText + "\n" + versions + "\n" + kortu
+        if (variant === "R")
+            return tempText + versions + "\n" + rtcm
+        return versions + "\n" + kortu + "\n" + rtcm
+    }
+
+    // Device texts are shown as rich text; keep them from forming markup.
+    function escapeMarkup(text) {
+        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+
+    width: 1000
+    height: 700
+    color: "white"
+
+    // The file object comes first: on a first start it lays out the data
+    // folder with the default address table before the controller reads it.
+    FileIO {
+        id: fileIO
+    }
+    Network {
+        id: networkConnection
+    }
+
+    Component.onCompleted: {
+        if (loadCalls) {
+            networkConnection.getTukVersion()
+            networkConnection.proveTCPConnRTCM()
+            if (variant === "M" || variant === "R")
+                networkConnection.getSystemStatus(device)
+        }
+        loadCallsDone()
+    }
+
+    Connections {
+        target: fileIO
+        function onGet_kortu_ip_address() {
+            frame.kortuIp = fileIO.kortu_ip_address
+            kortuField.text = fileIO.kortu_ip_address
+            networkConnection.set_KORTU_ip(fileIO.kortu_ip_address)
+            networkConnection.getTukVersion()
+        }
+        function onGet_rtcm_ip_address() {
+            frame.rtcmIp = fileIO.rtcm_ip_address
+            rtcmField.text = fileIO.rtcm_ip_address
+            networkConnection.set_RTCM_ip(fileIO.rtcm_ip_address)
+            networkConnection.proveTCPConnRTCM()
+        }
+        function onNo_admin_rights() {
+            noAdminRightsDialog.open()
+        }
+        function onNo_file_exist() {
+            filesMissingDialog.open()
+        }
+    }
+
+    Connections {
+        target: networkConnection
+        function onTuk_version_number_changed() {
+            GlobalVariables.tuk_version = networkConnection.tuk_version
+            if (frame.versionPoll)
+                versionTimer.restart()
+        }
+        function onKortu_tcp_status_changed() {
+            GlobalVariables.kortuStatusTCPConn = networkConnection.kortu_tcp_status
+        }
+        function onRtcm_tcp_status_changed() {
+            GlobalVariables.rtcmStatusTCPConn = networkConnection.rtcm_tcp_status
+        }
+        function onSend_temp_RPi() {
+            if (frame.canVariant)
+                frame.tempText = "KORTU-Temperature: " + networkConnection.temp_RPi + "°"
+            else if (frame.variant === "R")
+                frame.tempText = "RTCM-Temperature: " + networkConnection.temp_RPi + "°\n"
+        }
+        function onSend_CAN_status() {
+            if (frame.canVariant)
+                frame.canStatusText = "CAN-Status: " + networkConnection.CAN_status + " | "
+        }
+        function onSend_CAN_overview() {
+            if (frame.canVariant)
+                frame.canOverviewText = "<font face=\"monospace\"><pre>"
+                        + frame.escapeMarkup(networkConnection.CAN_overview) + "</pre></font>"
+        }
+        function onNo_admin_rights() {
+            if (frame.networkFileSignals)
+                noAdminRightsDialog.open()
+        }
+        function onNo_file_exist() {
+            if (frame.networkFileSignals)
+                filesMissingDialog.open()
+        }
+    }
+
+    // Version poll: a new check 6000 ms after every answer, failed or not.
+    Timer {
+        id: versionTimer
+        objectName: "versionTimer"
+        interval: 6000
+        repeat: false
+        onTriggered: {
+            if (frame.versionPollPaused)
+                return
+            networkConnection.getTukVersion()
+            networkConnection.proveTCPConnRTCM()
+        }
+    }
+    onVersionPollPausedChanged: {
+        if (versionPollPaused)
+            versionTimer.stop()
+        else if (versionPoll)
+            versionTimer.restart()
+    }
+
+    Timer {
+        id: statusTimer
+        objectName: "statusTimer"
+        interval: Math.max(frame.statusPollMs, 1)
+        repeat: true
+        running: frame.statusPollMs > 0 && !frame.statusPollPaused && frame.variant !== "P"
+        onTriggered: networkConnection.getSystemStatus(frame.device)
+    }
+
+    // --- page body ------------------------------------------------------------
+    Item {
+        id: body
+        objectName: "pageBody"
+        y: 86
+        width: parent.width
+        height: 554
+    }
+
+    // --- top banner -----------------------------------------------------------
+    Image {
+        id: topBanner
+        objectName: "topBanner"
+        width: parent.width
+        height: 80
+        source: "images/headerlowcompression_cutted.png"
+        fillMode: Image.Tile
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 20
+            Image {
+                id: logo
+                objectName: "logo"
+                width: GlobalVariables.wex_cobranded ? 150 : 80
+                height: width
+                anchors.verticalCenter: parent.verticalCenter
+                source: GlobalVariables.wex_cobranded ? "images/cobrandedLogo.png" : "images/zelvoLogo.png"
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "stepText"
+                    anchors.baseline: titleText.baseline
+                    text: frame.stepText
+                    textFormat: Text.RichText
+                    color: "white"
+                    font.family: "Abel"
+                    font.pixelSize: 35
+                }
+                Text {
+                    id: titleText
+                    objectName: "pageTitle"
+                    text: frame.pageTitle
+                    color: "#ef7a12"
+                    font.family: "Abel"
+                    font.pixelSize: 25
+                }
+            }
+        }
+
+        FrameArrow {
+            objectName: "backArrow"
+            x: 20
+            anchors.verticalCenter: parent.verticalCenter
+            visible: frame.backTarget !== ""
+            onClicked: frame.goTo(frame.backTarget)
+        }
+        FrameArrow {
+            objectName: "forwardArrow"
+            forward: true
+            x: parent.width - 20 - width
+            anchors.verticalCenter: parent.verticalCenter
+            visible: frame.forwardVisible
+            onClicked: frame.forwardClicked()
+        }
+    }
+    Rectangle {
+        y: 80
+        width: parent.width
+        height: 6
+        color: "#d7d7d7"
+    }
+
+    // --- bottom banner --------------------------------------------------------
+    Image {
+        id: bottomBanner
+        objectName: "bottomBanner"
+        y: parent.height - height
+        width: parent.width
+        height: 60
+        source: "images/headerlowcompression_cutted.png"
+        fillMode: Image.Tile
+
+        FrameButton {
+            objectName: "settingsButton"
+            text: "Settings"
+            icon: "images/settings.png"
+            onClicked: frame.openSettings()
+        }
+        FrameButton {
+            objectName: "extraButton"
+            x: 170
+            visible: frame.extraButtonText !== ""
+            text: frame.extraButtonText
+            icon: frame.extraButtonIcon
+            onClicked: frame.extraButtonClicked()
+        }
+        FrameButton {
+            objectName: "outputButton"
+            x: frame.extraButtonText !== "" ? 340 : 170
+            text: "Output"
+            icon: "images/export.png"
+            textX: 65
+            onClicked: {
+                outputDialog.folder = outputDialog.shortcuts.documents + "/ZelvoWizardAppData/output_data"
+                outputDialog.open()
+            }
+        }
+
+        Text {
+            id: statusLine
+            objectName: "statusLine"
+            anchors.right: parent.right
+            anchors.rightMargin: 5
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 3
+            horizontalAlignment: Text.AlignRight
+            color: "white"
+            font.family: "Abel"
+            font.pixelSize: 12
+            text: frame.statusText
+
+            MouseArea {
+                id: statusArea
+                objectName: "statusArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: {
+                    if (frame.variant !== "P")
+                        explanationPopup.open()
+                }
+                onExited: explanationPopup.close()
+            }
+        }
+        Rectangle {
+            width: parent.width
+            height: 6
+            color: "#d7d7d7"
+        }
+    }
+
+    // --- explanation popup ------------------------------------------------------
+    // The window's content orientation is landscape, so Qt Quick Controls lay
+    // popups out in an overlay turned by 90 degrees: a popup at (x, y) of the
+    // page covers x - height .. x across and y .. y + width down, and its
+    // content is turned back by -90 degrees to read upright. At x 1000 it
+    // lies flush with the window's right edge, fully inside the window.
+    Popup {
+        id: explanationPopup
+        objectName: "explanationPopup"
+        x: 1000
+        y: frame.canVariant ? 0 : 150
+        width: frame.canVariant ? 650 : 500
+        height: width
+        padding: 10
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        Column {
+            visible: !frame.canVariant
+            anchors.centerIn: parent
+            rotation: -90
+            Text {
+                text: "Explanation of the different Navigation-Modes:\n"
+                font.family: "Arial"
+                font.pixelSize: 13
+                font.bold: true
+            }
+            Text {
+                objectName: "modesText"
+                text: "\nUNMANAGED:\n"
+                      + "Don't automatically launch TUK or NTRIP software\n"
+                      + "\nWIZARD_COM_SERVICE:\n"
+                      + "When a TUK instance that was started by wizardcom.py is run in\n"
+                      + "service mode, this mode is automatically set and can not be overriden.\n"
+                      + "Automatic restart on connection overwhelming of TUK, freezing of NTRIP\n"
+                      + "corrections and freezing of TUK software is still enabled.\n"
+                      + "\nTUK_1D_RTCM:\n"
+                      + "Launch TUK software with 1D RTCM mode.\n"
+                      + "Automatic start and restart enabled.\n"
+                      + "\nTUK_2D_RTCM:\n"
+                      + "Launch TUK software with 2D RTCM mode.\n"
+                      + "Automatic start and restart enabled.\n"
+                      + "\nTUK_3D_RTCM:\n"
+                      + "Launch TUK software with 3D RTCM mode.\n"
+                      + "Automatic start and restart enabled.\n"
+                      + "\nRTCM_NTRIP:\n"
+                      + "Launch RTCM NTRIP software with NTP\n"
+                      + "Automatic start and restart enabled.\n"
+                      + "\nPPP_RT:\n"
+                      + "Launch realtime-PPP software (only for PPP-capable systems)\n"
+                textFormat: Text.PlainText
+                font.family: "Arial"
+                font.pixelSize: 12
+            }
+        }
+
+        Column {
+            visible: frame.canVariant
+            anchors.centerIn: parent
+            rotation: -90
+            spacing: 5
+            Text {
+                text: "CAN Overview:"
+                font.family: "Arial"
+                font.pixelSize: 12
+                font.bold: true
+            }
+            Text {
+                objectName: "canOverviewText"
+                text: frame.canOverviewText
+                textFormat: Text.RichText
+                font.pixelSize: 10
+            }
+            Text {
+                text: "\nExplanation of the different Navigation-Modes:"
+                font.family: "Arial"
+                font.pixelSize: 12
+                font.bold: true
+            }
+            Text {
+                objectName: "modesBlock"
+                text: "\nUNMANAGED:\n"
+                      + "Don't automatically launch TUK or NTRIP software\n"
+                      + "\nWIZARD_COM_SERVICE:\n"
+                      + "When a TUK instance that was started by wizardcom.py is run in service mode,\n"
+                      + "this mode is automatically setand can not be overriden.\n"
+                      + "Automatic restart on connection overwhelming of TUK, freezing of NTRIP\n"
+                      + "corrections and freezing of TUK software is still enabled.\n"
+                      + "\nTUK_1D_RTCM:\n"
+                      + "Launch TUK software with 1D RTCM mode. Automatic start and restart enabled.\n"
+                      + "\nTUK_2D_RTCM:\n"
+                      + "Launch TUK software with 2D RTCM mode. Automatic start and restart enabled.\n"
+                      + "\nTUK_3D_RTCM:\n"
+                      + "Launch TUK software with 3D RTCM mode. Automatic start and restart enabled.\n"
+                      + "\nRTCM_NTRIP:\n"
+                      + "Launch RTCM NTRIP software with NTP. Automatic start and restart enabled.\n"
+                      + "\nPPP_RT:\n"
+                      + "Launch realtime-PPP software (only for PPP-capable systems)\n"
+                textFormat: Text.PlainText
+                font.family: "monospace"
+                font.pixelSize: 10
+            }
+        }
+    }
+
+    // --- address dialog ---------------------------------------------------------
+    // A window of its own, like the other dialogs: popups of the page's
+    // window share its turned overlay (see the explanation popup).
+    Dialogs.Dialog {
+        id: settingsDialog
+        objectName: "settingsDialog"
+        title: "Settings"
+        modality: Qt.WindowModal
+        width: 460
+        height: 170
+
+        // A dotted-quad IPv4 address and nothing else: the controller and the
+        // address table can use no other text.
+        readonly property var ipPattern:
+            /^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$/
+        readonly property bool inputValid: kortuField.acceptableInput && rtcmField.acceptableInput
+
+        function confirm() {
+            if (!inputValid)
+                return
+            close()
+            fileIO.write_ip_address(kortuField.text, rtcmField.text)
+            fileIO.get_ip_address()
+        }
+        function restoreDefaults() {
+            kortuField.text = frame.kDefaultIp
+            rtcmField.text = frame.kDefaultIp
+            frame.kortuIp = frame.kDefaultIp
+            frame.rtcmIp = frame.kDefaultIp
+        }
+
+        contentItem: Rectangle {
+            implicitWidth: 460
+            implicitHeight: 170
+            color: "#f2f2f2"
+
+            Column {
+                x: 15
+                y: 15
+                spacing: 15
+                Row {
+                    spacing: 50
+                    Label {
+                        width: 200
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "IP-Address of KORTU-Board:"
+                        wrapMode: Text.WordWrap
+                    }
+                    TextField {
+                        id: kortuField
+                        objectName: "kortuIpField"
+                        width: 150
+                        text: frame.kortuIp
+                        selectByMouse: true
+                        validator: RegularExpressionValidator { regularExpression: settingsDialog.ipPattern }
+                    }
+                }
+                Row {
+                    spacing: 50
+                    Label {
+                        width: 200
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "IP-Address of RTCM-Station:"
+                        wrapMode: Text.WordWrap
+                    }
+                    TextField {
+                        id: rtcmField
+                        objectName: "rtcmIpField"
+                        width: 150
+                        text: frame.rtcmIp
+                        selectByMouse: true
+                        validator: RegularExpressionValidator { regularExpression: settingsDialog.ipPattern }
+                    }
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 15
+                spacing: 10
+                Button {
+                    objectName: "settingsRestoreButton"
+                    text: "Restore Defaults"
+                    onClicked: settingsDialog.restoreDefaults()
+                }
+                Button {
+                    objectName: "settingsCancelButton"
+                    text: "Cancel"
+                    onClicked: settingsDialog.close()
+                }
+                Button {
+                    objectName: "settingsOkButton"
+                    text: "Ok"
+                    enabled: settingsDialog.inputValid
+                    highlighted: true
+                    onClicked: settingsDialog.confirm()
+                }
+            }
+        }
+    }
+
+    // --- output-folder dialog ---------------------------------------------------
+    Dialogs.FileDialog {
+        id: outputDialog
+        objectName: "outputDialog"
+        title: "Output-Data"
+        selectFolder: true
+        visible: false
+    }
+
+    // --- fatal dialogs: closing either ends the wizard ----------------------------
+    Dialogs.MessageDialog {
+        id: noAdminRightsDialog
+        objectName: "noAdminRightsDialog"
+        property bool shown: false
+        title: "Zelvo-Wizard has no rights to change files"
+        text: "A problem encountered: (Config-) files are not writeable.\nPlease restart the Zelvo-Wizard with admin-rights or change your installation-folder to a proper folder-path with proper permissions (e.q. user-folder)."
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Close
+        visible: false
+        onVisibleChanged: {
+            if (visible)
+                shown = true
+            else if (shown)
+                Qt.callLater(function() { Qt.quit() })
+        }
+    }
+    Dialogs.MessageDialog {
+        id: filesMissingDialog
+        objectName: "filesMissingDialog"
+        property bool shown: false
+        title: "Files are missing"
+        text: "A problem encountered: (Config-) files are missing.\nIn circumstances a new installation is required."
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Close
+        visible: false
+        onVisibleChanged: {
+            if (visible)
+                shown = true
+            else if (shown)
+                Qt.callLater(function() { Qt.quit() })
+        }
+    }
+}
