@@ -82,6 +82,21 @@ public slots:
     // Any other job supplied through property "job".
     void runJob();
 
+    // Device-status and settings jobs, and the update job (worker_status.cpp).
+    void get_TUKversion();
+    void get_RTCMConn();
+    void process_getting_4GStatus();
+    void process_set_4GSim_Config();
+    void restart_4G_Settings();
+    void process_GetWiFiConfiguration();
+    void process_GetETHConfiguration();
+    void process_ApplyWiFiConfiguration();
+    void process_ApplyEthernetConfiguration();
+    void process_GetCANBusConfiguration();
+    void process_GetCANSolutionConfiguration();
+    void process_GetSystemStatus();
+    void process_update_KORTU();
+
     // Output relays for streaming remote commands (called on the job thread).
     void updateCallback(std::string message);
     void updateCallback_RTCMCalib(std::string message);

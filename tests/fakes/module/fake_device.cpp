@@ -109,11 +109,33 @@ void FakeDevice::replyForKey(const std::string& key, const std::string& message)
     m_replies[key] = message;
 }
 
+void FakeDevice::failCommand(const std::string& operation)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failingCommands.insert(operation);
+}
+
+void FakeDevice::failPropertyIndex(int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failingIndexes.insert(index);
+}
+
 void FakeDevice::clearKeySwitches()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failing.clear();
     m_replies.clear();
+    m_failingCommands.clear();
+    m_failingIndexes.clear();
+}
+
+void FakeDevice::makeStation()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state.role = "RTCM";
+    m_state.navigationMode = "RTCM_NTRIP";
+    m_state.ntripPolicy = "AUTO";
 }
 
 void FakeDevice::setProperty(const std::string& name, int index, const std::string& value, bool discourage)
@@ -180,6 +202,8 @@ Reply FakeDevice::handle(const Request& r)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string op = r.operation();
+    if (m_failingCommands.count(op))
+        return Reply::fail("injected failure for " + op);
     if (op.rfind("Navigation.TUK.properties", 0) == 0)
         return properties(r);
     if (op.rfind("Navigation.", 0) == 0)
@@ -312,6 +336,8 @@ Reply FakeDevice::properties(const Request& r)
         if (switched(name, reply))
             return reply;
         const auto key = std::make_pair(name, index);
+        if (m_failingIndexes.count(index))
+            return Reply::fail("injected failure for index " + indexText);
         if (!m_state.properties.count(key))
             return Reply::fail("unknown property " + name + " index " + indexText);
         if (std::string(verb) == "-get") {
@@ -444,6 +470,7 @@ Reply FakeDevice::system(const Request& r)
         for (const auto& line : m_state.updateOutput)
             reply.add(Event::out(line));
         ++m_state.updates;
+        m_state.silentPingsLeft = m_state.silentPingsAfterUpdate;
         reply.add(Event::success("updated"));
         return reply;
     }
@@ -452,6 +479,7 @@ Reply FakeDevice::system(const Request& r)
         if (it == r.uploads.end() || !it->second.crcMatches())
             return Reply::fail("update package missing or damaged");
         m_state.sideloaded = it->second.bytes;
+        m_state.silentPingsLeft = m_state.silentPingsAfterUpdate;
         return Reply().add(Event::out("installing package\n")).add(Event::success("installed"));
     }
     if (op == "SYS.throttled")
@@ -462,8 +490,14 @@ Reply FakeDevice::system(const Request& r)
         m_state.restarts.push_back(r.option("-mode"));
         return Reply::ok("restarting");
     }
-    if (op == "version")
-        return Reply::ok("1.2.3");
+    if (op == "version") {
+        const std::string component = r.option("-component");
+        auto it = m_state.versions.find(component);
+        const std::string text = it != m_state.versions.end() ? it->second : std::string("1.2.3");
+        if (component.empty())  // the streaming form prints what it reports
+            return Reply().add(Event::out(text + "\n")).add(Event::success(text));
+        return Reply::ok(text);
+    }
     return Reply::fail("unknown command " + op);
 }
 

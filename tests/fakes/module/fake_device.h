@@ -61,6 +61,9 @@ struct DeviceState {
 
     // System
     std::string role = "KORTU_WIZARD";
+    // Replies of "version" by "-component" (the streaming form asks for none:
+    // key ""); a component not listed answers "1.2.3".
+    std::map<std::string, std::string> versions;
     std::string updateChannel;
     std::string throttled = "0";
     std::string temperature = "48.3";
@@ -68,6 +71,9 @@ struct DeviceState {
     std::vector<std::string> updateOutput{"Downloading\n", "Installing\n", "Done\n"};
     std::string sideloaded;  // bytes of the last side-loaded update
     int updates = 0;
+    // After an update or a side-load, this many pings go unanswered (the
+    // device restarts its services).
+    int silentPingsAfterUpdate = 0;
 
     // Console output of the positioning software sent by "Navigation.attach"
     std::vector<std::string> attachOutput{"TUK started\n", "epoch 1\n"};
@@ -94,7 +100,16 @@ public:
     void failKey(const std::string& key);
     // Reads of this key (or property) succeed with exactly this reply text.
     void replyForKey(const std::string& key, const std::string& message);
+    // Every request of this operation fails ("injected failure for " + operation).
+    void failCommand(const std::string& operation);
+    // Reads of any property at this index fail (one receiver's stream record).
+    void failPropertyIndex(int index);
+    // Clears the key, command and property-index switches.
     void clearKeySwitches();
+
+    // The device as a reference station: role "RTCM", navigation mode
+    // "RTCM_NTRIP", the correction policy on.
+    void makeStation();
 
     // Property helpers (committed values).
     void setProperty(const std::string& name, int index, const std::string& value, bool discourage = false);
@@ -123,6 +138,8 @@ private:
     mutable std::mutex m_mutex;
     DeviceState m_state;
     std::set<std::string> m_failing;
+    std::set<std::string> m_failingCommands;
+    std::set<int> m_failingIndexes;
     std::map<std::string, std::string> m_replies;
 };
 

@@ -1,0 +1,246 @@
+// Device-status and settings jobs and the update job. Each builds its own
+// KortuSystem for "ip_module", tests the connection, runs its client calls,
+// reports through signals and ends with finished() on every path.
+
+#include "devicewait.h"
+#include "kortusystem.h"
+#include "worker.h"
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <thread>
+
+namespace
+{
+
+Q_LOGGING_CATEGORY(lcJobs, "zelvo.wizard.jobs")
+
+constexpr int kMaxVersionChars = 50;
+
+std::string utf8Property(const QObject &o, const char *name)
+{
+    return o.property(name).toString().toStdString();
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// Name of the device's current navigation mode, "UNKNOWN" when it cannot be read.
+QString navigationModeText(KortuSystem &system)
+{
+    auto mode = static_cast<TukConfiguration::navigation_mode_t>(-1);
+    system.tukConfiguration.getNavigationMode(mode);
+    return QStringLiteral("(Nav-Mode: ") + fromUtf8(TukConfiguration::navigationModeToString(mode)) +
+           QLatin1Char(')');
+}
+
+// The connection test of a device job; writes `failureLine` when the device
+// does not answer.
+bool reachable(KortuSystem &system, const char *failureLine)
+{
+    if (system.testConnection())
+        return true;
+    qCDebug(lcJobs).noquote() << failureLine;
+    return false;
+}
+
+} // namespace
+
+bool DeviceReturnWait::run(const std::function<bool()> &answered) const
+{
+    const Clock::time_point deadline = now() + budget;
+    while (now() < deadline) {
+        if (answered())
+            return true;
+        if (sleep)
+            sleep(pause);
+        else
+            std::this_thread::sleep_for(pause);
+    }
+    return false;
+}
+
+void Worker::get_TUKversion()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (!reachable(system, "TCP connection failed")) {
+        emit tcpconnectionTUKVersionFailed();
+        emit finished();
+        return;
+    }
+    const std::string reply = system.version(Component::TUK_1D_RTCM);
+    QString version = fromUtf8(reply);
+    if (reply == "ERROR" || version.size() > kMaxVersionChars)
+        version = QStringLiteral("N/A");
+    const QString navmode = navigationModeText(system);
+    emit gotTUKVersionOutput(version, navmode);
+    emit finished();
+}
+
+void Worker::get_RTCMConn()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (!reachable(system, "TCP connection to RTCM failed")) {
+        emit tcpconnectionRTCMFailed();
+        emit finished();
+        return;
+    }
+    emit gotRTCMConnection(navigationModeText(system));
+    emit finished();
+}
+
+void Worker::process_getting_4GStatus()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for 4G-Status failed")) {
+        const int status = system.lteConfiguration.getLastStatus();
+        const int reception = system.lteConfiguration.getReception();
+        emit finished_4G_Status(status, reception);
+    }
+    emit finished();
+}
+
+void Worker::process_set_4GSim_Config()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    LteConfiguration_t settings;
+    settings.apn = utf8Property(*this, "apn");
+    settings.dial = utf8Property(*this, "dialUP_Number");
+    settings.user = utf8Property(*this, "username");
+    settings.isppw = utf8Property(*this, "password");
+    settings.pin = utf8Property(*this, "pin");
+    if (reachable(system, "TCP-connection for SIM-Configuration failed"))
+        emit emitprocessed_SIM_Settings(system.lteConfiguration.setLteConfiguration(settings));
+    emit finished();
+}
+
+void Worker::restart_4G_Settings()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for 4G-Restart failed"))
+        emit emitprocessed_4GRestart(system.lteConfiguration.restart());
+    emit finished();
+}
+
+void Worker::process_GetWiFiConfiguration()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for WiFi-Configuration failed")) {
+        WifiInfo info;
+        WifiConfiguration configuration;
+        system.networkConfiguration.getWifiInformation(info);
+        system.networkConfiguration.getWifiConfiguration(configuration);
+        emit finished_GetWiFiConfiguration(info, configuration);
+    }
+    emit finished();
+}
+
+void Worker::process_GetETHConfiguration()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for Ethernet-Configuration failed")) {
+        EthernetInfo info;
+        EthernetConfiguration configuration;
+        system.networkConfiguration.getEthernetInformation(info);
+        system.networkConfiguration.getEthernetConfiguration(configuration);
+        emit finished_GetETHConfiguration(info, configuration);
+    }
+    emit finished();
+}
+
+void Worker::process_ApplyWiFiConfiguration()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for applying WiFi-Configuration failed"))
+        emit finished_ApplyWiFiConfiguration(system.networkConfiguration.applyConfiguration());
+    emit finished();
+}
+
+void Worker::process_ApplyEthernetConfiguration()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for applying Ethernet-Configuration failed"))
+        emit finished_ApplyEthernetConfiguration(system.networkConfiguration.applyConfiguration());
+    emit finished();
+}
+
+void Worker::process_GetCANBusConfiguration()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for CAN failed")) {
+        CanBusConfiguration_t bus;
+        system.canConfiguration.getBusConfiguration(bus);
+        emit finished_CANBusConfiguration(bus.busSpeed, bus.terminationEnabled, bus.busMode, bus.outputEnable);
+    }
+    emit finished();
+}
+
+void Worker::process_GetCANSolutionConfiguration()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for CAN failed")) {
+        CanSolutionConfiguration_t solution;
+        system.canConfiguration.getSolutionConfiguration(solution);
+        emit finished_CANSolutionConfiguration(solution.enabledPackets, solution.canAddressOffset,
+                                               solution.solutionRateLimit);
+    }
+    emit finished();
+}
+
+void Worker::process_GetSystemStatus()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for CAN failed")) {
+        std::string status;
+        std::string overview;
+        system.canConfiguration.getCanStatus(status);
+        system.canConfiguration.getCanOverview(overview);
+        emit finished_CAN_status(fromUtf8(status));
+        emit finished_CAN_overview(fromUtf8(overview));
+        double celsius = 0.0;
+        system.sysCommands.getPiJunctionTempCelsius(celsius);
+        emit finished_Pi_Temp(celsius);
+        emit finished_LTE_Recept(system.lteConfiguration.getReception());
+        int throttled = 0;
+        system.sysCommands.getThrottled(throttled);
+        emit finished_Get_Throttled(throttled);
+    }
+    emit finished();
+}
+
+void Worker::process_update_KORTU()
+{
+    const std::string address = utf8Property(*this, "ip_module");
+    const int module = property("module").toInt();
+    const int branch = property("branch").toInt();
+    const std::string path = utf8Property(*this, "path");
+    KortuSystem system(address);
+    if (!reachable(system, "TCP connection failed")) {
+        emit gotUpdateOutput(module == 0 ? QStringLiteral("\n** KORTU module not reachable over TCP/IP **\n")
+                                         : QStringLiteral("\n** RTCM Basestation not reachable over TCP/IP **\n"));
+        emit finished();
+        return;
+    }
+    const auto relay = [this](std::string chunk) { updateCallback(std::move(chunk)); };
+    if (branch == 0 || branch == 1) {
+        const kortu_res_t subscribed = system.sysCommands.subscribeUpdateChannel(
+            branch == 0 ? SysCommands::QX_AUTOMOTIVE_STABLE : SysCommands::QX_AUTOMOTIVE_UNSTABLE);
+        if (!subscribed.success)
+            qCDebug(lcJobs).noquote() << fromUtf8(subscribed.message);
+        system.sysCommands.update(relay);
+    } else {
+        qCDebug(lcJobs).noquote() << "Sideload-Update-->No change of update branch necessary";
+        if (branch >= 2)
+            system.sysCommands.updateSideload(path, relay);
+        else
+            system.sysCommands.update(relay);
+    }
+    // The device restarts its services after an update; its version text on
+    // the console tells the user it is back.
+    DeviceReturnWait wait;
+    wait.run([&] { return system.testConnection() && system.version(relay).success; });
+    emit finished();
+}
