@@ -1,3 +1,11 @@
+# Example correction-stream entries: deployment settings kept out of the
+# sources, shared by the option-file writers and the controller, which puts the
+# example path on a module whose newest correction entry is unset.
+set(ZELVO_RTCM_EXAMPLE_PASSWORD "quorel82" CACHE STRING "Password of the example correction-stream paths")
+set(ZELVO_RTCM_EXAMPLE_CASTER "caster.zelvo.example" CACHE STRING "Address of the maker's example correction caster")
+set(ZELVO_RTCM_EXAMPLE_OTHER_PATH "MyUser:MyPassword@ntrip.provider.example:2101/MOUNTPOINT"
+    CACHE STRING "Example correction-stream path of another provider")
+
 # One static library per folder: every .cpp/.h/.qrc in the folder belongs to it.
 function(zelvo_library name)
   cmake_parse_arguments(Z "" "" "LIBS" ${ARGN})

@@ -12,9 +12,10 @@
 
 #include "worker.h"
 
-namespace roles {
+namespace roles
+{
 
-Device::Device(const std::string& addr) : address(addr), module(addr, 5001)
+Device::Device(const std::string &addr) : address(addr), module(addr, 5001)
 {
     module.setHandler(device.handler());
     m_started = module.start();
@@ -30,15 +31,15 @@ Device::~Device()
 std::vector<std::string> Device::operations() const
 {
     std::vector<std::string> ops;
-    for (const auto& r : module.requests())
+    for (const auto &r : module.requests())
         ops.push_back(r.operation());
     return ops;
 }
 
-std::vector<fake::Request> Device::requestsOf(const std::string& operation) const
+std::vector<fake::Request> Device::requestsOf(const std::string &operation) const
 {
     std::vector<fake::Request> out;
-    for (const auto& r : module.requests())
+    for (const auto &r : module.requests())
         if (r.operation() == operation)
             out.push_back(r);
     return out;
@@ -52,10 +53,11 @@ void Device::reset()
     device.clearKeySwitches();
 }
 
-namespace {
+namespace
+{
 QMutex g_logMutex;
 QStringList g_lines;
-}  // namespace
+} // namespace
 
 DebugLines::DebugLines()
 {
@@ -68,7 +70,7 @@ DebugLines::~DebugLines()
     qInstallMessageHandler(m_previous);
 }
 
-void DebugLines::handler(QtMsgType, const QMessageLogContext&, const QString& message)
+void DebugLines::handler(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     QMutexLocker lock(&g_logMutex);
     g_lines << message;
@@ -80,9 +82,9 @@ QStringList DebugLines::lines() const
     return g_lines;
 }
 
-bool DebugLines::mentions(const QString& text) const
+bool DebugLines::mentions(const QString &text) const
 {
-    for (const QString& l : lines())
+    for (const QString &l : lines())
         if (l.contains(text))
             return true;
     return false;
@@ -121,7 +123,7 @@ std::string StdoutCapture::finish()
     close(m_saved);
     m_saved = -1;
     std::string out;
-    if (FILE* f = std::fopen(m_path.c_str(), "rb")) {
+    if (FILE *f = std::fopen(m_path.c_str(), "rb")) {
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
@@ -132,15 +134,15 @@ std::string StdoutCapture::finish()
     return out;
 }
 
-void runJob(Worker& worker, void (Worker::*slot)())
+void runJob(Worker &worker, void (Worker::*slot)())
 {
     std::thread job([&] { (worker.*slot)(); });
     job.join();
 }
 
-QStringList emittedSignals(Worker& worker, const std::function<void()>& run)
+QStringList emittedSignals(Worker &worker, const std::function<void()> &run)
 {
-    const QMetaObject* meta = worker.metaObject();
+    const QMetaObject *meta = worker.metaObject();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     QStringList names;
     for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
@@ -158,4 +160,4 @@ QStringList emittedSignals(Worker& worker, const std::function<void()>& run)
     return emitted;
 }
 
-}  // namespace roles
+} // namespace roles

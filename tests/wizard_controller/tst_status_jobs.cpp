@@ -118,23 +118,24 @@ private slots:
                                     << "TCP-connection for 4G-Status failed" << justFinished;
         QTest::newRow("LTE settings") << Slot(&Worker::process_set_4GSim_Config)
                                       << "TCP-connection for SIM-Configuration failed" << justFinished;
-        QTest::newRow("LTE restart") << Slot(&Worker::restart_4G_Settings) << "TCP-connection for 4G-Restart failed"
-                                     << justFinished;
+        QTest::newRow("LTE restart") << Slot(&Worker::restart_4G_Settings)
+                                     << "TCP-connection for 4G-Restart failed" << justFinished;
         QTest::newRow("Wi-Fi read") << Slot(&Worker::process_GetWiFiConfiguration)
                                     << "TCP-connection for WiFi-Configuration failed" << justFinished;
         QTest::newRow("Ethernet read") << Slot(&Worker::process_GetETHConfiguration)
                                        << "TCP-connection for Ethernet-Configuration failed" << justFinished;
         QTest::newRow("Wi-Fi apply") << Slot(&Worker::process_ApplyWiFiConfiguration)
-                                     << "TCP-connection for applying WiFi-Configuration failed" << justFinished;
-        QTest::newRow("Ethernet apply") << Slot(&Worker::process_ApplyEthernetConfiguration)
-                                        << "TCP-connection for applying Ethernet-Configuration failed"
-                                        << justFinished;
-        QTest::newRow("CAN bus") << Slot(&Worker::process_GetCANBusConfiguration) << "TCP-connection for CAN failed"
-                                 << justFinished;
+                                     << "TCP-connection for applying WiFi-Configuration failed"
+                                     << justFinished;
+        QTest::newRow("Ethernet apply")
+            << Slot(&Worker::process_ApplyEthernetConfiguration)
+            << "TCP-connection for applying Ethernet-Configuration failed" << justFinished;
+        QTest::newRow("CAN bus") << Slot(&Worker::process_GetCANBusConfiguration)
+                                 << "TCP-connection for CAN failed" << justFinished;
         QTest::newRow("CAN solution") << Slot(&Worker::process_GetCANSolutionConfiguration)
                                       << "TCP-connection for CAN failed" << justFinished;
-        QTest::newRow("system status") << Slot(&Worker::process_GetSystemStatus) << "TCP-connection for CAN failed"
-                                       << justFinished;
+        QTest::newRow("system status")
+            << Slot(&Worker::process_GetSystemStatus) << "TCP-connection for CAN failed" << justFinished;
         QTest::newRow("update") << Slot(&Worker::process_update_KORTU) << "TCP connection failed"
                                 << QStringList{"finished", "gotUpdateOutput"};
     }
@@ -311,7 +312,8 @@ private slots:
         roles::runJob(*w, &Worker::process_GetSystemStatus);
         QCOMPARE(status.size(), 1);
         QCOMPARE(status.at(0).at(0).toString(), canFails ? QStringLiteral("ERROR") : QStringLiteral("UP"));
-        QCOMPARE(overview.at(0).at(0).toString(), canFails ? QStringLiteral("ERROR") : QStringLiteral("can0 UP\n"));
+        QCOMPARE(overview.at(0).at(0).toString(),
+                 canFails ? QStringLiteral("ERROR") : QStringLiteral("can0 UP\n"));
         QCOMPARE(temperature.at(0).at(0).toDouble(), 48.256);
         QCOMPARE(reception.at(0).at(0).toInt(), 17);
         QCOMPARE(throttled.at(0).at(0).toInt(), 5);
@@ -341,11 +343,16 @@ private slots:
         QTest::addColumn<int>("branch");
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("command");
-        QTest::newRow("stable channel") << 0 << "qx-automotive-stable" << "SYS.update";
-        QTest::newRow("unstable channel") << 1 << "qx-automotive-unstable" << "SYS.update";
-        QTest::newRow("side-loaded file") << 2 << "" << "Server.installUpdate";
-        QTest::newRow("side-loaded, branch 3") << 3 << "" << "Server.installUpdate";
-        QTest::newRow("channel followed already") << -1 << "" << "SYS.update";
+        QTest::newRow("stable channel") << 0 << "qx-automotive-stable"
+                                        << "SYS.update";
+        QTest::newRow("unstable channel") << 1 << "qx-automotive-unstable"
+                                          << "SYS.update";
+        QTest::newRow("side-loaded file") << 2 << ""
+                                          << "Server.installUpdate";
+        QTest::newRow("side-loaded, branch 3") << 3 << ""
+                                               << "Server.installUpdate";
+        QTest::newRow("channel followed already") << -1 << ""
+                                                  << "SYS.update";
     }
     void updateFlows()
     {
@@ -417,13 +424,15 @@ private slots:
         QSignalSpy done(w.get(), &Worker::finished);
         roles::runJob(*w, &Worker::process_update_KORTU);
         QCOMPARE(output.size(), 1);
-        QCOMPARE(output.at(0).at(0).toString(), QStringLiteral("\n** RTCM Basestation not reachable over TCP/IP **\n"));
+        QCOMPARE(output.at(0).at(0).toString(),
+                 QStringLiteral("\n** RTCM Basestation not reachable over TCP/IP **\n"));
         QCOMPARE(done.size(), 1);
 
         auto m = worker(kNowhere);
         QSignalSpy moduleOutput(m.get(), &Worker::gotUpdateOutput);
         roles::runJob(*m, &Worker::process_update_KORTU);
-        QCOMPARE(moduleOutput.at(0).at(0).toString(), QStringLiteral("\n** KORTU module not reachable over TCP/IP **\n"));
+        QCOMPARE(moduleOutput.at(0).at(0).toString(),
+                 QStringLiteral("\n** KORTU module not reachable over TCP/IP **\n"));
     }
 
     // The device restarts its services after the update: the first polls go
@@ -439,8 +448,8 @@ private slots:
         QSignalSpy output(w.get(), &Worker::gotUpdateOutput);
         roles::runJob(*w, &Worker::process_update_KORTU);
         f->device.modify([](fake::DeviceState &s) { s.silentPingsAfterUpdate = 0; });
-        QCOMPARE(f->operations(), (std::vector<std::string>{"SYS.ping", "SYS.subscribe", "SYS.update", "SYS.ping",
-                                                            "SYS.ping", "SYS.ping", "version"}));
+        QCOMPARE(f->operations(), (std::vector<std::string>{"SYS.ping", "SYS.subscribe", "SYS.update",
+                                                            "SYS.ping", "SYS.ping", "SYS.ping", "version"}));
         QCOMPARE(output.last().at(0).toString(), QStringLiteral("7.2.0\n"));
     }
 

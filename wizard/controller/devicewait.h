@@ -19,5 +19,5 @@ struct DeviceReturnWait {
 
     // Calls `answered` until it returns true (result true) or the budget has
     // run out (result false), pausing between calls.
-    bool run(const std::function<bool()>& answered) const;
+    bool run(const std::function<bool()> &answered) const;
 };

@@ -173,7 +173,8 @@ void Worker::process_GetCANBusConfiguration()
     if (reachable(system, "TCP-connection for CAN failed")) {
         CanBusConfiguration_t bus;
         system.canConfiguration.getBusConfiguration(bus);
-        emit finished_CANBusConfiguration(bus.busSpeed, bus.terminationEnabled, bus.busMode, bus.outputEnable);
+        emit finished_CANBusConfiguration(bus.busSpeed, bus.terminationEnabled, bus.busMode,
+                                          bus.outputEnable);
     }
     emit finished();
 }
@@ -219,8 +220,9 @@ void Worker::process_update_KORTU()
     const std::string path = utf8Property(*this, "path");
     KortuSystem system(address);
     if (!reachable(system, "TCP connection failed")) {
-        emit gotUpdateOutput(module == 0 ? QStringLiteral("\n** KORTU module not reachable over TCP/IP **\n")
-                                         : QStringLiteral("\n** RTCM Basestation not reachable over TCP/IP **\n"));
+        emit gotUpdateOutput(module == 0
+                                 ? QStringLiteral("\n** KORTU module not reachable over TCP/IP **\n")
+                                 : QStringLiteral("\n** RTCM Basestation not reachable over TCP/IP **\n"));
         emit finished();
         return;
     }

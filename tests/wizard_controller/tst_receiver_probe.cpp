@@ -1,0 +1,81 @@
+// The legacy probe's scanner on byte fixtures: messages split across
+// arrivals, junk before them, two in one arrival, and a bounded carry.
+
+#include <QTest>
+
+#include "receiverprobe.h"
+#include "ubx_probe_bytes.h"
+
+namespace
+{
+const QByteArray kSerial = QByteArray::fromHex("0a1b2c3d4e5f60718293a4");
+} // namespace
+
+class tst_ReceiverProbe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The stream of serial message, junk and MON-HW cut at every position:
+    // both messages are found whatever the cut.
+    void splitAnywhere()
+    {
+        const QByteArray stream = QByteArray("\x00\x13junk", 6) + probebytes::serialMessage(kSerial) +
+                                  QByteArray("\xB5\x62\x01", 3) + probebytes::monHwMessage(7499);
+        for (int cut = 0; cut <= stream.size(); ++cut) {
+            ReceiverProbeScanner scanner;
+            scanner.feed(stream.left(cut));
+            scanner.feed(stream.mid(cut));
+            QVERIFY2(scanner.complete(), qPrintable(QString::number(cut)));
+            QCOMPARE(scanner.serialNumber(), probebytes::serialText(kSerial));
+            QCOMPARE(scanner.agc(), quint16(7499));
+        }
+    }
+
+    // A stream fed one byte at a time.
+    void byteByByte()
+    {
+        const QByteArray stream = probebytes::monHwMessage(7500) + probebytes::serialMessage(kSerial);
+        ReceiverProbeScanner scanner;
+        for (char c : stream) {
+            scanner.feed(QByteArray(1, c));
+            QVERIFY(scanner.carriedBytes() < ReceiverProbeScanner::kMonHwMessageBytes);
+        }
+        QVERIFY(scanner.complete());
+        QCOMPARE(scanner.agc(), quint16(7500));
+    }
+
+    // Long stretches without messages leave only a few bytes behind, and a
+    // lone header waits for its message.
+    void carryIsBounded()
+    {
+        ReceiverProbeScanner scanner;
+        scanner.feed(QByteArray(4096, '\x42'));
+        QVERIFY(scanner.carriedBytes() <= 3);
+        scanner.feed(QByteArray("\xB5\x62\x0A\x09", 4) + QByteArray(20, '\x01'));
+        QCOMPARE(scanner.carriedBytes(), 24);
+        QVERIFY(!scanner.hasAgc());
+        scanner.feed(QByteArray(4096, '\x42'));
+        QVERIFY(scanner.carriedBytes() < ReceiverProbeScanner::kMonHwMessageBytes);
+        QVERIFY(scanner.hasAgc()); // the header's message completed inside the stretch
+    }
+
+    // Reset forgets a half-received message of the previous receiver.
+    void resetDropsCarry()
+    {
+        const QByteArray other = QByteArray::fromHex("ffeeddccbbaa9988776655");
+        const QByteArray first = probebytes::serialMessage(kSerial);
+        ReceiverProbeScanner scanner;
+        scanner.feed(first.left(10));
+        scanner.reset();
+        // Without the reset, the first receiver's header would take the next
+        // receiver's bytes as its serial number.
+        scanner.feed(QByteArray(9, '\x07'));
+        QVERIFY(!scanner.hasSerialNumber());
+        scanner.feed(probebytes::serialMessage(other));
+        QCOMPARE(scanner.serialNumber(), probebytes::serialText(other));
+    }
+};
+
+QTEST_MAIN(tst_ReceiverProbe)
+#include "tst_receiver_probe.moc"
