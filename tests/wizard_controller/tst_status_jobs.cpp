@@ -49,59 +49,6 @@ private slots:
     void cleanupTestCase() { f.reset(); }
     void init() { f->reset(); }
 
-    void version_data()
-    {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<QString>("shown");
-        const QString fifty(50, QLatin1Char('v'));
-        QTest::newRow("50 characters") << fifty << fifty;
-        QTest::newRow("51 characters") << fifty + QLatin1Char('v') << QStringLiteral("N/A");
-        QTest::newRow("lower-case error") << QStringLiteral("error") << QStringLiteral("error");
-        QTest::newRow("ERROR") << QStringLiteral("ERROR") << QStringLiteral("N/A");
-        QTest::newRow("non-Latin-1") << QString::fromUtf8("4.2.1-日本") << QString::fromUtf8("4.2.1-日本");
-    }
-    void version()
-    {
-        QFETCH(QString, reply);
-        QFETCH(QString, shown);
-        f->device.modify([&](fake::DeviceState &s) {
-            s.versions["TUK_1D_RTCM"] = reply.toStdString();
-            s.navigationMode = "TUK_2D_RTCM";
-        });
-        auto w = worker();
-        QSignalSpy out(w.get(), &Worker::gotTUKVersionOutput);
-        QSignalSpy done(w.get(), &Worker::finished);
-        roles::runJob(*w, &Worker::get_TUKversion);
-        QCOMPARE(out.size(), 1);
-        QCOMPARE(out.at(0).at(0).toString(), shown);
-        QCOMPARE(out.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: TUK_2D_RTCM)"));
-        QCOMPARE(done.size(), 1);
-        QCOMPARE(f->requestsOf("version").at(0).option("-component"), std::string("TUK_1D_RTCM"));
-    }
-
-    void navigationModeUnreadable()
-    {
-        f->device.failCommand("Navigation.getMode");
-        auto w = worker();
-        QSignalSpy version(w.get(), &Worker::gotTUKVersionOutput);
-        QSignalSpy station(w.get(), &Worker::gotRTCMConnection);
-        roles::runJob(*w, &Worker::get_TUKversion);
-        roles::runJob(*w, &Worker::get_RTCMConn);
-        QCOMPARE(version.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
-        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
-    }
-
-    void stationNavigationMode()
-    {
-        f->device.makeStation();
-        auto w = worker();
-        QSignalSpy station(w.get(), &Worker::gotRTCMConnection);
-        roles::runJob(*w, &Worker::get_RTCMConn);
-        QCOMPARE(station.size(), 1);
-        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: RTCM_NTRIP)"));
-        QCOMPARE(f->requestsOf("version").size(), size_t(0)); // no version is asked of a station
-    }
-
     // A device that does not answer: the job's own debug line, its failure
     // signal where it has one, finished, and nothing else.
     void unreachable_data()
@@ -110,10 +57,6 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("emitted");
         const QStringList justFinished{"finished"};
-        QTest::newRow("version") << Slot(&Worker::get_TUKversion) << "TCP connection failed"
-                                 << QStringList{"finished", "tcpconnectionTUKVersionFailed"};
-        QTest::newRow("station") << Slot(&Worker::get_RTCMConn) << "TCP connection to RTCM failed"
-                                 << QStringList{"finished", "tcpconnectionRTCMFailed"};
         QTest::newRow("LTE status") << Slot(&Worker::process_getting_4GStatus)
                                     << "TCP-connection for 4G-Status failed" << justFinished;
         QTest::newRow("LTE settings") << Slot(&Worker::process_set_4GSim_Config)

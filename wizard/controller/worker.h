@@ -83,8 +83,6 @@ public slots:
     void runJob();
 
     // Device-status and settings jobs, and the update job (worker_status.cpp).
-    void get_TUKversion();
-    void get_RTCMConn();
     void process_getting_4GStatus();
     void process_set_4GSim_Config();
     void restart_4G_Settings();

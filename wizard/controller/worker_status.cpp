@@ -16,8 +16,6 @@ namespace
 
 Q_LOGGING_CATEGORY(lcJobs, "zelvo.wizard.jobs")
 
-constexpr int kMaxVersionChars = 50;
-
 std::string utf8Property(const QObject &o, const char *name)
 {
     return o.property(name).toString().toStdString();
@@ -26,15 +24,6 @@ std::string utf8Property(const QObject &o, const char *name)
 QString fromUtf8(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-// Name of the device's current navigation mode, "UNKNOWN" when it cannot be read.
-QString navigationModeText(KortuSystem &system)
-{
-    auto mode = static_cast<TukConfiguration::navigation_mode_t>(-1);
-    system.tukConfiguration.getNavigationMode(mode);
-    return QStringLiteral("(Nav-Mode: ") + fromUtf8(TukConfiguration::navigationModeToString(mode)) +
-           QLatin1Char(')');
 }
 
 // The connection test of a device job; writes `failureLine` when the device
@@ -61,35 +50,6 @@ bool DeviceReturnWait::run(const std::function<bool()> &answered) const
             std::this_thread::sleep_for(pause);
     }
     return false;
-}
-
-void Worker::get_TUKversion()
-{
-    KortuSystem system(utf8Property(*this, "ip_module"));
-    if (!reachable(system, "TCP connection failed")) {
-        emit tcpconnectionTUKVersionFailed();
-        emit finished();
-        return;
-    }
-    const std::string reply = system.version(Component::TUK_1D_RTCM);
-    QString version = fromUtf8(reply);
-    if (reply == "ERROR" || version.size() > kMaxVersionChars)
-        version = QStringLiteral("N/A");
-    const QString navmode = navigationModeText(system);
-    emit gotTUKVersionOutput(version, navmode);
-    emit finished();
-}
-
-void Worker::get_RTCMConn()
-{
-    KortuSystem system(utf8Property(*this, "ip_module"));
-    if (!reachable(system, "TCP connection to RTCM failed")) {
-        emit tcpconnectionRTCMFailed();
-        emit finished();
-        return;
-    }
-    emit gotRTCMConnection(navigationModeText(system));
-    emit finished();
 }
 
 void Worker::process_getting_4GStatus()
