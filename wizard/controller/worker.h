@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "networkconfiguration.h"
+#include "jobtypes.h"
+#include "network.h"
 
 class QThread;
 
@@ -62,8 +63,8 @@ signals:
     void finished_LTE_Recept(int);
     void finished_Get_Throttled(int);
     void finished_GetWiFiConfiguration(WifiInfo, WifiConfiguration);
-    // finished_GetConnectionInfo(Network::TukStreamInfoWizard x3) joins with
-    // the controller's Network, which owns that record.
+    void finished_GetConnectionInfo(Network::TukStreamInfoWizard, Network::TukStreamInfoWizard,
+                                    Network::TukStreamInfoWizard);
     void finished_GetETHConfiguration(EthernetInfo, EthernetConfiguration);
     void tcpconnectionUpdateFailed();
     void tcpconnectionTUKVersionFailed();
@@ -95,6 +96,16 @@ public slots:
     void process_GetSystemStatus();
     void process_update_KORTU();
 
+    // Version and station checks of the status line (worker_version.cpp).
+    void get_TUKversion();
+    void get_RTCMConn();
+
+    // Positioning run (worker_run.cpp): start and attach to the software's
+    // console, download a recording, calibrate a reference station.
+    void thread_TUK_attaching();
+    void thread_DataExchange();
+    void process_RTCM_Calibration();
+
     // Output relays for streaming remote commands (called on the job thread).
     void updateCallback(std::string message);
     void updateCallback_RTCMCalib(std::string message);
@@ -102,7 +113,3 @@ public slots:
 };
 
 Q_DECLARE_METATYPE(Worker::Job)
-Q_DECLARE_METATYPE(WifiInfo)
-Q_DECLARE_METATYPE(WifiConfiguration)
-Q_DECLARE_METATYPE(EthernetInfo)
-Q_DECLARE_METATYPE(EthernetConfiguration)

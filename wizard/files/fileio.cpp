@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <array>
 
-#include "datafolder.h"
+#include "datafoldersetup.h"
 #include "iptable.h"
 #include "optionfile.h"
 #include "optionreader.h"

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// The per-user data folder of the wizard. Paths are built anew from the
-// documents location on every call: tests and users may change HOME between
-// pages, and nothing may point at a stale folder.
+// The per-user data folder of the wizard: its paths (the files library creates
+// the folder and its default files, datafoldersetup.h). Paths are built anew
+// from the documents location on every call: tests and users may change HOME
+// between pages, and nothing may point at a stale folder.
 namespace DataFolder {
 
 // First documents location + "/ZelvoWizardAppData"; empty when the platform
@@ -22,10 +23,5 @@ QString runFolder(const QString& stamp);
 // Absolute path of `relative` (starting with "/") under the data folder, or
 // empty when there is no data folder.
 QString path(const QString& relative);
-
-// Creates the base folder and "configs", "logs", "output_data" (one level
-// each, the documents folder itself is never created) and writes the default
-// address table and option file where they are missing. Reports nothing.
-void ensure();
 
 }  // namespace DataFolder

@@ -1,0 +1,551 @@
+#include "fake_keyword_server.h"
+
+#include "fake_module.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fake {
+
+namespace {
+
+constexpr int kRelayIntervalMs = 50;
+constexpr int kEmbeddedWordPauseMs = 5;
+constexpr size_t kReadBytes = 64 * 1024;
+const char kSuccess[] = "SUCCESS";
+
+// Longest first, so that "STOPTUK" is not taken for "STOP".
+const char* const kWords[] = {"SENDRAWDATABACK:", "DISABLEAUTOSTART", "CHANGE_AP_MODE:", "LISTENTOKORTU:",
+                              "SENDCONFIG:",      "STARTTUK:",        "STOPTUK",         "STOP"};
+
+bool takesArgument(const std::string& word) { return word.back() == ':'; }
+
+// Earliest known word at or after `from`; npos when none. `word` gets it.
+size_t findWord(const std::string& text, size_t from, std::string& word)
+{
+    size_t best = std::string::npos;
+    for (const char* w : kWords) {
+        const size_t at = text.find(w, from);
+        if (at != std::string::npos && (best == std::string::npos || at < best)) {
+            best = at;
+            word = w;
+        }
+    }
+    return best;
+}
+
+std::string trimLineEnd(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::string ubxFrame(uint8_t cls, uint8_t id, const std::string& payload)
+{
+    std::string f;
+    f += char(0xB5);
+    f += char(0x62);
+    f += char(cls);
+    f += char(id);
+    f += char(payload.size() & 0xFF);
+    f += char((payload.size() >> 8) & 0xFF);
+    f += payload;
+    uint8_t a = 0, b = 0;
+    for (size_t i = 2; i < f.size(); ++i) {
+        a = uint8_t(a + uint8_t(f[i]));
+        b = uint8_t(b + a);
+    }
+    f += char(a);
+    f += char(b);
+    return f;
+}
+
+std::string ubxSerialMessage(const std::string& serial11)
+{
+    std::string payload = serial11;
+    payload.resize(11, '\0');
+    return ubxFrame(0x02, 0xFA, payload);
+}
+
+std::string ubxMonHwMessage(uint16_t agc)
+{
+    std::string payload(60, '\0');
+    payload[18] = char(agc & 0xFF);  // agcCnt, little-endian
+    payload[19] = char(agc >> 8);
+    payload[20] = 0x02;  // aStatus: OK
+    return ubxFrame(0x0A, 0x09, payload);
+}
+
+FakeKeywordServer::FakeKeywordServer(std::string address, uint16_t port)
+    : m_address(std::move(address)), m_port(port)
+{
+    m_startLines = {"Starting TUK with the given options\n", "throttled=0x5\n", "TUK is running\n"};
+}
+
+FakeKeywordServer::~FakeKeywordServer() { stop(); }
+
+bool FakeKeywordServer::start()
+{
+    auto fail = [this](const std::string& what) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_lastError = what + ": " + std::strerror(errno);
+        if (m_listenFd >= 0)
+            ::close(m_listenFd);
+        m_listenFd = -1;
+        return false;
+    };
+    if (m_listenFd >= 0)
+        return true;
+    m_stopping = false;
+    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+        return fail("pipe");
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        return fail("socket");
+    int one = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(m_port);
+    if (::inet_pton(AF_INET, m_address.c_str(), &sa.sin_addr) != 1) {
+        errno = EINVAL;
+        return fail("address " + m_address);
+    }
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+        return fail("bind " + m_address + ":" + std::to_string(m_port));
+    if (::listen(m_listenFd, 16) != 0)
+        return fail("listen");
+    socklen_t len = sizeof sa;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
+    m_port = ntohs(sa.sin_port);
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void FakeKeywordServer::stop()
+{
+    m_stopping = true;
+    if (m_wakePipe[1] >= 0) {
+        const char c = 'x';
+        [[maybe_unused]] ssize_t n = ::write(m_wakePipe[1], &c, 1);
+    }
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        for (int fd : m_openFds)
+            ::shutdown(fd, SHUT_RDWR);
+        threads.swap(m_threads);
+    }
+    for (auto& t : threads)
+        t.join();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = -1;
+    for (int& fd : m_wakePipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+std::string FakeKeywordServer::lastError() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_lastError;
+}
+
+void FakeKeywordServer::setFile(const std::string& path, std::string bytes)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_files[path] = File{std::move(bytes), 0, false};
+}
+
+void FakeKeywordServer::setGeneratedFile(const std::string& path, uint64_t size)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_files[path] = File{std::string(), size, true};
+}
+
+void FakeKeywordServer::clearFiles()
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_files.clear();
+}
+
+void FakeKeywordServer::setChunkSize(size_t bytes, int pauseMs)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_chunkBytes = bytes ? bytes : 1;
+    m_chunkPauseMs = pauseMs;
+}
+
+void FakeKeywordServer::setStartLines(std::vector<std::string> lines)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_startLines = std::move(lines);
+}
+
+void FakeKeywordServer::setReceiver(const std::string& hostPort, FakeReceiver receiver)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_receivers[hostPort] = std::move(receiver);
+}
+
+void FakeKeywordServer::setSilent(bool silent)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_silent = silent;
+}
+
+void FakeKeywordServer::setCloseMidFile(bool close)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_closeMidFile = close;
+}
+
+void FakeKeywordServer::setSuccessInsideData(bool inside)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_successInsideData = inside;
+}
+
+std::vector<KeywordRequest> FakeKeywordServer::requests() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_requests;
+}
+
+std::vector<std::string> FakeKeywordServer::commandLines() const
+{
+    std::vector<std::string> lines;
+    for (const KeywordRequest& r : requests())
+        lines.push_back(r.command + r.argument);
+    return lines;
+}
+
+bool FakeKeywordServer::waitForRequests(size_t n, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> g(m_mutex);
+    return m_changed.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= n; });
+}
+
+void FakeKeywordServer::clearRequests()
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_requests.clear();
+}
+
+std::string FakeKeywordServer::uploadedConfig() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_uploaded;
+}
+
+uint64_t FakeKeywordServer::announcedConfigSize() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_announced;
+}
+
+size_t FakeKeywordServer::connectionCount() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_connections;
+}
+
+std::string FakeKeywordServer::fileBytes(const std::string& path) const
+{
+    File file;
+    bool inside;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        auto it = m_files.find(path);
+        if (it == m_files.end())
+            return std::string();
+        file = it->second;
+        inside = m_successInsideData;
+    }
+    std::string bytes = file.bytes;
+    if (file.generated) {
+        bytes.resize(size_t(file.generatedSize));
+        for (uint64_t i = 0; i < file.generatedSize; ++i)
+            bytes[size_t(i)] = char(patternByte(i));
+    }
+    if (inside)
+        bytes.insert(bytes.size() / 2, kSuccess);
+    return bytes;
+}
+
+void FakeKeywordServer::record(KeywordRequest request)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_requests.push_back(std::move(request));
+    m_changed.notify_all();
+}
+
+void FakeKeywordServer::acceptLoop()
+{
+    while (!m_stopping) {
+        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (m_stopping || (p[1].revents & POLLIN))
+            return;
+        if (!(p[0].revents & POLLIN))
+            continue;
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            continue;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_openFds.push_back(fd);
+        const size_t index = m_connections++;
+        m_threads.emplace_back([this, fd, index] { serve(fd, index); });
+    }
+}
+
+bool FakeKeywordServer::sendAll(int fd, const char* data, size_t n)
+{
+    while (n > 0 && !m_stopping) {
+        const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+        if (w > 0) {
+            data += w;
+            n -= size_t(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd p[2] = {{fd, POLLOUT, 0}, {m_wakePipe[0], POLLIN, 0}};
+        ::poll(p, 2, 1000);
+        if (p[1].revents & POLLIN)
+            return false;
+        if (p[0].revents & (POLLERR | POLLHUP))
+            return false;
+    }
+    return n == 0;
+}
+
+bool FakeKeywordServer::sendFile(int fd, const std::string& path)
+{
+    File file;
+    size_t chunk;
+    int pauseMs;
+    bool closeMid, inside;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        auto it = m_files.find(path);
+        if (it != m_files.end())
+            file = it->second;
+        chunk = m_chunkBytes;
+        pauseMs = m_chunkPauseMs;
+        closeMid = m_closeMidFile;
+        inside = m_successInsideData;
+    }
+    const uint64_t size = file.generated ? file.generatedSize : file.bytes.size();
+    // The embedded word goes right at the middle, written so that a read of
+    // the client ends with it.
+    const uint64_t embedAt = inside ? size / 2 : UINT64_MAX;
+    const uint64_t stopAt = closeMid ? size / 2 : UINT64_MAX;
+    std::string buf;
+    auto pause = [](int ms) {
+        if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    bool embedded = false;
+    for (uint64_t pos = 0;;) {
+        if (pos == stopAt)
+            return false;  // the connection closes in the middle of the file
+        if (!embedded && pos == embedAt) {
+            if (!sendAll(fd, kSuccess, sizeof kSuccess - 1))
+                return false;
+            embedded = true;
+            pause(kEmbeddedWordPauseMs);
+        }
+        if (pos >= size)
+            break;
+        uint64_t end = std::min<uint64_t>(size, pos + chunk);
+        if (!embedded && embedAt > pos && embedAt < end)
+            end = embedAt;
+        if (stopAt > pos && stopAt < end)
+            end = stopAt;
+        buf.resize(size_t(end - pos));
+        if (file.generated) {
+            for (uint64_t i = pos; i < end; ++i)
+                buf[size_t(i - pos)] = char(patternByte(i));
+        } else {
+            buf.assign(file.bytes, size_t(pos), size_t(end - pos));
+        }
+        if (!sendAll(fd, buf.data(), buf.size()))
+            return false;
+        pos = end;
+        pause(pauseMs);
+    }
+    return sendAll(fd, kSuccess, sizeof kSuccess - 1);
+}
+
+void FakeKeywordServer::relay(int fd, const std::string& hostPort, std::string& /*pending*/, size_t /*index*/)
+{
+    FakeReceiver receiver;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        auto it = m_receivers.find(hostPort);
+        if (it == m_receivers.end())
+            return;  // no such receiver: nothing comes
+        receiver = it->second;
+    }
+    std::string bytes;
+    if (receiver.sendSerial)
+        bytes += ubxSerialMessage(receiver.serial);
+    if (receiver.sendMonHw)
+        bytes += ubxMonHwMessage(receiver.agc);
+    if (!bytes.empty())
+        sendAll(fd, bytes.data(), bytes.size());
+}
+
+void FakeKeywordServer::serve(int fd, size_t index)
+{
+    std::string pending;
+    std::string buf(kReadBytes, '\0');
+    bool uploading = false;
+    uint64_t uploadLeft = 0;
+    std::string upload;
+    std::string relayTarget;
+    bool open = true;
+    auto silent = [this] {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_silent;
+    };
+
+    // Acts on the complete commands in `pending`; `quiet` says the client has
+    // paused, so an argument at the end of the buffer is complete.
+    auto process = [&](bool quiet) {
+        for (;;) {
+            if (uploading) {
+                const size_t take = size_t(std::min<uint64_t>(uploadLeft, pending.size()));
+                upload.append(pending, 0, take);
+                pending.erase(0, take);
+                uploadLeft -= take;
+                if (uploadLeft > 0)
+                    return;
+                uploading = false;
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    m_uploaded = upload;
+                }
+                if (!silent())
+                    sendAll(fd, "SUCCESS", 7);
+                continue;
+            }
+            std::string word;
+            const size_t at = findWord(pending, 0, word);
+            if (at == std::string::npos) {
+                if (quiet)
+                    pending.clear();  // line ends and junk between commands
+                return;
+            }
+            pending.erase(0, at);
+            std::string argument;
+            if (takesArgument(word)) {
+                std::string next;
+                const size_t end = findWord(pending, word.size(), next);
+                if (end == std::string::npos && !quiet)
+                    return;  // the argument may still be arriving
+                const size_t stop = end == std::string::npos ? pending.size() : end;
+                argument = pending.substr(word.size(), stop - word.size());
+                pending.erase(0, stop);
+            } else {
+                pending.erase(0, word.size());
+            }
+            if (word == "SENDCONFIG:") {
+                // The size is the leading digits; what follows belongs to no command.
+                size_t digits = 0;
+                while (digits < argument.size() && argument[digits] >= '0' && argument[digits] <= '9')
+                    ++digits;
+                argument = argument.substr(0, digits);
+            } else {
+                argument = trimLineEnd(argument);
+            }
+            record({word, argument, index});
+            if (silent())
+                continue;
+            if (word == "SENDCONFIG:") {
+                const uint64_t size = argument.empty() ? 0 : std::stoull(argument);
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    m_announced = size;
+                }
+                upload.clear();
+                uploading = true;
+                uploadLeft = size;
+                sendAll(fd, "READY", 5);
+            } else if (word == "STARTTUK:") {
+                std::vector<std::string> lines;
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    lines = m_startLines;
+                }
+                for (const std::string& line : lines)
+                    sendAll(fd, line.data(), line.size());
+            } else if (word == "SENDRAWDATABACK:") {
+                if (!sendFile(fd, argument)) {
+                    open = false;
+                    return;
+                }
+            } else if (word == "LISTENTOKORTU:") {
+                relayTarget = argument;
+                relay(fd, relayTarget, pending, index);
+            } else if (word == "STOP") {
+                relayTarget.clear();
+            }
+        }
+    };
+
+    while (!m_stopping && open) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+        const int timeout = relayTarget.empty() ? kArgumentQuietMs : std::min(kArgumentQuietMs, kRelayIntervalMs);
+        const int ready = ::poll(p, 2, pending.empty() && relayTarget.empty() ? -1 : timeout);
+        if (p[1].revents & POLLIN)
+            break;
+        if (ready == 0) {
+            process(true);
+            if (!relayTarget.empty() && open)
+                relay(fd, relayTarget, pending, index);
+            continue;
+        }
+        const ssize_t n = ::recv(fd, &buf[0], buf.size(), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            process(true);
+            break;
+        }
+        if (n < 0)
+            continue;
+        pending.append(buf.data(), size_t(n));
+        process(false);
+    }
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        for (auto it = m_openFds.begin(); it != m_openFds.end(); ++it) {
+            if (*it == fd) {
+                m_openFds.erase(it);
+                break;
+            }
+        }
+    }
+    ::close(fd);
+}
+
+}  // namespace fake

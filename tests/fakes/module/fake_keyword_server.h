@@ -1,0 +1,144 @@
+// Fake of the module's keyword command server (TCP, default port 6010).
+//
+// Commands arrive as bare words with no terminator, so the fake splits the
+// byte stream at the command words it knows. A command's argument runs to the
+// next known word, or to the end of what arrived once the client has been
+// quiet for a moment (kArgumentQuietMs).
+//
+//   "SENDCONFIG:" size        -> "READY"; then exactly `size` bytes are the
+//                                option file; after the last one "SUCCESS"
+//   "STARTTUK:" args          -> the start lines (setStartLines), as written
+//   "DISABLEAUTOSTART"        -> nothing
+//   "STOPTUK"                 -> nothing
+//   "SENDRAWDATABACK:" path   -> the file's bytes in chunks of chunkSize,
+//                                then "SUCCESS" (unknown path: "SUCCESS" alone)
+//   "LISTENTOKORTU:" host:port-> that receiver's byte stream (a serial-number
+//                                message and a UBX-MON-HW message, repeated)
+//                                until "STOP"
+//   "STOP"                    -> ends a relay
+//   "CHANGE_AP_MODE:" 0|1     -> nothing
+//
+// It runs on its own threads (one acceptor, one per connection), records
+// every command in arrival order, and misbehaves on demand: silence (records,
+// never answers), closing in the middle of a file, and "SUCCESS" bytes inside
+// a file's data at a chunk boundary.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fake {
+
+struct KeywordRequest {
+    std::string command;   // the word, e.g. "SENDRAWDATABACK:" or "STOPTUK"
+    std::string argument;  // what followed it ("" for words without one)
+    size_t connection = 0; // index of the connection it arrived on
+};
+
+// One receiver behind "LISTENTOKORTU:".
+struct FakeReceiver {
+    std::string serial = std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF\x10\x32\x54", 11);  // 11 bytes
+    uint16_t agc = 3000;
+    bool sendSerial = true;
+    bool sendMonHw = true;
+};
+
+// UBX frames as a receiver sends them (sync, class, id, length, payload, checksum).
+std::string ubxFrame(uint8_t cls, uint8_t id, const std::string& payload);
+// Serial-number message B5 62 02 FA with the 11 serial bytes as payload.
+std::string ubxSerialMessage(const std::string& serial11);
+// UBX-MON-HW B5 62 0A 09 (60-byte payload) with the AGC count at payload offset 18.
+std::string ubxMonHwMessage(uint16_t agc);
+
+class FakeKeywordServer {
+public:
+    static constexpr int kArgumentQuietMs = 30;
+
+    explicit FakeKeywordServer(std::string address = "127.0.0.1", uint16_t port = 6010);
+    ~FakeKeywordServer();
+    FakeKeywordServer(const FakeKeywordServer&) = delete;
+    FakeKeywordServer& operator=(const FakeKeywordServer&) = delete;
+
+    bool start();
+    void stop();
+    std::string lastError() const;
+    std::string address() const { return m_address; }
+    uint16_t port() const { return m_port; }
+
+    // Files served by "SENDRAWDATABACK:" + path (the path as the client sends it).
+    void setFile(const std::string& path, std::string bytes);
+    // A file of `size` bytes of patternByte(i) (fake_module.h), never held in memory.
+    void setGeneratedFile(const std::string& path, uint64_t size);
+    void clearFiles();
+    // Bytes per write of a file, and the pause after each write (so that the
+    // client sees the chunks apart).
+    void setChunkSize(size_t bytes, int pauseMs = 0);
+    // Lines sent after "STARTTUK:", each written as given (line end included).
+    void setStartLines(std::vector<std::string> lines);
+    void setReceiver(const std::string& hostPort, FakeReceiver receiver);
+
+    // Misbehaviour.
+    void setSilent(bool silent);               // record commands, answer nothing
+    void setCloseMidFile(bool close);          // close the connection halfway through a file
+    void setSuccessInsideData(bool inside);    // a chunk of every file ends with "SUCCESS" that is data
+
+    std::vector<KeywordRequest> requests() const;
+    // The commands' words (and arguments) in order, e.g. "STARTTUK:4:-tp,2".
+    std::vector<std::string> commandLines() const;
+    bool waitForRequests(size_t n, int timeoutMs) const;
+    void clearRequests();
+    // The last option file uploaded after "READY", and the size announced for it.
+    std::string uploadedConfig() const;
+    uint64_t announcedConfigSize() const;
+    size_t connectionCount() const;
+
+    // The bytes a served file consists of (also for generated files), for
+    // comparing with what the client stored.
+    std::string fileBytes(const std::string& path) const;
+
+private:
+    struct File {
+        std::string bytes;
+        uint64_t generatedSize = 0;
+        bool generated = false;
+    };
+    void acceptLoop();
+    void serve(int fd, size_t index);
+    bool sendAll(int fd, const char* data, size_t n);
+    bool sendFile(int fd, const std::string& path);
+    void relay(int fd, const std::string& hostPort, std::string& pending, size_t index);
+    void record(KeywordRequest request);
+
+    std::string m_address;
+    uint16_t m_port;
+    int m_listenFd = -1;
+    int m_wakePipe[2] = {-1, -1};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::string m_lastError;
+    std::vector<KeywordRequest> m_requests;
+    std::map<std::string, File> m_files;
+    std::map<std::string, FakeReceiver> m_receivers;
+    std::vector<std::string> m_startLines;
+    size_t m_chunkBytes = 64 * 1024;
+    int m_chunkPauseMs = 0;
+    bool m_silent = false;
+    bool m_closeMidFile = false;
+    bool m_successInsideData = false;
+    std::string m_uploaded;
+    uint64_t m_announced = 0;
+    std::vector<std::thread> m_threads;
+    std::vector<int> m_openFds;
+    size_t m_connections = 0;
+};
+
+}  // namespace fake

@@ -1,0 +1,602 @@
+#pragma once
+// The wizard's page-facing device controller. Every page that touches a
+// device creates its own instance (QML "Network" 1.0), so one controller
+// lives as long as its page. Short device operations run on the GUI thread
+// through the remote-command service, long ones as Worker jobs, and a few of
+// older module software through the keyword command server (port 6010).
+//
+// The QML surface is grouped by role below; each role's implementation lives
+// in its own network_<role>.cpp.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMetaType>
+#include <QQuickItem>
+#include <QString>
+#include <QVariantHash>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "jobtypes.h"
+#include "networkconfiguration.h"
+#include "recordingstream.h"
+
+class QFile;
+class QProcess;
+class QTcpSocket;
+class QTimer;
+class Worker;
+class KortuSystem;
+struct GeometrySettings;
+
+// What the system fixes and a test may choose: the keyword server's port, the
+// folder the monitor program is started from, and the idle bound of a
+// recording download. Defaults are the system's values.
+struct NetworkOptions {
+    static constexpr quint16 kKeywordPort = 6010;
+    static constexpr int kDownloadIdleMs = 30000;
+    static constexpr int kEndWordQuietMs = 30;
+
+    quint16 keywordPort = kKeywordPort;
+    // Empty: the wizard's application directory.
+    QString applicationDir;
+    // A recording download that receives nothing for this long ends as failed.
+    int downloadIdleMs = kDownloadIdleMs;
+    // A file's end word counts as its end once nothing follows it for this long.
+    int endWordQuietMs = kEndWordQuietMs;
+};
+
+class Network : public QQuickItem
+{
+    Q_OBJECT
+
+    // ---- addresses, status
+    Q_PROPERTY(QString tuk_version MEMBER m_tuk_version NOTIFY tuk_version_number_changed)
+    Q_PROPERTY(QString kortu_tcp_status MEMBER m_kortu_tcp_status NOTIFY kortu_tcp_status_changed)
+    Q_PROPERTY(QString rtcm_tcp_status MEMBER m_rtcm_tcp_status NOTIFY rtcm_tcp_status_changed)
+    Q_PROPERTY(bool AustartActiv MEMBER m_AustartActiv NOTIFY signalAutostartEnabled)
+
+    // ---- start, stop, recording
+    Q_PROPERTY(QString consoleOutputTUK MEMBER m_consoleOutputTUK NOTIFY consoleOutputTUK)
+    Q_PROPERTY(QString datasetname MEMBER m_datasetname NOTIFY datasetNameNewApproach)
+    Q_PROPERTY(bool b_success_StartTUK MEMBER m_b_success_StartTUK NOTIFY success_StartTUK)
+    Q_PROPERTY(float percentage_RawExchange MEMBER m_percentage_RawExchange NOTIFY sendPercentageRawExchange)
+    Q_PROPERTY(bool success_raw_trans MEMBER m_success_raw_trans NOTIFY transmission_RawData_completed)
+
+    // ---- antenna information
+    Q_PROPERTY(QList<QString> KORTU_IP_Port_List MEMBER m_KORTU_IP_Port_List NOTIFY kortu_antenna_list_changed)
+    Q_PROPERTY(QString SerialNumber MEMBER m_SerialNumber NOTIFY found_serial_number)
+    Q_PROPERTY(QString Status MEMBER m_Status NOTIFY tcpStatusChanged)
+    Q_PROPERTY(QString antennaStatus1 MEMBER m_antennaStatus1)
+    Q_PROPERTY(QString antennaStatus2 MEMBER m_antennaStatus2)
+    Q_PROPERTY(QString antennaStatus3 MEMBER m_antennaStatus3)
+    Q_PROPERTY(QString serialNumber1 MEMBER m_serialNumber1)
+    Q_PROPERTY(QString serialNumber2 MEMBER m_serialNumber2)
+    Q_PROPERTY(QString serialNumber3 MEMBER m_serialNumber3)
+    Q_PROPERTY(QString designator1 MEMBER m_designator1)
+    Q_PROPERTY(QString designator2 MEMBER m_designator2)
+    Q_PROPERTY(QString designator3 MEMBER m_designator3)
+    Q_PROPERTY(QString stream1 MEMBER m_stream1)
+    Q_PROPERTY(QString stream2 MEMBER m_stream2)
+    Q_PROPERTY(QString stream3 MEMBER m_stream3)
+    Q_PROPERTY(QString inputFormat1 MEMBER m_inputFormat1)
+    Q_PROPERTY(QString inputFormat2 MEMBER m_inputFormat2)
+    Q_PROPERTY(QString inputFormat3 MEMBER m_inputFormat3)
+    Q_PROPERTY(QString inputType1 MEMBER m_inputType1)
+    Q_PROPERTY(QString inputType2 MEMBER m_inputType2)
+    Q_PROPERTY(QString inputType3 MEMBER m_inputType3)
+    Q_PROPERTY(int tukId1 MEMBER m_tukId1)
+    Q_PROPERTY(int tukId2 MEMBER m_tukId2)
+    Q_PROPERTY(int tukId3 MEMBER m_tukId3)
+    Q_PROPERTY(bool dataReceived1 MEMBER m_dataReceived1)
+    Q_PROPERTY(bool dataReceived2 MEMBER m_dataReceived2)
+    Q_PROPERTY(bool dataReceived3 MEMBER m_dataReceived3)
+    Q_PROPERTY(bool satellitesVisible1 MEMBER m_satellitesVisible1)
+    Q_PROPERTY(bool satellitesVisible2 MEMBER m_satellitesVisible2)
+    Q_PROPERTY(bool satellitesVisible3 MEMBER m_satellitesVisible3)
+
+    // ---- network (Wi-Fi, Ethernet)
+    Q_PROPERTY(QList<QString> wifiList MEMBER m_wifiList NOTIFY gotScannedWiFis)
+    Q_PROPERTY(QList<QString> knownwifiList MEMBER m_knownwifiList NOTIFY gotKnownWiFis)
+    Q_PROPERTY(QString WiFiconnectedSSID MEMBER m_WiFiconnectedSSID)
+    Q_PROPERTY(QString WiFicurrentAddress MEMBER m_WiFicurrentAddress)
+    Q_PROPERTY(QString WiFicurrentNetmask MEMBER m_WiFicurrentNetmask)
+    Q_PROPERTY(QString WiFiprofile MEMBER m_WiFiprofile)
+    Q_PROPERTY(QString WiFisignalQuality MEMBER m_WiFisignalQuality)
+    Q_PROPERTY(int WiFiConfigProfile MEMBER m_WiFiConfigProfile)
+    Q_PROPERTY(QString WiFiConfigStaticSSID MEMBER m_WiFiConfigStaticSSID)
+    Q_PROPERTY(QString WiFiConfigStaticPsk MEMBER m_WiFiConfigStaticPsk)
+    Q_PROPERTY(QString WiFiConfigStaticAddress MEMBER m_WiFiConfigStaticAddress)
+    Q_PROPERTY(QString WiFiConfigStaticNetmask MEMBER m_WiFiConfigStaticNetmask)
+    Q_PROPERTY(QString ETHcurrentAddress MEMBER m_ETHcurrentAddress)
+    Q_PROPERTY(QString ETHcurrentNetmask MEMBER m_ETHcurrentNetmask)
+    Q_PROPERTY(QString ETHlinkLocalAddress MEMBER m_ETHlinkLocalAddress)
+    Q_PROPERTY(QString ETHprofile MEMBER m_ETHprofile)
+    Q_PROPERTY(int ETHConfigProfile MEMBER m_ETHConfigProfile)
+    Q_PROPERTY(QString ETHConfigStaticAddress MEMBER m_ETHConfigStaticAddress)
+    Q_PROPERTY(QString ETHConfigStaticNetmask MEMBER m_ETHConfigStaticNetmask)
+    Q_PROPERTY(bool AP_Enabled MEMBER m_AP_Enabled NOTIFY status_AP_enabled)
+    Q_PROPERTY(QString m_consoleOutput_SSID MEMBER m_wlanConsoleSsid NOTIFY consoleOutputWLAN_SSID)
+
+    // ---- LTE and system status
+    Q_PROPERTY(bool b_4G_Execution MEMBER m_b_4G_Execution NOTIFY deactivateWLANSettings)
+    Q_PROPERTY(bool b_active_4GModule MEMBER m_b_active_4GModule NOTIFY active_4GModule)
+    Q_PROPERTY(int i_lte_reception MEMBER m_i_lte_reception NOTIFY send_4GReception)
+    Q_PROPERTY(QList<QString> m_4G_Username_PW MEMBER m_lteUsernamePw NOTIFY send_4G_Username_PW)
+    Q_PROPERTY(QString m_4G_APN MEMBER m_lteApn NOTIFY send_4G_APN)
+    Q_PROPERTY(QString m_4G_DialNumber MEMBER m_lteDialNumber NOTIFY send_4G_DialNumber)
+    Q_PROPERTY(QString m_4G_Pin MEMBER m_ltePin NOTIFY send_4G_Pin)
+    Q_PROPERTY(QString temp_RPi MEMBER m_temp_RPi NOTIFY send_temp_RPi)
+    Q_PROPERTY(QString CAN_status MEMBER m_CAN_status NOTIFY send_CAN_status)
+    Q_PROPERTY(QString CAN_overview MEMBER m_CAN_overview NOTIFY send_CAN_overview)
+    Q_PROPERTY(QString throttling_List MEMBER m_throttling_List NOTIFY throttling_occured)
+
+    // ---- CAN
+    Q_PROPERTY(quint64 enabledPackets MEMBER m_enabledPackets NOTIFY get_enabledPackets)
+    Q_PROPERTY(QString canAddressOffset MEMBER m_canAddressOffset NOTIFY get_canAddressOffset)
+    Q_PROPERTY(uint solution_rate MEMBER m_solution_rate NOTIFY get_solutionRate)
+    Q_PROPERTY(uint busSpeed MEMBER m_busSpeed NOTIFY get_busSpeed)
+    Q_PROPERTY(bool terminationEnabled MEMBER m_terminationEnabled NOTIFY get_terminationEnabled)
+    Q_PROPERTY(uint busMode MEMBER m_busMode NOTIFY get_busMode)
+    Q_PROPERTY(bool outputEnable MEMBER m_outputEnable NOTIFY get_outputEnable)
+
+    // ---- correction, solution, geometry
+    Q_PROPERTY(QString RTCMExamplePath1 MEMBER m_RTCMExamplePath1)
+    Q_PROPERTY(QString RTCMExamplePath2 MEMBER m_RTCMExamplePath2)
+    Q_PROPERTY(QString RTCMExamplePath3 MEMBER m_RTCMExamplePath3)
+    Q_PROPERTY(QList<QString> KortuGnss1BodyDimXYZ MEMBER m_KortuGnss1BodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuGnss2BodyDimXYZ MEMBER m_KortuGnss2BodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuGnss3BodyDimXYZ MEMBER m_KortuGnss3BodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuImuBodyDimXYZ MEMBER m_KortuImuBodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuLpsBodyDimXYZ MEMBER m_KortuLpsBodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuCamBodyDimXYZ MEMBER m_KortuCamBodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuLidarBodyDimXYZ MEMBER m_KortuLidarBodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuOdoRearBodyDimXYZ MEMBER m_KortuOdoRearBodyDimXYZ)
+    Q_PROPERTY(QList<QString> KortuOdoFrontBodyDimXYZ MEMBER m_KortuOdoFrontBodyDimXYZ)
+
+    // ---- calibration, updates
+    Q_PROPERTY(QString consoleOutputUpdate_KORTU MEMBER m_consoleOutputUpdate_KORTU NOTIFY consoleOutputUpdate_KORTU)
+    Q_PROPERTY(QString consoleOutputUpdate_RTCM MEMBER m_consoleOutputUpdate_RTCM NOTIFY consoleOutputUpdate_RTCM)
+
+public:
+    enum zelvo_device_t { KORTU_DEVICE = 0, RTCM_STATION_DEVICE = 1 };
+    Q_ENUM(zelvo_device_t)
+
+    enum zelvo_CANsolution_msg_t {
+        RES_CODE = 0,
+        WEEK_TOW = 1,
+        WEEKINIT_TOWINIT = 2,
+        POS_LLH = 3,
+        POS_ECEF = 4,
+        BASELINE_NED = 5,
+        BASELINE_NED_STD = 6,
+        VEL_NED = 7,
+        VEL_NED_STD = 8,
+        ACC_BODY = 9,
+        ACC_BODY_STD = 10,
+        ATT = 11,
+        ATT_STD = 12,
+        ACC_RTK = 13,
+        TIMING_INFO = 14,
+        GNSS_RECEPTION = 15,
+        NUM_SAT = 16,
+        LATENCY = 17
+    };
+    Q_ENUM(zelvo_CANsolution_msg_t)
+
+    // One receiver input of the positioning software, as the stream
+    // information job hands it over (copied in queued signals).
+    struct TukStreamInfoWizard {
+        int tukId = 0;
+        std::string designator;
+        std::string serialNumber;
+        std::string stream;
+        std::string inputFormat;
+        std::string inputType;
+        bool dataReceived = false;
+        std::string antennaStatus;
+        int satellitesVisible = 0;  // published as a flag: non-zero is true
+        std::string antennaPos;     // not published
+    };
+
+    static constexpr int kProbeIntervalMs = 7000;
+    static constexpr int kAliveIntervalMs = 2000;
+
+    // The form QML creates: fixed ports, the wizard's application directory.
+    explicit Network(QQuickItem *parent = nullptr);
+    explicit Network(const NetworkOptions &options, QQuickItem *parent = nullptr);
+    ~Network() override;
+
+    // The throttling text shown for the board's throttling flags: empty when
+    // none of bits 0..2 is set.
+    static QString throttlingText(unsigned flags);
+
+    // Version gates on the module's maintenance-software version text: true
+    // selects the newer way.
+    static bool configurationInterfaceIsNew(const QString &maintenanceVersion);
+    static bool networkInterfaceIsNew(const QString &maintenanceVersion);
+
+    // Waits on the GUI thread while processing events (slices of <= 100 ms).
+    void delay(int seconds);
+    void delay_ms(int milliseconds);
+
+    // Current addresses (dotted text; empty when unset).
+    QString kortuAddress() const;
+    QString rtcmAddress() const;
+
+    // ---- addresses, status
+    Q_INVOKABLE void set_KORTU_ip(QString ip);
+    Q_INVOKABLE void set_RTCM_ip(QString ip);
+    Q_INVOKABLE void getTukVersion();
+    Q_INVOKABLE void proveTCPConnRTCM();
+    Q_INVOKABLE bool exportDBCFile(Network::zelvo_device_t device, QString folder);
+
+    // ---- start, stop, recording
+    Q_INVOKABLE void send_ConfigFileToKORTU(Network::zelvo_device_t device);
+    Q_INVOKABLE void start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool flag_start_GUI,
+                                                     bool external_config, bool newConfigAPIApproach,
+                                                     bool CAN_enabled, bool save_raw, bool save_sol);
+    Q_INVOKABLE int stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_EnableAutostart,
+                                                   bool newConfigAPIApproach, QString timestamp,
+                                                   bool flag_SaveRawData, bool flag_SaveSolution, int output_type);
+
+    // ---- antenna information
+    Q_INVOKABLE void get_KORTU_Antenna_Info(int count_antennas, Network::zelvo_device_t device);
+    Q_INVOKABLE void getAntennaInfo_KORTU(int tcp_port_list_idx);
+
+    // ---- network (Wi-Fi, Ethernet)
+    Q_INVOKABLE void getWLANstatus(Network::zelvo_device_t device);
+    Q_INVOKABLE void getETHstatus(Network::zelvo_device_t device);
+    Q_INVOKABLE void getScannedWiFis(Network::zelvo_device_t device);
+    Q_INVOKABLE void applyWiFiConfiguration(Network::zelvo_device_t device, int profile_group, QString APStaticSSID,
+                                            QString APStaticPSK, QString APStaticIP, QString APStaticNetmask,
+                                            int ScanWiFiComboBoxcurrentIndex, QString s_psk,
+                                            int wifiAddDeletecurrentIndex);
+    Q_INVOKABLE void applyEthConfiguration(Network::zelvo_device_t device, int profile_group, QString ethStaticIp,
+                                           QString ethStaticNetmask);
+    Q_INVOKABLE void toogle_AP_mode();
+
+    // ---- LTE and system status
+    Q_INVOKABLE void get4Gstatus(Network::zelvo_device_t device);
+    Q_INVOKABLE void get4GConfiguration(Network::zelvo_device_t device);
+    Q_INVOKABLE void send4GConfig(Network::zelvo_device_t device, QString APN, QString DialUP_Number,
+                                  QString Username, QString Password, QString Pin);
+    Q_INVOKABLE void restart4G(Network::zelvo_device_t device);
+    Q_INVOKABLE void getSystemStatus(Network::zelvo_device_t device);
+
+    // ---- CAN (always the module)
+    Q_INVOKABLE void getCANBusConfiguration();
+    Q_INVOKABLE void setCANBusConfiguration(int busspeed_DropdownIndex, bool termination, bool output_enabled,
+                                            int busMode);
+    Q_INVOKABLE void getCANSolutionConfiguration();
+    Q_INVOKABLE void setCANSolutionConfig_Element(Network::zelvo_CANsolution_msg_t msg);
+    Q_INVOKABLE void unsetCANSolutionConfig_Element(Network::zelvo_CANsolution_msg_t msg);
+    Q_INVOKABLE void setCANSolutionRate(bool b_highest_output_rate);
+    Q_INVOKABLE bool setCANAddressOffset(QString offset);
+
+    // ---- correction, solution, geometry
+    Q_INVOKABLE void getLastRTCMCorrectionStream(Network::zelvo_device_t device);
+    Q_INVOKABLE void setRtcmPaths(Network::zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
+                                  QString rtcmExamplePath2, QString rtcmExamplePath3);
+    Q_INVOKABLE void setTukSolutionSettings(Network::zelvo_device_t device, int outputMode, bool lowLatencyChecked,
+                                            QString rate, bool odoCanChecked, bool odoUsbChecked,
+                                            bool upVelActiveChecked, bool headVelActiveChecked,
+                                            QString customerCode);
+    Q_INVOKABLE void getGeometrieSettings(Network::zelvo_device_t device);
+    Q_INVOKABLE void setGeometrieSettings(Network::zelvo_device_t device, QString valueGnss1X, QString valueGnss1Y,
+                                          QString valueGnss1Z, QString valueGnss2X, QString valueGnss2Y,
+                                          QString valueGnss2Z, QString valueGnss3X, QString valueGnss3Y,
+                                          QString valueGnss3Z, QString valueImuX, QString valueImuY,
+                                          QString valueImuZ, QString valueLpsX, QString valueLpsY,
+                                          QString valueLpsZ, QString valueCamX, QString valueCamY,
+                                          QString valueCamZ, QString valueLidarX, QString valueLidarY,
+                                          QString valueLidarZ, QString valueOdoFrontX, QString valueOdoFrontY,
+                                          QString valueOdoFrontZ, QString valueOdoRearX, QString valueOdoRearY,
+                                          QString valueOdoRearZ);
+
+    // ---- calibration, updates
+    Q_INVOKABLE void startRTCMCalibonKORTU(int calib_mode, bool external_config);
+    Q_INVOKABLE void stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData);
+    Q_INVOKABLE void get_Updates_for_KORTUModule(int mode, Network::zelvo_device_t device, QString path);
+
+signals:
+    // ---- addresses, status
+    void tuk_version_number_changed(QString tuk_version);
+    void kortu_tcp_status_changed(QString kortu_tcp_status);
+    void rtcm_tcp_status_changed(QString rtcm_tcp_status);
+    void signalAutostartEnabled(bool AustartActiv);
+    void tcpConnectionFailed();
+    void no_file_exist();
+    void no_admin_rights();
+
+    // ---- start, stop, recording
+    void configToKORTUisSended();
+    void consoleOutputTUK(QString consoleOutputTUK);
+    void datasetNameNewApproach(QString datasetname);
+    void success_StartTUK(bool b_success_StartTUK);
+    void sendPercentageRawExchange(float percentage_RawExchange);
+    void transmission_RawData_completed(bool success_raw_trans);
+
+    // ---- antenna information
+    void kortu_antenna_list_changed(QList<QString> KORTU_IP_Port_List);
+    void found_serial_number(QString SerialNumber);
+    void tcpStatusChanged(QString Status);
+    void tcpSerialNumberNotFound();
+    void signal_newConfigAPIApproach();
+    void signalGetConnectionInfoFinished();
+
+    // ---- network (Wi-Fi, Ethernet)
+    void gotScannedWiFis(QList<QString> wifiList);
+    void gotKnownWiFis(QList<QString> knownwifiList);
+    void gotWiFiConfiguration();
+    void gotETHConfiguration();
+    void signal_setWifiConfigurationFailed();
+    void signal_ApplyWiFiConfigurationSucceeded();
+    void signal_ApplyWiFiConfigurationFailed();
+    void signal_setEthernetConfigurationFailed();
+    void signal_ApplyEthernetConfigurationSucceeded();
+    void signal_ApplyEthernetConfigurationFailed();
+    void signal_oldNetworkApproach();
+    void status_AP_enabled(bool AP_Enabled);
+    void consoleOutputWLAN_SSID(QString m_consoleOutput_SSID);  // declared for the pages, never emitted
+    void consoleOutputWLAN_PSK(QString psk);                    // declared for the pages, never emitted
+
+    // ---- LTE and system status
+    void send_4G_Username_PW(QList<QString> m_4G_Username_PW);
+    void send_4G_APN(QString m_4G_APN);
+    void send_4G_DialNumber(QString m_4G_DialNumber);
+    void send_4G_Pin(QString m_4G_Pin);
+    void active_4GModule(bool b_active_4GModule);
+    void send_4GReception(int i_lte_reception);
+    void deactivateWLANSettings(bool b_4G_Execution);
+    void send_temp_RPi(QString temp_RPi);
+    void send_CAN_status(QString CAN_status);
+    void send_CAN_overview(QString CAN_overview);
+    void throttling_occured(QString throttling_List);
+
+    // ---- CAN
+    void get_enabledPackets(quint64 enabledPackets);
+    void get_canAddressOffset(QString canAddressOffset);
+    void get_solutionRate(uint solution_rate);
+    void get_busSpeed(uint busSpeed);
+    void get_terminationEnabled(bool terminationEnabled);
+    void get_busMode(uint busMode);
+    void get_outputEnable(bool outputEnable);
+    void get_CAN_input_ConfigList();  // declared for the pages, never emitted
+
+    // ---- correction, solution, geometry
+    void getcorrectionSettingsHistory();
+    void signalKortuBodyDimsXYZAvail();
+
+    // ---- calibration, updates
+    void rtcmCalibFinished();
+    void updateKORTUFinished();
+    void consoleOutputUpdate_KORTU(QString consoleOutputUpdate_KORTU);
+    void consoleOutputUpdate_RTCM(QString consoleOutputUpdate_RTCM);  // declared for the pages, never emitted
+    void updateRTCMStationFinished();                                 // declared for the pages, never emitted
+    void connection_established();                                    // declared for the pages, never emitted
+
+public slots:
+    // Job results (queued from the job threads). Public so that the jobs'
+    // signals can be connected from the job creators and from tests.
+
+    // ---- addresses, status
+    void emitTUKVersionOutput(QString version, QString navmode);
+    void emitTCPconnectionTUKFailed();
+    void emitSignalTUKVersionFinished();
+    void emitGotRTCMConnection(QString navmode);
+    void emitTCPconnectionRTCMFailed();
+
+    // ---- start, stop, recording
+    void attachedOutputTUK(QString output);
+    void gotdatasetName(QString name);
+    void gotSuccessStartTUK(bool success);
+    void slotSendPercentageRawExchange(double fraction);
+    void slotRawExchangeFinished(bool success);
+
+    // ---- antenna information
+    void emitSignal_GetConnectionInfo(Network::TukStreamInfoWizard a, Network::TukStreamInfoWizard b,
+                                      Network::TukStreamInfoWizard c);
+
+    // ---- network (Wi-Fi, Ethernet)
+    void emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration);
+    void emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration);
+    void emitSignal_ApplyWiFiConfiguration(bool ok);
+    void emitSignal_ApplyEthernetConfiguration(bool ok);
+
+    // ---- LTE and system status
+    void emitSignal4GStatusFinished(int status, int reception);
+    void processed_SIM_Settings(bool ok);
+    void processed_4G_Restart(bool ok);
+    void emitSignal_CAN_status(QString text);
+    void emitSignal_CAN_overview(QString text);
+    void emitSignal_Pi_Temp(double celsius);
+    void emitSignal_LTE_Recept(int reception);
+    void emitSignal_Get_Throttled(int flags);
+
+    // ---- CAN
+    void emitSignal_CANBusConfiguration(uint busSpeed, bool terminationEnabled, uint busMode, bool outputEnable);
+    void emitSignal_CANSolutionConfiguration(qulonglong mask, uint addressOffset, uint rateLimit);
+
+    // ---- calibration, updates
+    void emitUpdateOutput(QString output);
+    void quit_RTCM_Calib();
+    void emitSignalUpdateFinished();
+    void emitTCPconnectionFailed();
+
+private slots:
+    // ---- addresses, status: alive timer and keyword-socket errors
+    void timeout_AliveKORTU();
+    void connection_error(QAbstractSocket::SocketError error);
+
+    // ---- start, stop, recording: keyword server dialogues
+    void connected_to_KORTU_for_Config();
+    void readResponseConfigKORTU();
+    void connected_to_KORTU_for_StartTUK();
+    void readResponseStartTUK_KORTU();
+    void connected_to_KORTUModule_for_RawDataExchange();
+    void read_Response_KORTUModule_for_RawDataExchange();
+    void timeout_RawDataExchange();
+    void timeout_RawDataFileEnd();
+
+    // ---- antenna information: legacy probe
+    void connected_to_KORTU_for_AntennaInfo();
+    void read_Response_KORTUModule_for_AntennaInfo();
+    void timeout_KORTU_Antenna_provement();
+
+protected:
+    // ---- shared helpers for every role
+
+    // The address for `device` as dotted text; false (after the debug line
+    // operation + "(): Unknown device") for any other value.
+    bool deviceAddress(zelvo_device_t device, const char *operation, std::string &host) const;
+    // Restarts the alive timer (tcpConnectionFailed 2000 ms later).
+    void restartAliveTimer();
+    // Starts a job as every requester does (Worker::start); `connectResults`
+    // connects the job's result signals to this controller.
+    static void startJob(void (Worker::*jobSlot)(), const QVariantHash &inputs,
+                         const std::function<void(Worker *)> &connectResults);
+    // Opens a keyword-server connection to `address` (abort first unless told
+    // otherwise).
+    void openKeyword(QTcpSocket *socket, const QHostAddress &address, bool abortFirst = true);
+
+private:
+    void construct();
+    void readAddressTable();
+    // Keyword-server helpers
+    void sendKeyword(QTcpSocket *socket, const QByteArray &command);
+    void requestRecording();
+    void completeRecordingFile();
+    void finishRecording(bool success);
+    bool writeRecording(const QByteArray &bytes);
+    void recordingLinkEnded();
+
+    NetworkOptions m_options;
+
+    // ---- addresses, status
+    QHostAddress m_kortuAddress;
+    QHostAddress m_rtcmAddress;
+    QTimer *m_aliveTimer = nullptr;
+    QString m_tuk_version;
+    QString m_kortu_tcp_status;
+    QString m_rtcm_tcp_status;
+    bool m_AustartActiv = false;
+
+    // ---- start, stop, recording
+    QTcpSocket *m_configSocket = nullptr;     // option-file upload
+    QTcpSocket *m_startSocket = nullptr;      // start and stop
+    QTcpSocket *m_recordingSocket = nullptr;  // recording download
+    QProcess *m_monitorProcess = nullptr;
+    QTimer *m_recordingIdleTimer = nullptr;
+    bool m_servicePath = false;      // the module's own option file came through the service
+    bool m_startTookKeywordPath = false;
+    bool m_stopBusy = false;         // a stop is inside its wait
+    int m_startIndex = 0;
+    int m_outputType = 0;
+    QList<QString> m_recordingList;  // paths below the data folder
+    int m_recordingIndex = 0;
+    QString m_recordingFolder;       // "output_data/" + run stamp
+    QTimer *m_recordingEndTimer = nullptr;  // confirms a held end word
+    RecordingStream m_recordingStream;
+    std::unique_ptr<QFile> m_recordingFile;
+    bool m_recordingActive = false;
+    QString m_legacyStartCommand;
+    QString m_consoleOutputTUK;
+    QString m_datasetname;
+    bool m_b_success_StartTUK = false;
+    float m_percentage_RawExchange = 0.0f;
+    bool m_success_raw_trans = false;
+
+    // ---- antenna information
+    QTcpSocket *m_antennaSocket = nullptr;
+    QTimer *m_probeTimer = nullptr;
+    int m_antennaCount = 0;
+    bool m_probeDataSeen = false;
+    bool m_agcFound = false;
+    quint16 m_agcValue = 0;
+    QByteArray m_serialHeader;  // B5 62 02 FA
+    QByteArray m_monHwHeader;   // B5 62 0A 09
+    QList<QString> m_KORTU_IP_Port_List;
+    QString m_SerialNumber;
+    QString m_Status;
+    QString m_antennaStatus1, m_antennaStatus2, m_antennaStatus3;
+    QString m_serialNumber1, m_serialNumber2, m_serialNumber3;
+    QString m_designator1, m_designator2, m_designator3;
+    QString m_stream1, m_stream2, m_stream3;
+    QString m_inputFormat1, m_inputFormat2, m_inputFormat3;
+    QString m_inputType1, m_inputType2, m_inputType3;
+    int m_tukId1 = 0, m_tukId2 = 0, m_tukId3 = 0;
+    bool m_dataReceived1 = true, m_dataReceived2 = true, m_dataReceived3 = true;
+    bool m_satellitesVisible1 = true, m_satellitesVisible2 = true, m_satellitesVisible3 = true;
+
+    // ---- network (Wi-Fi, Ethernet)
+    QTcpSocket *m_wifiStatusSocket = nullptr;  // nothing opens it
+    QList<QString> m_wifiList;
+    QList<QString> m_knownwifiList;
+    QString m_WiFiconnectedSSID;
+    QString m_WiFicurrentAddress;
+    QString m_WiFicurrentNetmask;
+    QString m_WiFiprofile;
+    QString m_WiFisignalQuality;
+    int m_WiFiConfigProfile = 0;
+    QString m_WiFiConfigStaticSSID;
+    QString m_WiFiConfigStaticPsk;
+    QString m_WiFiConfigStaticAddress;
+    QString m_WiFiConfigStaticNetmask;
+    QString m_ETHcurrentAddress;
+    QString m_ETHcurrentNetmask;
+    QString m_ETHlinkLocalAddress;
+    QString m_ETHprofile;
+    int m_ETHConfigProfile = 0;
+    QString m_ETHConfigStaticAddress;
+    QString m_ETHConfigStaticNetmask;
+    bool m_AP_Enabled = false;
+    QString m_wlanConsoleSsid;
+
+    // ---- LTE and system status
+    bool m_b_4G_Execution = false;
+    bool m_b_active_4GModule = false;
+    int m_i_lte_reception = 0;
+    QList<QString> m_lteUsernamePw;
+    QString m_lteApn;
+    QString m_lteDialNumber;
+    QString m_ltePin;
+    QString m_temp_RPi;
+    QString m_CAN_status;
+    QString m_CAN_overview;
+    QString m_throttling_List;
+
+    // ---- CAN
+    quint64 m_canSolutionMask = 0;  // mirror of the module's solution mask
+    quint64 m_enabledPackets = 0;
+    QString m_canAddressOffset;
+    uint m_solution_rate = 0;
+    uint m_busSpeed = 0;
+    bool m_terminationEnabled = false;
+    uint m_busMode = 0;
+    bool m_outputEnable = false;
+
+    // ---- correction, solution, geometry
+    std::unique_ptr<GeometrySettings> m_geometrySettings;
+    QString m_RTCMExamplePath1;
+    QString m_RTCMExamplePath2;
+    QString m_RTCMExamplePath3;
+    QList<QString> m_KortuGnss1BodyDimXYZ;
+    QList<QString> m_KortuGnss2BodyDimXYZ;
+    QList<QString> m_KortuGnss3BodyDimXYZ;
+    QList<QString> m_KortuImuBodyDimXYZ;
+    QList<QString> m_KortuLpsBodyDimXYZ;
+    QList<QString> m_KortuCamBodyDimXYZ;
+    QList<QString> m_KortuLidarBodyDimXYZ;
+    QList<QString> m_KortuOdoRearBodyDimXYZ;
+    QList<QString> m_KortuOdoFrontBodyDimXYZ;
+
+    // ---- calibration, updates
+    QString m_consoleOutputUpdate_KORTU;
+    QString m_consoleOutputUpdate_RTCM;
+};
+
+Q_DECLARE_METATYPE(Network::TukStreamInfoWizard)
