@@ -1,0 +1,110 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "StreamMask.js" as StreamMask
+
+// The correction-stream field with its format hint and the three most recent
+// streams. The field and the history show the password masked; `streamText`
+// holds the real text.
+Item {
+    id: root
+    property string historyHeading: "Input History:"
+    // Real text of the field.
+    property string streamText: ""
+    // The three history texts; "" where unknown.
+    property var history: ["", "", ""]
+    property bool historyKnown: false
+    readonly property string format: "<username>:<passwort>@<ip-adress>:<portnumber>/<mointpoint>"
+    // The real text changed (typed, picked from the history or set by the page).
+    signal streamEdited(string text)
+
+    // Sets the real text as if typed (a history pick, a stored stream).
+    function setStream(text) {
+        streamText = String(text)
+        field.showReal()
+        streamEdited(streamText)
+    }
+
+    function uncheckHistory() {
+        for (var i = 0; i < historyButtons.count; ++i)
+            historyButtons.itemAt(i).checked = false
+    }
+
+    width: 900
+    height: 130
+
+    TextField {
+        id: field
+        objectName: "streamField"
+        property string shown: ""
+        x: 0
+        y: 0
+        width: 520
+        height: 38
+        placeholderText: root.format
+        selectByMouse: true
+        font.family: "Arial"
+        font.pixelSize: 15
+
+        function showReal() {
+            var c = cursorPosition
+            shown = StreamMask.mask(root.streamText)
+            text = shown
+            cursorPosition = Math.min(c, text.length)
+        }
+
+        onTextEdited: {
+            var real = StreamMask.applyEdit(shown, root.streamText, text, cursorPosition)
+            var c = cursorPosition
+            root.streamText = real
+            shown = StreamMask.mask(real)
+            text = shown
+            cursorPosition = Math.min(c, text.length)
+            root.streamEdited(real)
+        }
+    }
+    Text {
+        objectName: "streamHint"
+        x: 2
+        y: field.y + field.height + 4
+        text: root.format
+        textFormat: Text.PlainText
+        font.family: "Arial"
+        font.pixelSize: 12
+        color: "#555555"
+        visible: root.streamText !== ""
+    }
+
+    Column {
+        x: 545
+        y: -27
+        spacing: 6
+        Text {
+            objectName: "historyHeading"
+            text: root.historyHeading
+            font.family: "Arial"
+            font.pixelSize: 17
+            font.bold: true
+            color: "black"
+        }
+        ButtonGroup {
+            id: historyGroup
+            exclusive: true
+        }
+        Repeater {
+            id: historyButtons
+            model: 3
+            SmallRadioButton {
+                objectName: "historyButton" + index
+                width: 360
+                height: 22
+                ButtonGroup.group: historyGroup
+                enabled: root.historyKnown && root.history[index] !== ""
+                text: root.historyKnown && root.history[index] !== "" ? StreamMask.mask(root.history[index])
+                                                                     : "undefined"
+                font.family: "Arial"
+                font.pixelSize: 14
+                onClicked: root.setStream(root.history[index])
+            }
+        }
+    }
+}
