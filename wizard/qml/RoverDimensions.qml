@@ -414,6 +414,8 @@ Item {
             for (var r = 0; r < root.leverRows.length; ++r)
                 root.leverArmsFromRow(r)
         }
-        onClosed: root.fieldsFromLeverArms()
+        // The dialog closes before it reports Ok: put the stored values back
+        // once the Ok handler has run.
+        onClosed: Qt.callLater(root.fieldsFromLeverArms)
     }
 }

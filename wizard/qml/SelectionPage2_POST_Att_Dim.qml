@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import Network 1.0
+import "./content"
 
 PageFrame {
     id: page

@@ -1,0 +1,271 @@
+// Correction-stream pages: the stream field and its history, the check of
+// the stream's form, where the history comes from and goes to, the station's
+// second mode, and the masking of the password part.
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "pageharness.h"
+#include "pagestate.h"
+
+using pagestate::global;
+using pagestate::globalJson;
+using pagestate::loadWithState;
+
+namespace {
+
+const QString kStreamLive = QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml");
+const QString kStreamStation = QStringLiteral("SelectionPage4_RTCM_Calib_Modus.qml");
+const QString kBullet = QString(QChar(0x2022));
+
+const QString kPath0 = QStringLiteral("alice:pw1@caster.a:2101/M1");
+const QString kPath1 = QStringLiteral("bob:hunter22@caster.b:2102/M2");
+const QString kPath2 = QStringLiteral("carol:x=y@caster.c:2103/M3");
+
+QByteArray historyFile()
+{
+    return QByteArray("inpstr4-path       =current:secret@caster.z:2101/NOW\n") +
+           "# inpstr4-path       =" + kPath0.toUtf8() + "\n" + "# inpstr4-path       =" + kPath1.toUtf8() + "\n" +
+           "# inpstr4-path       =" + kPath2.toUtf8() + "\n";
+}
+
+QString masked(const QString& text)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const int at = text.lastIndexOf(QLatin1Char('@'));
+    return text.left(colon + 1) + kBullet.repeated(at - colon - 1) + text.mid(at);
+}
+
+// Every text shown in the window (items with a "text" property).
+QStringList shownTexts(QQuickWindow* window)
+{
+    QStringList texts;
+    const QList<QQuickItem*> items = window->contentItem()->findChildren<QQuickItem*>();
+    for (QQuickItem* it : items) {
+        const QVariant t = it->property("text");
+        if (t.isValid())
+            texts << t.toString();
+    }
+    return texts;
+}
+
+void typeKeys(QQuickWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+QString history(PageHarness& h)
+{
+    return globalJson(h, QStringLiteral("rtcmExamplePaths_Global"));
+}
+
+QString json(const QStringList& list)
+{
+    QString out = QStringLiteral("[");
+    for (int i = 0; i < list.size(); ++i)
+        out += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + list.at(i) + QStringLiteral("\"");
+    return out + QStringLiteral("]");
+}
+
+}  // namespace
+
+class PagesStream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PageHarness::initTypes(); }
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        PageHarness::takeQmlWarnings();
+    }
+
+    // Older module software: the history comes from the option file; a
+    // picked entry fills the field, and leaving with it keeps the order.
+    void pickedHistoryEntryKeepsTheOrder()
+    {
+        QVERIFY(pagestate::writeOptionFile(historyFile()));
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", false}}), qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        QCOMPARE(h.text("historyButton2"), masked(kPath2));
+        QCOMPARE(h.text("historyHeading"), QStringLiteral("Input History:"));
+        QVERIFY(!h.isVisible("streamArrow0"));
+        QVERIFY(!h.isVisible("streamHint"));
+
+        QVERIFY(h.click("historyButton1"));
+        QCOMPARE(h.text("streamField"), masked(kPath1));
+        QCOMPARE(global(h, "rtcmRefStream").toString(), kPath1);
+        QVERIFY(h.isVisible("streamHint"));
+        QCOMPARE(h.text("streamHint"), QStringLiteral("<username>:<passwort>@<ip-adress>:<portnumber>/<mointpoint>"));
+        QVERIFY(h.isVisible("streamArrow0"));
+
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QCOMPARE(history(h), json({kPath0, kPath1, kPath2}));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage7_KORTU_Apriori.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // A new stream, typed key by key, is stored as typed, shown masked, and
+    // goes first in the history (the oldest drops out).
+    void typedStreamGoesFirst()
+    {
+        QVERIFY(pagestate::writeOptionFile(historyFile()));
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kStreamLive, {}), qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        const QString typed = QStringLiteral("dave:s3cr@t!@ntrip.example:2101/MOUNT");
+        QVERIFY(h.typeText("streamField", typed));
+        QCOMPARE(global(h, "rtcmRefStream").toString(), typed);
+        QCOMPARE(h.text("streamField"), masked(typed));
+        QVERIFY(h.isVisible("streamArrow0"));
+
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QCOMPARE(history(h), json({typed, kPath0, kPath1}));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage7_KORTU_Apriori.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    void wrongFormIsRefused_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::newRow("no password") << "user@caster.a:2101/M1";
+        QTest::newRow("empty mount point") << "user:pw@caster.a:2101/";
+        QTest::newRow("no port") << "user:pw@caster.a/M1";
+    }
+    void wrongFormIsRefused()
+    {
+        QFETCH(QString, stream);
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kStreamLive, {}), qPrintable(h.lastError()));
+        QVERIFY(h.typeText("streamField", stream));
+        QVERIFY(!h.isVisible("streamArrow0"));
+        QCOMPARE(global(h, "rtcmRefStream").toString(), QString());
+
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamHeadline0"));
+        QTRY_VERIFY(h.property("wrongStreamBox", "visible").toBool());
+        QCOMPARE(h.property("wrongStreamBox", "title").toString(), QStringLiteral("Wrong input of RTCM-Stream"));
+        QCOMPARE(h.property("wrongStreamBox", "text").toString(),
+                 QStringLiteral("Please consider the notation and verify your input"));
+        QCOMPARE(moved.count(), 0);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Emptying the field unchecks the history; the last accepted stream stays.
+    void emptyFieldUnchecksHistory()
+    {
+        QVERIFY(pagestate::writeOptionFile(historyFile()));
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kStreamLive, {}), qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        QVERIFY(h.click("historyButton0"));
+        QVERIFY(h.property("historyButton0", "checked").toBool());
+        QVERIFY(h.typeText("streamField", QString()));
+        QCOMPARE(h.text("streamField"), QString());
+        QVERIFY(!h.property("historyButton0", "checked").toBool());
+        QVERIFY(!h.isVisible("streamHint"));
+        QVERIFY(!h.isVisible("streamArrow0"));
+        QCOMPARE(global(h, "rtcmRefStream").toString(), kPath0);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // The password never shows: not in the field (also while the user edits
+    // other parts of the path or the password itself), not in the history.
+    // The stored and sent text keeps it unchanged.
+    void passwordIsMaskedWhereverShown()
+    {
+        QVERIFY(pagestate::writeOptionFile(historyFile()));
+        const QString stored = QStringLiteral("me:top=secret@caster.example:2101/MOUNT");
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kStreamLive, {{"rtcmRefStream", stored}}), qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton1"), masked(kPath1));
+        QCOMPARE(h.text("streamField"), masked(stored));
+        QVERIFY(h.isVisible("streamArrow0"));
+
+        // Edit the mount point at the end of the field.
+        QQuickItem* field = h.item("streamField");
+        field->forceActiveFocus();
+        field->setProperty("cursorPosition", stored.size());
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(h.window(), Qt::Key_Backspace);
+        typeKeys(h.window(), QStringLiteral("OTHER"));
+        QCOMPARE(global(h, "rtcmRefStream").toString(), QStringLiteral("me:top=secret@caster.example:2101/OTHER"));
+        // Type into the password: it is stored as typed and shown masked.
+        field->setProperty("cursorPosition", 6);
+        typeKeys(h.window(), QStringLiteral("X"));
+        QCOMPARE(global(h, "rtcmRefStream").toString(), QStringLiteral("me:topX=secret@caster.example:2101/OTHER"));
+        QCOMPARE(h.text("streamField"), masked(QStringLiteral("me:topX=secret@caster.example:2101/OTHER")));
+
+        const QStringList texts = shownTexts(h.window());
+        for (const QString& t : texts) {
+            QVERIFY2(!t.contains(QStringLiteral("secret")), qPrintable(t));
+            QVERIFY2(!t.contains(QStringLiteral("hunter22")), qPrintable(t));
+        }
+
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QCOMPARE(history(h), json({QStringLiteral("me:topX=secret@caster.example:2101/OTHER"), kPath0, kPath1}));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage7_KORTU_Apriori.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Newer module software: the history is the module's, and leaving writes
+    // the stream and the updated history to the module.
+    void moduleHistoryReadAndWritten()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("configHistory0", 0, kPath0.toStdString());
+        device.setProperty("configHistory1", 0, kPath1.toStdString());
+        device.setProperty("configHistory2", 0, kPath2.toStdString());
+        QVERIFY2(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}), qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        QCOMPARE(h.text("historyButton2"), masked(kPath2));
+        QCOMPARE(history(h), json({kPath0, kPath1, kPath2}));
+
+        const QString typed = QStringLiteral("erin:pa55@caster.e:2101/M5");
+        QVERIFY(h.typeText("streamField", typed));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_COMPARE(QString::fromStdString(device.property("ntripConfig").value), typed);
+        QCOMPARE(QString::fromStdString(device.property("configHistory0").value), typed);
+        QCOMPARE(QString::fromStdString(device.property("configHistory1").value), kPath0);
+        QCOMPARE(QString::fromStdString(device.property("configHistory2").value), kPath1);
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage7_KORTU_Apriori.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    void stationModes_data()
+    {
+        QTest::addColumn<bool>("leastSquares");
+        QTest::newRow("external corrections") << false;
+        QTest::newRow("least squares") << true;
+    }
+    void stationModes()
+    {
+        QFETCH(bool, leastSquares);
+        QVERIFY(pagestate::writeOptionFile(historyFile()));
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kStreamStation, {{"rtcmRefStream", kPath2}}), qPrintable(h.lastError()));
+        QCOMPARE(h.text("historyHeading"), QStringLiteral("RTCM Input-Stream History:"));
+        QVERIFY(h.isVisible("streamArrow1"));
+        QVERIFY(h.isVisible("streamArrow0"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click(leastSquares ? "streamHeadline1" : "streamArrow0"));
+        QCOMPARE(global(h, "rtcm_calibration_mode").toInt(), leastSquares ? 2 : 1);
+        QCOMPARE(global(h, "rtcmRefStream").toString(), leastSquares ? QString() : kPath2);
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage5_RTCM_Start_Calib.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+};
+
+QTEST_MAIN(PagesStream)
+#include "tst_pages_stream.moc"
