@@ -18,7 +18,10 @@ const QString kProbeModule = QStringLiteral("SelectionPage4_KORTU_Antenna.qml");
 const QString kProbeStation = QStringLiteral("SelectionPage3_RTCM_Antenna.qml");
 
 // Maintenance software with the newer configuration interface.
-void offerNewerInterface(FakePeer* peer) { peer->service.script("version", fake::Reply::ok("4.3.1")); }
+void offerNewerInterface(FakePeer* peer)
+{
+    peer->device.modify([](fake::DeviceState& s) { s.versions["MAINTENANCE_TOOL"] = "4.3.1"; });
+}
 
 }  // namespace
 
