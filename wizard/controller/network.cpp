@@ -57,6 +57,7 @@ Network::Network(const NetworkOptions &options, QQuickItem *parent) : QQuickItem
 
 Network::~Network()
 {
+    *m_gone = true;
     // The monitor ends with its process object; sockets and timers go with
     // their parent (this object), so nothing of theirs outlives the page.
     if (m_monitorProcess && m_monitorProcess->state() != QProcess::NotRunning) {
@@ -112,6 +113,11 @@ void Network::construct()
     m_rtcmAddress = QHostAddress(QString::fromLatin1(kDefaultAddress));
     m_serialHeader = QByteArray("\xB5\x62\x02\xFA", 4);
     m_monHwHeader = QByteArray("\xB5\x62\x0A\x09", 4);
+
+    if (QCoreApplication::instance()) {
+        const auto gone = m_gone;
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [gone] { *gone = true; });
+    }
 
     // 6. The address table.
     readAddressTable();
@@ -213,6 +219,31 @@ void Network::delay_ms(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool Network::isPlainName(const QString &name)
+{
+    if (name.isEmpty())
+        return true;
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return false;
+    constexpr int kNameMaxBytes = 255;  // NAME_MAX of the usual file systems
+    return (name + QStringLiteral(".zip")).toUtf8().size() <= kNameMaxBytes;
+}
+
+TukConfiguration::navigation_mode_t Network::navigationModeForStartIndex(int index)
+{
+    switch (index) {
+    case 4:
+        return TukConfiguration::TUK_1D_RTCM;
+    case 5:
+        return TukConfiguration::TUK_2D_RTCM;
+    case 6:
+        return TukConfiguration::TUK_3D_RTCM;
+    default:
+        return TukConfiguration::UNMANAGED;
+    }
 }
 
 QString Network::throttlingText(unsigned flags)

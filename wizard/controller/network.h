@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariantHash>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "jobtypes.h"
 #include "networkconfiguration.h"
 #include "recordingstream.h"
+#include "tukconfiguration.h"
 
 class QFile;
 class QProcess;
@@ -30,7 +32,6 @@ class QTcpSocket;
 class QTimer;
 class Worker;
 class KortuSystem;
-struct GeometrySettings;
 
 // What the system fixes and a test may choose: the keyword server's port, the
 // folder the monitor program is started from, and the idle bound of a
@@ -213,6 +214,12 @@ public:
     // The throttling text shown for the board's throttling flags: empty when
     // none of bits 0..2 is set.
     static QString throttlingText(unsigned flags);
+
+    // A name from a device or a page that becomes a folder or file name below
+    // "output_data": one plain name ("" allowed), usable with ".zip" added.
+    static bool isPlainName(const QString &name);
+    // Navigation mode of a start index (4, 5, 6: one to three antennas).
+    static TukConfiguration::navigation_mode_t navigationModeForStartIndex(int index);
 
     // Version gates on the module's maintenance-software version text: true
     // selects the newer way.
@@ -494,6 +501,9 @@ private:
     bool m_servicePath = false;      // the module's own option file came through the service
     bool m_startTookKeywordPath = false;
     bool m_stopBusy = false;         // a stop is inside its wait
+    // Set when this controller goes away (or the program quits): the attach
+    // job stops retrying then.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     int m_startIndex = 0;
     int m_outputType = 0;
     QList<QString> m_recordingList;  // paths below the data folder

@@ -1,15 +1,267 @@
-// Start and stop of the positioning software and the jobs' result slots.
+// Start and stop of the positioning software on the module, on the keyword
+// path (older module software) and on the job path, the monitor program,
+// and the jobs' result slots.
 
 #include "network.h"
 
-void Network::send_ConfigFileToKORTU(zelvo_device_t) {}
-void Network::start_Zelvo_TUKSoftware_OnKORTU(int, bool, bool, bool, bool, bool, bool) {}
-int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool, bool, bool, QString, bool, bool, int)
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTcpSocket>
+
+#include <iostream>
+
+#include "datafolder.h"
+#include "kortusystem.h"
+#include "worker.h"
+
+namespace {
+
+constexpr int kStopSettleMs = 200;
+constexpr int kMonitorStopWaitMs = 3000;
+
+void out(const char *text)
 {
+    std::cout << text << std::flush;
+}
+
+void say(bool ok, const char *success, const char *failure)
+{
+    out(ok ? success : failure);
+}
+
+// Copies the option file that was used into the run folder, replacing an
+// older copy; it may hold credentials, so the copy is private.
+bool copyOptionFile(const QString &runFolder)
+{
+    QFile source(DataFolder::optionFilePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << QStringLiteral("File does not exist: ") + DataFolder::optionFilePath();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    const QString target = runFolder + QStringLiteral("/ZELVO.conf");
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+        qWarning().noquote() << QStringLiteral("Cannot write ") + target;
+        return false;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- configuration step
+
+void Network::send_ConfigFileToKORTU(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "send_ConfigFileToKORTU", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for Send-Config failed";
+        // The page waits for the configuration step's end; tell it.
+        emit tcpConnectionFailed();
+        return;
+    }
+    QDir().mkpath(DataFolder::configs());
+    const QString own = DataFolder::path(QStringLiteral("/configs/ZELVO_KORTU.conf"));
+    const bool fetched = system.tukConfiguration.readConfigFile(own.toStdString());
+    if (QFileInfo::exists(own))
+        QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (device == KORTU_DEVICE && fetched) {
+        m_servicePath = true;
+        emit configToKORTUisSended();
+        return;
+    }
+    m_servicePath = false;
+    openKeyword(m_configSocket, device == KORTU_DEVICE ? m_kortuAddress : m_rtcmAddress);
+}
+
+// ---------------------------------------------------------------- start
+
+void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool flag_start_GUI, bool external_config,
+                                              bool newConfigAPIApproach, bool CAN_enabled, bool save_raw,
+                                              bool save_sol)
+{
+    Q_UNUSED(CAN_enabled)
+    m_startIndex = indexStartExecutable;
+    const QString optionFile = DataFolder::optionFilePath();
+    if (!QFileInfo::exists(optionFile)) {
+        qWarning().noquote() << QStringLiteral("File does not exist: ") + optionFile;
+        return;
+    }
+    KortuSystem system(kortuAddress().toStdString());
+    if (!m_servicePath && !newConfigAPIApproach) {
+        m_legacyStartCommand = QStringLiteral("STARTTUK:") + QString::number(indexStartExecutable) +
+                               QStringLiteral(":") + QStringLiteral("-tp,") + QStringLiteral("2");
+        m_startTookKeywordPath = true;
+        // The command leaves when the connection is up, which is after the
+        // mode below is set.
+        openKeyword(m_startSocket, m_kortuAddress, false);
+        out("Test setNavigationMode to UNMANAGED...");
+        say(system.tukConfiguration.setNavigationMode(TukConfiguration::UNMANAGED), " success\r\n", "failure\r\n");
+    } else {
+        m_startTookKeywordPath = false;
+        openKeyword(m_startSocket, m_kortuAddress, false);
+        QVariantHash inputs{{QStringLiteral("ip_kortu"), kortuAddress()},
+                            {QStringLiteral("config_path_string"), optionFile},
+                            {QStringLiteral("indexStartExecutable"), indexStartExecutable},
+                            {QStringLiteral("external_config"), external_config},
+                            {QStringLiteral("save_raw"), save_raw},
+                            {QStringLiteral("save_sol"), save_sol}};
+        inputs.insert(QLatin1String(Worker::kGoneProperty), QVariant::fromValue<Worker::GoneFlag>(m_gone));
+        startJob(&Worker::thread_TUK_attaching, inputs, [this](Worker *w) {
+            connect(w, &Worker::gotTUKOutput, this, &Network::attachedOutputTUK);
+            connect(w, &Worker::emitDatasetName, this, &Network::gotdatasetName);
+            connect(w, &Worker::emitSuccessStartTUK, this, &Network::gotSuccessStartTUK);
+        });
+    }
+    if (flag_start_GUI) {
+        const QString appDir =
+            m_options.applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.applicationDir;
+        m_monitorProcess->setWorkingDirectory(appDir);
+        m_monitorProcess->start(appDir + QStringLiteral("/bin/Zelvo_GUI.App"), QStringList());
+    }
+}
+
+// ---------------------------------------------------------------- stop
+
+int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_EnableAutostart,
+                                            bool newConfigAPIApproach, QString timestamp, bool flag_SaveRawData,
+                                            bool flag_SaveSolution, int output_type)
+{
+    // The stop waits with events processed; a second press meanwhile must
+    // not start a second stop inside the first.
+    if (m_stopBusy)
+        return 1;
+    m_stopBusy = true;
+    struct Release {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_stopBusy};
+
+    m_outputType = output_type;
+    KortuSystem system(kortuAddress().toStdString());
+    if (flag_GUI_is_active && m_monitorProcess->state() != QProcess::NotRunning) {
+        m_monitorProcess->terminate();
+        m_monitorProcess->waitForFinished(kMonitorStopWaitMs);
+    }
+    const bool saving = flag_SaveRawData || flag_SaveSolution;
+
+    if (!m_servicePath && !newConfigAPIApproach) {
+        // Keyword path: the run folder is named by the page's run stamp.
+        const bool usable = !timestamp.isEmpty() && isPlainName(timestamp);
+        if (!usable)
+            qWarning() << "Run stamp is not a plain folder name; nothing is saved";
+        const QString runFolder = DataFolder::runFolder(timestamp);
+        if (saving && usable) {
+            QDir().mkpath(runFolder);
+            copyOptionFile(runFolder);
+        }
+        gotdatasetName(timestamp);
+        sendKeyword(m_startSocket, QByteArrayLiteral("STOPTUK"));
+        m_startSocket->close();
+        if (saving && usable) {
+            const QString base = QStringLiteral("output_data/") + timestamp;
+            m_recordingList.clear();
+            if (flag_SaveRawData) {
+                for (const char *name : {"/LOGrover0.ubx", "/LOGrover1.ubx", "/LOGrover2.ubx", "/LOGvrs.osr",
+                                         "/LOGcan.ubx"})
+                    m_recordingList << base + QLatin1String(name);
+            }
+            if (flag_SaveSolution)
+                m_recordingList << base + QStringLiteral("/TUK_solution.bin");
+            finishRecording(false);  // a download still running from an earlier stop
+            m_recordingFolder = base;
+            openKeyword(m_recordingSocket, m_kortuAddress);
+        }
+    } else {
+        delay_ms(kStopSettleMs);
+        if (!system.tukConfiguration.stopTUK())
+            return -1;
+        const QString runFolder = DataFolder::outputData() + QLatin1Char('/') + m_datasetname;
+        if (saving) {
+            QDir().mkpath(runFolder);
+            copyOptionFile(runFolder);
+            if (!m_datasetname.isEmpty()) {
+                startJob(&Worker::thread_DataExchange,
+                         {{QStringLiteral("ip_kortu"), kortuAddress()},
+                          {QStringLiteral("outputdata_path_string"), runFolder},
+                          {QStringLiteral("save_raw"), flag_SaveRawData},
+                          {QStringLiteral("save_sol"), flag_SaveSolution},
+                          {QStringLiteral("datasetName"), m_datasetname}},
+                         [this](Worker *w) {
+                             connect(w, &Worker::emitSendPercentageRawExchange, this,
+                                     &Network::slotSendPercentageRawExchange);
+                             connect(w, &Worker::emitFinished, this, &Network::slotRawExchangeFinished);
+                         });
+            }
+        }
+    }
+
+    // Both paths: leave the module in the role and mode the user asked for.
+    std::string role;
+    system.roleConfiguration.getActiveRole(role);
+    std::cout << "Current intalled Role: " << role << "\r\n" << std::flush;
+    bool roleOk = true;
+    if (role == "RTCM") {
+        out("Set ActiveRole from RTCM to KORTU_WIZARD \r\n");
+        std::string wizardRole = "KORTU_WIZARD";
+        roleOk = system.roleConfiguration.ensureActiveRole(wizardRole);
+        say(roleOk, " success\r\n", "failure \r\n");
+    }
+    if (flag_EnableAutostart) {
+        out("Set navigation mode to Autostart\r\n");
+        const bool modeOk = system.tukConfiguration.setNavigationMode(navigationModeForStartIndex(m_startIndex));
+        const bool ntripOk = system.tukConfiguration.setNtripEnabled(true);
+        say(roleOk && modeOk && ntripOk, " success\r\n", "failure \r\n");
+    } else {
+        out("SetNavigationMode to UNMANAGED...");
+        say(system.tukConfiguration.setNavigationMode(TukConfiguration::UNMANAGED), " success\r\n", "failure\r\n");
+    }
     return 1;
 }
-void Network::attachedOutputTUK(QString) {}
-void Network::gotdatasetName(QString) {}
-void Network::gotSuccessStartTUK(bool) {}
-void Network::slotSendPercentageRawExchange(double) {}
-void Network::slotRawExchangeFinished(bool) {}
+
+// ---------------------------------------------------------------- result slots
+
+void Network::attachedOutputTUK(QString output)
+{
+    m_consoleOutputTUK = output;
+    emit consoleOutputTUK(m_consoleOutputTUK);
+}
+
+void Network::gotdatasetName(QString name)
+{
+    // The name becomes a folder and file names below "output_data".
+    if (!isPlainName(name)) {
+        qWarning() << "Dataset name from the module is not a plain name; ignored";
+        name.clear();
+    }
+    m_datasetname = name;
+    emit datasetNameNewApproach(m_datasetname);
+}
+
+void Network::gotSuccessStartTUK(bool success)
+{
+    m_b_success_StartTUK = success;
+    emit success_StartTUK(m_b_success_StartTUK);
+}
+
+void Network::slotSendPercentageRawExchange(double fraction)
+{
+    m_percentage_RawExchange = float(fraction);
+    emit sendPercentageRawExchange(m_percentage_RawExchange);
+}
+
+void Network::slotRawExchangeFinished(bool success)
+{
+    m_success_raw_trans = success;
+    emit transmission_RawData_completed(m_success_raw_trans);
+}

@@ -17,6 +17,7 @@ void Worker::registerMetaTypes()
     qRegisterMetaType<Network::zelvo_device_t>("Network::zelvo_device_t");
     qRegisterMetaType<Network::zelvo_CANsolution_msg_t>("Network::zelvo_CANsolution_msg_t");
     qRegisterMetaType<Worker::Job>("Worker::Job");
+    qRegisterMetaType<Worker::GoneFlag>("Worker::GoneFlag");
 }
 
 void Worker::start(void (Worker::*jobSlot)(), const QVariantHash &inputs,

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariantHash>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "jobtypes.h"
@@ -27,6 +29,10 @@ public:
     using Job = std::function<void(Worker &)>;
     // Name of the dynamic property that carries a Job.
     static constexpr const char *kJobProperty = "job";
+    // A flag the requester sets when it goes away; a job that repeats device
+    // calls (the attach loop) stops repeating then. Property "requester_gone".
+    using GoneFlag = std::shared_ptr<std::atomic<bool>>;
+    static constexpr const char *kGoneProperty = "requester_gone";
 
     Worker();
 
@@ -113,3 +119,4 @@ public slots:
 };
 
 Q_DECLARE_METATYPE(Worker::Job)
+Q_DECLARE_METATYPE(Worker::GoneFlag)

@@ -1,19 +1,153 @@
-// Jobs of a positioning run: start and attach, recording download, station
-// calibration.
+// Jobs of a positioning run through the remote-command service: start the
+// positioning software and relay its console, download a recording, and
+// calibrate a reference station.
 
 #include "worker.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
+
+#include "kortusystem.h"
+
+namespace {
+
+constexpr int kAttachRetryPauseMs = 1000;
+constexpr int kGoneCheckSliceMs = 50;
+
+TukConfiguration::recorder_mode_t recorderMode(bool raw, bool solution)
+{
+    if (raw && solution)
+        return TukConfiguration::ALL;
+    if (raw)
+        return TukConfiguration::RAW;
+    if (solution)
+        return TukConfiguration::SOLUTION;
+    return TukConfiguration::OFF;
+}
+
+bool requesterGone(const Worker::GoneFlag &gone)
+{
+    return (gone && gone->load()) || QCoreApplication::closingDown();
+}
+
+}  // namespace
+
 void Worker::thread_TUK_attaching()
 {
+    std::string dataset;
+    const std::string host = property("ip_kortu").toString().toStdString();
+    const std::string configPath = property("config_path_string").toString().toStdString();
+    const int index = property("indexStartExecutable").toInt();
+    const bool externalConfig = property("external_config").toBool();
+    const auto navigation = Network::navigationModeForStartIndex(index);
+    const auto recorder = recorderMode(property("save_raw").toBool(), property("save_sol").toBool());
+    const GoneFlag gone = property(kGoneProperty).value<GoneFlag>();
+    {
+        KortuSystem system(host);
+        TukConfiguration &tuk = system.tukConfiguration;
+        try {
+            tuk.setUseExternalConfig(externalConfig);
+        } catch (...) {
+            qDebug() << "Not supported function: setUseExternalConfig(bool externalConfig)";
+        }
+        auto start = [&] {
+            return externalConfig ? tuk.startTUK(configPath, navigation, recorder, true, dataset)
+                                  : tuk.startTUK(navigation, recorder, true, dataset);
+        };
+        bool started = start();
+        if (!started)
+            started = start();
+        emit emitDatasetName(QString::fromStdString(dataset));
+        emit emitSuccessStartTUK(started);
+
+        // Relay the console until an attach call ends successfully. A failed
+        // call is followed by a pause, so that a device that refuses at once
+        // does not keep this thread spinning, and the loop gives up once
+        // nobody is left to show the output.
+        for (;;) {
+            std::function<void()> abortHandle;
+            const bool attached =
+                tuk.attachToTUK([this](std::string message) { updateCallback_TUK(std::move(message)); }, &abortHandle);
+            abortHandle = nullptr;
+            if (attached || requesterGone(gone))
+                break;
+            for (int waited = 0; waited < kAttachRetryPauseMs && !requesterGone(gone); waited += kGoneCheckSliceMs)
+                QThread::msleep(kGoneCheckSliceMs);
+            if (requesterGone(gone))
+                break;
+        }
+    }
     emit finished();
 }
 
 void Worker::thread_DataExchange()
 {
+    const std::string host = property("ip_kortu").toString().toStdString();
+    const QString folder = property("outputdata_path_string").toString();
+    const QString name = property("datasetName").toString();
+    const bool raw = property("save_raw").toBool();
+    const bool solution = property("save_sol").toBool();
+    {
+        KortuSystem system(host);
+        struct Item {
+            const char *stream;
+            QString path;
+        };
+        const std::vector<Item> all = {
+            {"ARCHIVE", folder + QLatin1Char('/') + name + QStringLiteral(".zip")},
+            {"LOGrover0.ubx", folder + QStringLiteral("/LOGrover0.ubx")},
+            {"LOGrover1.ubx", folder + QStringLiteral("/LOGrover1.ubx")},
+            {"LOGrover2.ubx", folder + QStringLiteral("/LOGrover2.ubx")},
+            {"LOGvrs.osr", folder + QStringLiteral("/LOGvrs.osr")},
+            {"LOGcan.ubx", folder + QStringLiteral("/LOGcan.ubx")},
+            {"TUK_solution.bin", folder + QStringLiteral("/TUK_solution.bin")},
+        };
+        std::vector<Item> chosen;
+        if (raw)
+            chosen.insert(chosen.end(), all.begin(), all.begin() + 6);
+        if (solution)
+            chosen.push_back(all.back());
+        if (!chosen.empty()) {
+            // The name becomes a file name below the run folder.
+            const bool plain = !name.isEmpty() && Network::isPlainName(name);
+            bool allOk = plain;
+            double fraction = 0.0;
+            const double step = 1.0 / double(chosen.size());
+            for (const Item &item : chosen) {
+                if (plain)
+                    allOk = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
+                                                                     item.path.toStdString()) &&
+                            allOk;
+                fraction += step;
+                emit emitSendPercentageRawExchange(fraction);
+            }
+            emit emitFinished(allOk);
+        }
+    }
     emit finished();
 }
 
 void Worker::process_RTCM_Calibration()
 {
+    const std::string host = property("ip_kortu").toString().toStdString();
+    {
+        KortuSystem system(host);
+        if (!system.testConnection()) {
+            qDebug() << "TCP-connection for RTCM-Calibration failed";
+        } else {
+            const int epochs = property("epochs").toInt();
+            const double errorLevel = property("error_level").toDouble();
+            const bool fixed = property("b_fixed_mode").toBool();
+            const bool externalConfig = property("external_config").toBool();
+            system.tukConfiguration.setNtripEnabled(fixed);
+            system.tukConfiguration.rtcmCalibrate(
+                epochs, errorLevel, fixed, externalConfig,
+                [this](std::string message) { updateCallback_RTCMCalib(std::move(message)); });
+        }
+    }
     emit finished();
 }

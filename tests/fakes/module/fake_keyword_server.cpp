@@ -2,6 +2,7 @@
 
 #include "fake_module.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -355,46 +356,61 @@ bool FakeKeywordServer::sendFile(int fd, const std::string& path)
         closeMid = m_closeMidFile;
         inside = m_successInsideData;
     }
-    const uint64_t size = file.generated ? file.generatedSize : file.bytes.size();
-    // The embedded word goes right at the middle, written so that a read of
-    // the client ends with it.
-    const uint64_t embedAt = inside ? size / 2 : UINT64_MAX;
-    const uint64_t stopAt = closeMid ? size / 2 : UINT64_MAX;
-    std::string buf;
-    auto pause = [](int ms) {
-        if (ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const uint64_t dataSize = file.generated ? file.generatedSize : file.bytes.size();
+    // What goes out is one stream: the data (with the embedded word at its
+    // middle when asked for), then the end word; chunks cut through all of it.
+    const uint64_t embedAt = inside ? dataSize / 2 : UINT64_MAX;
+    const uint64_t embedded = inside ? sizeof kSuccess - 1 : 0;
+    const uint64_t total = dataSize + embedded + (sizeof kSuccess - 1);
+    const uint64_t stopAt = closeMid ? (dataSize + embedded) / 2 : UINT64_MAX;
+    // Byte i of the stream.
+    auto byteAt = [&](uint64_t i) -> char {
+        if (i >= embedAt && i < embedAt + embedded)
+            return kSuccess[i - embedAt];
+        const uint64_t d = i >= embedAt + embedded ? i - embedded : i;
+        if (d >= dataSize)
+            return kSuccess[d - dataSize];
+        return file.generated ? char(patternByte(d)) : file.bytes[size_t(d)];
     };
-    bool embedded = false;
-    for (uint64_t pos = 0;;) {
-        if (pos == stopAt)
-            return false;  // the connection closes in the middle of the file
-        if (!embedded && pos == embedAt) {
-            if (!sendAll(fd, kSuccess, sizeof kSuccess - 1))
-                return false;
-            embedded = true;
-            pause(kEmbeddedWordPauseMs);
+    std::string buf;
+    for (uint64_t pos = 0; pos < total;) {
+        uint64_t end = std::min<uint64_t>(total, pos + chunk);
+        int pause = pauseMs;
+        // A read of the client ends right after the embedded word.
+        if (embedded && pos < embedAt + embedded && end >= embedAt + embedded) {
+            end = embedAt + embedded;
+            pause = std::max(pause, kEmbeddedWordPauseMs);
         }
-        if (pos >= size)
-            break;
-        uint64_t end = std::min<uint64_t>(size, pos + chunk);
-        if (!embedded && embedAt > pos && embedAt < end)
-            end = embedAt;
         if (stopAt > pos && stopAt < end)
             end = stopAt;
         buf.resize(size_t(end - pos));
-        if (file.generated) {
-            for (uint64_t i = pos; i < end; ++i)
-                buf[size_t(i - pos)] = char(patternByte(i));
+        if (!embedded) {
+            // Fast path: the data part straight, then what there is of the end word.
+            const uint64_t dataEnd = std::min(end, dataSize);
+            if (pos < dataEnd) {
+                char* out = &buf[0];
+                if (file.generated) {
+                    for (uint64_t i = pos; i < dataEnd; ++i)
+                        *out++ = char(patternByte(i));
+                } else {
+                    std::memcpy(out, file.bytes.data() + pos, size_t(dataEnd - pos));
+                }
+            }
+            for (uint64_t i = std::max(pos, dataSize); i < end; ++i)
+                buf[size_t(i - pos)] = byteAt(i);
         } else {
-            buf.assign(file.bytes, size_t(pos), size_t(end - pos));
+            for (uint64_t i = pos; i < end; ++i)
+                buf[size_t(i - pos)] = byteAt(i);
         }
         if (!sendAll(fd, buf.data(), buf.size()))
             return false;
         pos = end;
-        pause(pauseMs);
+        if (pos == stopAt)
+            return false;  // the connection closes in the middle of the file
+        if (pause > 0 && pos < total)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
-    return sendAll(fd, kSuccess, sizeof kSuccess - 1);
+    return true;
 }
 
 void FakeKeywordServer::relay(int fd, const std::string& hostPort, std::string& /*pending*/, size_t /*index*/)

@@ -1,0 +1,331 @@
+// The controller's dialogues with the keyword command server: option-file
+// upload, legacy start replies (console, start log, throttling), and the
+// recording download with its end word, over real sockets against the fake.
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "recordingstream.h"
+#include "run_fixture.h"
+#include "worker.h"
+
+using runfix::dataFolder;
+using runfix::readFile;
+using runfix::writeFile;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+const char *const kAddress = "127.0.0.41";
+const QString kStamp = "20260102_1030";
+
+QByteArray patterned(int size, int seed)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed * 7) & 0xFF);
+    return b;
+}
+
+QString recordingEntry(const char *name)
+{
+    return "output_data/" + kStamp + "/" + name;
+}
+
+const char *const kKeywordFiles[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx",
+                                     "TUK_solution.bin"};
+
+}  // namespace
+
+class tst_NetworkKeyword : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<runfix::Module> m;
+
+private slots:
+    void initTestCase() { Worker::registerMetaTypes(); }
+
+    void init()
+    {
+        m = std::make_unique<runfix::Module>(kAddress);
+        QVERIFY(m->start());
+        QVERIFY(writeFile(dataFolder() + "/configs/ZELVO.conf", runfix::optionFileBytes()));
+    }
+
+    void cleanup()
+    {
+        m.reset();
+        QDir(dataFolder()).removeRecursively();
+    }
+
+    // ------------------------------------------------------------ end word
+
+    // The scanner alone, with the word split at every position.
+    void endWordScanner_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("ended");
+        const QByteArray word = "SUCCESS";
+        for (int p = 0; p <= 7; ++p) {
+            QTest::addRow("split at %d", p)
+                << QList<QByteArray>{"abc" + word.left(p), word.mid(p)} << QByteArray("abc") << true;
+        }
+        QTest::newRow("word inside data") << QList<QByteArray>{"ab" + word, "cd"} << "ab" + word + "cd" << false;
+        QTest::newRow("word split inside data")
+            << QList<QByteArray>{"abSUC", "CESScd", "SUCC", "ESS"} << "ab" + word + "cd" << true;
+        QTest::newRow("partial word then data") << QList<QByteArray>{"xSUCCES", "Sy"} << QByteArray("xSUCCESSy") << false;
+        QTest::newRow("repeated S") << QList<QByteArray>{"SS", "SUCCESS"} << QByteArray("SS") << true;
+    }
+    void endWordScanner()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QByteArray, data);
+        QFETCH(bool, ended);
+        RecordingStream stream;
+        QByteArray out;
+        for (const QByteArray &c : chunks)
+            out += stream.feed(c);
+        QCOMPARE(stream.endsWithWord(), ended);
+        if (!ended)
+            out += stream.takeHeld();
+        QCOMPARE(out, data);
+    }
+
+    // ------------------------------------------------------------ upload
+
+    // The service answers but cannot hand over the module's own option file:
+    // the option file goes up over the keyword server, byte for byte, with
+    // the size that was announced.
+    void uploadSendsRawBytes()
+    {
+        m->device.failCommand("Navigation.TUK.config.get");
+        auto network = m->network();
+        QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
+        network->send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.wait(kWaitMs));
+        const QByteArray bytes = runfix::optionFileBytes();
+        QCOMPARE(m->keywordCommands(), QStringList{"SENDCONFIG:" + QString::number(bytes.size())});
+        QCOMPARE(m->keyword->announcedConfigSize(), uint64_t(bytes.size()));
+        QCOMPARE(QByteArray::fromStdString(m->keyword->uploadedConfig()), bytes);
+    }
+
+    // The service hands over the module's own option file: the service path
+    // is taken at once and nothing goes to the keyword server.
+    void serviceFetchSkipsUpload()
+    {
+        m->device.modify([](fake::DeviceState &s) { s.optionFile = "# the module's own\n"; });
+        auto network = m->network();
+        QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
+        network->send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(readFile(dataFolder() + "/configs/ZELVO_KORTU.conf"), QByteArray("# the module's own\n"));
+        QCOMPARE(QFileInfo(dataFolder() + "/configs/ZELVO_KORTU.conf").permissions() & 0x0077, 0);
+        QTest::qWait(100);
+        QCOMPARE(m->keywordCommands(), QStringList());
+    }
+
+    // An unreachable service ends the step with tcpConnectionFailed rather
+    // than leaving the page waiting.
+    void unreachableServiceReported()
+    {
+        m.reset();  // nothing listens on the address any more
+        m = std::make_unique<runfix::Module>(kAddress);
+        QVERIFY(m->start(false, true));
+        auto network = m->network();
+        QSignalSpy failed(network.get(), &Network::tcpConnectionFailed);
+        QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
+        network->send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(failed.count() == 1 || failed.wait(kWaitMs));
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(m->keywordCommands(), QStringList());
+    }
+
+    // ------------------------------------------------------------ start replies
+
+    void startReplies_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("throttling");
+        QTest::addColumn<QString>("text");  // throttling text, or console text
+        QTest::newRow("0x0") << "throttled=0x0\n" << true << "";
+        QTest::newRow("0x1") << "throttled=0x1\n" << true << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n";
+        QTest::newRow("0x5") << "throttled=0x5\n" << true
+                             << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n";
+        QTest::newRow("0x7") << "throttled=0x7\n" << true
+                             << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n* ARM frequency capped\n"
+                                "* Currently Throttled\n";
+        QTest::newRow("0xF0") << "throttled=0xF0\n" << true << "";
+        QTest::newRow("no =") << "throttled 5\n" << true << "";
+        QTest::newRow("plain line") << "TUK is running\n" << false << "TUK is running";
+    }
+    void startReplies()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, throttling);
+        QFETCH(QString, text);
+        m->device.failCommand("Navigation.TUK.config.get");
+        m->keyword->setStartLines({"first line\n", line.toStdString(), "last line\n"});
+        auto network = m->network();
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        QSignalSpy throttled(network.get(), &Network::throttling_occured);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, true, true);
+        QTRY_COMPARE_WITH_TIMEOUT(console.count(), throttling ? 2 : 3, kWaitMs);
+        QCOMPARE(console.first().first().toString(), QString("first line"));
+        QCOMPARE(console.last().first().toString(), QString("last line"));
+        if (throttling) {
+            QCOMPARE(throttled.count(), 1);
+            QCOMPARE(throttled.first().first().toString(), text);
+            QCOMPARE(network->property("throttling_List").toString(), text);
+        } else {
+            QCOMPARE(throttled.count(), 0);
+            QCOMPARE(console.at(1).first().toString(), text);
+        }
+        // The start log holds the command and every line as it came.
+        QCOMPARE(QString::fromLatin1(readFile(dataFolder() + "/logs/log_TUK_output.txt")),
+                 "STARTTUK:4:-tp,2\nfirst line\n" + line + "last line\n");
+        QCOMPARE(m->keywordCommands(), QStringList{"STARTTUK:4:-tp,2"});
+        // The module was put into UNMANAGED before the command left.
+        QVERIFY(m->operations().contains("Navigation.setMode -mode UNMANAGED"));
+    }
+
+    // ------------------------------------------------------------ download
+
+    // The keyword stop downloads the files of the run in table order; the
+    // end word may be split anywhere, the files hold exactly the served
+    // bytes, and an older copy is replaced, not added to.
+    void download_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<bool>("solution");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<bool>("wordInside");
+        for (int p = 0; p <= 7; ++p)
+            QTest::addRow("solution, end word split at %d", p) << false << true << 50 << 50 + p << false;
+        QTest::newRow("six files") << true << true << 3000 << 1000 << false;
+        QTest::newRow("five raw files") << true << false << 700 << 4096 << false;
+        QTest::newRow("end word inside the data") << true << true << 2000 << 300 << true;
+        QTest::newRow("empty file") << false << true << 0 << 3 << false;
+    }
+    void download()
+    {
+        QFETCH(bool, raw);
+        QFETCH(bool, solution);
+        QFETCH(int, size);
+        QFETCH(int, chunk);
+        QFETCH(bool, wordInside);
+        QStringList entries;
+        for (const char *name : kKeywordFiles) {
+            const bool isSolution = QString(name) == "TUK_solution.bin";
+            if ((isSolution && solution) || (!isSolution && raw))
+                entries << recordingEntry(name);
+        }
+        for (int i = 0; i < entries.size(); ++i) {
+            m->keyword->setFile(entries[i].toStdString(), patterned(size + i, i).toStdString());
+            // An older, longer download of the same run.
+            QVERIFY(writeFile(dataFolder() + "/" + entries[i], QByteArray(size + 500, 'o')));
+        }
+        QVERIFY(writeFile(dataFolder() + "/output_data/" + kStamp + "/ZELVO.conf", "older copy"));
+        m->keyword->setChunkSize(size_t(chunk), 20);
+        m->keyword->setSuccessInsideData(wordInside);
+
+        auto network = m->network();
+        QSignalSpy fractions(network.get(), &Network::sendPercentageRawExchange);
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QSignalSpy names(network.get(), &Network::datasetNameNewApproach);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, raw, solution, 1), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(names.count(), 1);
+        QCOMPARE(names.first().first().toString(), kStamp);
+
+        // "STOPTUK" is dropped: this controller opened no start connection.
+        QStringList expected;
+        for (const QString &e : entries)
+            expected << "SENDRAWDATABACK:" + e;
+        QCOMPARE(m->keywordCommands(), expected);
+        QCOMPARE(fractions.count(), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            QCOMPARE(fractions.at(i).first().toFloat(), float(i + 1) / float(entries.size()));
+            QCOMPARE(readFile(dataFolder() + "/" + entries[i]),
+                     QByteArray::fromStdString(m->keyword->fileBytes(entries[i].toStdString())));
+        }
+        // The option file that was used replaces the older copy, privately.
+        const QString copy = dataFolder() + "/output_data/" + kStamp + "/ZELVO.conf";
+        QCOMPARE(readFile(copy), runfix::optionFileBytes());
+        QCOMPARE(QFileInfo(copy).permissions() & 0x0077, 0);
+    }
+
+    void downloadFailure_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("silent server") << true;
+        QTest::newRow("closed in the middle of a file") << false;
+    }
+    void downloadFailure()
+    {
+        QFETCH(bool, silent);
+        const QString entry = recordingEntry("TUK_solution.bin");
+        const QByteArray served = patterned(10000, 3);
+        m->keyword->setFile(entry.toStdString(), served.toStdString());
+        m->keyword->setChunkSize(1000, 5);
+        m->keyword->setSilent(silent);
+        m->keyword->setCloseMidFile(!silent);
+        auto network = m->network(500);
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), false);
+        QTest::qWait(100);
+        QCOMPARE(done.count(), 1);
+        // What arrived is on disk, and nothing else.
+        QCOMPARE(readFile(dataFolder() + "/" + entry), silent ? QByteArray() : served.left(served.size() / 2));
+    }
+
+    // Neither the upload nor the start or stop writes a credential of the
+    // option file to the debug log or standard output.
+    void secretsStayOutOfOutput()
+    {
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &msg) { messages << msg; });
+        fflush(stdout);
+        const int savedStdout = dup(1);
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        dup2(capture.handle(), 1);
+
+        m->device.failCommand("Navigation.TUK.config.get");
+        {
+            auto network = m->network();
+            QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
+            network->send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+            QVERIFY(sent.wait(kWaitMs));
+            network->start_Zelvo_TUKSoftware_OnKORTU(5, false, true, true, false, true, true);
+            QTest::qWait(300);
+            network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, kStamp, true, true, 0);
+            QTest::qWait(300);
+        }
+
+        fflush(stdout);
+        dup2(savedStdout, 1);
+        close(savedStdout);
+        qInstallMessageHandler(previous);
+        const QByteArray printed = capture.readAll();
+        QVERIFY(!printed.contains("s3cretPW"));
+        QVERIFY(!printed.contains("CasterUser"));
+        for (const QString &msg : messages) {
+            QVERIFY2(!msg.contains("s3cretPW") && !msg.contains("CasterUser"), qPrintable(msg));
+        }
+    }
+};
+
+QTEST_MAIN(tst_NetworkKeyword)
+#include "tst_network_keyword.moc"
