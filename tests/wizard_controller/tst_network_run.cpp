@@ -1,0 +1,305 @@
+// Start and stop of the positioning software through the controller, on the
+// keyword path and on the job path, against the fake module (service and
+// keyword server) on one loopback address; what reaches the device is checked
+// in order.
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "run_fixture.h"
+#include "worker.h"
+
+using runfix::dataFolder;
+using runfix::readFile;
+using runfix::writeFile;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+const char *const kAddress = "127.0.0.42";
+
+// The operations among `all` that start with one of `prefixes`, in order.
+QStringList only(const QStringList &all, const QStringList &prefixes)
+{
+    QStringList out;
+    for (const QString &op : all) {
+        for (const QString &p : prefixes) {
+            if (op.startsWith(p)) {
+                out << op;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class tst_NetworkRun : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<runfix::Module> m;
+
+    // Starts on the job path and waits for the start's report.
+    void startJobPath(Network &network, int index, bool raw, bool solution, bool gui = false)
+    {
+        QSignalSpy started(&network, &Network::success_StartTUK);
+        network.start_Zelvo_TUKSoftware_OnKORTU(index, gui, true, true, false, raw, solution);
+        QVERIFY(started.wait(kWaitMs));
+        QCOMPARE(started.first().first().toBool(), true);
+    }
+
+private slots:
+    void initTestCase() { Worker::registerMetaTypes(); }
+
+    void init()
+    {
+        m = std::make_unique<runfix::Module>(kAddress);
+        QVERIFY(m->start());
+        QVERIFY(writeFile(dataFolder() + "/configs/ZELVO.conf", runfix::optionFileBytes()));
+    }
+
+    void cleanup()
+    {
+        m.reset();
+        QDir(dataFolder()).removeRecursively();
+    }
+
+    // Older page flow on older module software: upload over the keyword
+    // server, "STARTTUK:", then "STOPTUK" and the six files in table order.
+    void keywordPath()
+    {
+        m->device.failCommand("Navigation.TUK.config.get");
+        const QString stamp = "20260103_0815";
+        auto network = m->network();
+        QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
+        network->send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.wait(kWaitMs));
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(6, true, false, false, true, true, true);
+        QVERIFY(console.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(m->monitorLog().contains("cwd:" + QDir(m->appDir.path()).canonicalPath()), kWaitMs);
+
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(true, false, false, stamp, true, true, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(m->monitorLog().contains("terminated"), kWaitMs);
+
+        const QString base = "SENDRAWDATABACK:output_data/" + stamp + "/";
+        const QStringList expected{"SENDCONFIG:" + QString::number(runfix::optionFileBytes().size()),
+                                   "STARTTUK:6:-tp,2",
+                                   "STOPTUK",
+                                   base + "LOGrover0.ubx",
+                                   base + "LOGrover1.ubx",
+                                   base + "LOGrover2.ubx",
+                                   base + "LOGvrs.osr",
+                                   base + "LOGcan.ubx",
+                                   base + "TUK_solution.bin"};
+        QCOMPARE(m->keywordCommands(), expected);
+        // The service set UNMANAGED before the start and again at the stop.
+        QCOMPARE(only(m->operations(), {"Navigation.setMode"}),
+                 QStringList({"Navigation.setMode -mode UNMANAGED", "Navigation.setMode -mode UNMANAGED"}));
+    }
+
+    // Older page flow, but the service hands over the module's option file:
+    // the start takes the job path although the page says otherwise.
+    void serviceFetchSelectsJobPath()
+    {
+        auto network = m->network();
+        QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
+        network->send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QCOMPARE(sent.count(), 1);
+        QSignalSpy started(network.get(), &Network::success_StartTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, false, true);
+        QVERIFY(started.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(m->keywordCommands(), QStringList{"DISABLEAUTOSTART"}, kWaitMs);
+        QVERIFY(m->operations().contains("Navigation.setMode -mode TUK_1D_RTCM"));
+    }
+
+    // Newer flow: the job starts the software with the modes of the page,
+    // relays the console, and the stop downloads the seven streams and puts
+    // the module back into the wizard role and the autostart mode.
+    void jobPath()
+    {
+        m->device.modify([](fake::DeviceState &s) {
+            s.role = "RTCM";
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+        });
+        auto network = m->network();
+        QSignalSpy names(network.get(), &Network::datasetNameNewApproach);
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        startJobPath(*network, 5, true, true, true);
+        QCOMPARE(names.count(), 1);
+        QCOMPARE(names.first().first().toString(), QString("dataset_1"));
+        QTRY_VERIFY_WITH_TIMEOUT(console.count() >= 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m->keywordCommands(), QStringList{"DISABLEAUTOSTART"}, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m->operations().contains("Navigation.attach"), kWaitMs);
+        QStringList startOps =
+            only(m->operations(), {"Navigation.TUK.properties", "Navigation.configNtripPolicy", "Navigation.TUK.config.set",
+                                   "Record.setMode", "Navigation.setMode", "Navigation.attach"});
+        QVERIFY2(startOps.size() >= 6, qPrintable(startOps.join(" | ")));
+        QCOMPARE(startOps.at(0), QString("Navigation.TUK.properties -set externalConfig -value true -index 0"));
+        QCOMPARE(startOps.at(2), "Navigation.TUK.config.set -rfile " + dataFolder() + "/configs/ZELVO.conf");
+        startOps.removeAt(2);
+        QCOMPARE(startOps.mid(1, 4),
+                 QStringList({"Navigation.configNtripPolicy -set AUTO", "Record.setMode -mode ALL",
+                              "Navigation.setMode -mode TUK_2D_RTCM", "Navigation.attach"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m->monitorLog().contains("args:"), kWaitMs);
+
+        m->module->clearRequests();
+        QSignalSpy fractions(network.get(), &Network::sendPercentageRawExchange);
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(true, true, true, "unused", true, true, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(fractions.count(), 7);
+        QVERIFY(m->monitorLog().contains("terminated"));
+
+        const QStringList ops = m->operations();
+        QStringList streams;
+        for (const QString &op : only(ops, {"Record.extractStream"}))
+            streams << op.section(' ', 4, 4);
+        QCOMPARE(streams, QStringList({"ARCHIVE", "LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr",
+                                       "LOGcan.ubx", "TUK_solution.bin"}));
+        QVERIFY(ops.contains("Role.install -name KORTU_WIZARD"));
+        QCOMPARE(m->device.state().navigationMode, std::string("TUK_2D_RTCM"));
+        QCOMPARE(m->device.state().ntripPolicy, std::string("AUTO"));
+
+        const QString run = dataFolder() + "/output_data/dataset_1";
+        QCOMPARE(readFile(run + "/dataset_1.zip"), QByteArray("archive of dataset_1"));
+        QCOMPARE(readFile(run + "/LOGcan.ubx"), QByteArray("LOGcan.ubx of dataset_1"));
+        QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
+        QCOMPARE(readFile(run + "/ZELVO.conf"), runfix::optionFileBytes());
+    }
+
+    void autostartModes_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("ntrip");
+        QTest::newRow("0, autostart") << 0 << true << "UNMANAGED" << "AUTO";
+        QTest::newRow("4, autostart") << 4 << true << "TUK_1D_RTCM" << "AUTO";
+        QTest::newRow("5, autostart") << 5 << true << "TUK_2D_RTCM" << "AUTO";
+        QTest::newRow("6, autostart") << 6 << true << "TUK_3D_RTCM" << "AUTO";
+        QTest::newRow("6, no autostart") << 6 << false << "UNMANAGED" << "OFF";
+    }
+    void autostartModes()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, autostart);
+        QFETCH(QString, mode);
+        QFETCH(QString, ntrip);
+        auto network = m->network();
+        startJobPath(*network, index, false, false);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, autostart, true, "", false, false, 0), 1);
+        QCOMPARE(QString::fromStdString(m->device.state().navigationMode), mode);
+        QCOMPARE(QString::fromStdString(m->device.state().ntripPolicy), ntrip);
+    }
+
+    // A second stop while the first waits inside its pause is ignored: the
+    // module is stopped once.
+    void secondStopIgnored()
+    {
+        auto network = m->network();
+        startJobPath(*network, 4, false, false);
+        m->module->clearRequests();
+        int second = 0;
+        QTimer::singleShot(50, network.get(), [&] {
+            second = network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", false, false, 0);
+        });
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", false, false, 0), 1);
+        QCOMPARE(second, 1);
+        QCOMPARE(only(m->operations(), {"Record.setMode"}), QStringList{"Record.setMode -mode OFF"});
+    }
+
+    // No dataset name: the option file is still kept, nothing is
+    // downloaded, the module still gets its role and mode back.
+    void stopWithoutDataset()
+    {
+        m->device.modify([](fake::DeviceState &s) { s.role = "RTCM"; });
+        auto network = m->network();
+        startJobPath(*network, 4, false, false);  // recorder off: no dataset
+        QCOMPARE(network->property("datasetname").toString(), QString());
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, true, 0), 1);
+        QCOMPARE(readFile(dataFolder() + "/output_data/ZELVO.conf"), runfix::optionFileBytes());
+        QVERIFY(m->operations().contains("Role.install -name KORTU_WIZARD"));
+        QTest::qWait(200);
+        QCOMPARE(only(m->operations(), {"Record.extractStream"}), QStringList());
+        QCOMPARE(done.count(), 0);
+    }
+
+    // The service cannot stop the software: -1, nothing copied or fetched,
+    // role and mode untouched.
+    void stopRefused()
+    {
+        auto network = m->network();
+        network->gotdatasetName("run1");
+        m->device.failCommand("Record.setMode");
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "", true, true, 0), -1);
+        QVERIFY(!QFile::exists(dataFolder() + "/output_data/run1/ZELVO.conf"));
+        QCOMPARE(only(m->operations(), {"Role.", "Record.extractStream"}), QStringList());
+    }
+
+    // Names from the module become folder and file names: only a plain name
+    // is taken.
+    void datasetNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("plain") << "dataset_7" << "dataset_7";
+        QTest::newRow("parent") << ".." << "";
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("slash") << "../escape" << "";
+        QTest::newRow("backslash") << "a\\b" << "";
+        QTest::newRow("too long for .zip") << QString(252, 'n') << "";
+        QTest::newRow("longest that fits") << QString(251, 'n') << QString(251, 'n');
+    }
+    void datasetNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, taken);
+        auto network = m->network();
+        QSignalSpy names(network.get(), &Network::datasetNameNewApproach);
+        network->gotdatasetName(name);
+        QCOMPARE(names.count(), 1);
+        QCOMPARE(names.first().first().toString(), taken);
+        QCOMPARE(network->property("datasetname").toString(), taken);
+    }
+
+    // A start without the option file starts nothing, not even the monitor.
+    void startWithoutOptionFile()
+    {
+        QFile::remove(dataFolder() + "/configs/ZELVO.conf");
+        auto network = m->network();
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, false, true, false, true, true);
+        QTest::qWait(300);
+        QCOMPARE(m->keywordCommands(), QStringList());
+        QCOMPARE(m->operations(), QStringList());
+        QCOMPARE(m->monitorLog(), QString("<missing>"));
+    }
+
+    // A page left while the attach job runs: the job gives up retrying and
+    // ends, and its thread goes away.
+    void attachEndsWhenPageGoes()
+    {
+        m->module->script("Navigation.attach", fake::Reply::fail("not running"));
+        auto network = m->network();
+        QSignalSpy started(network.get(), &Network::success_StartTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, true, false, false, false);
+        QVERIFY(started.wait(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(m->operations().count("Navigation.attach") >= 2, kWaitMs);
+        network.reset();
+        const int attaches = m->operations().count("Navigation.attach");
+        QTest::qWait(2500);
+        QVERIFY(m->operations().count("Navigation.attach") <= attaches + 1);
+    }
+};
+
+QTEST_MAIN(tst_NetworkRun)
+#include "tst_network_run.moc"

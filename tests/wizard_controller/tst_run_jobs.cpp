@@ -1,0 +1,291 @@
+// The positioning-run jobs called directly on the test thread against the
+// fake module, and one run on a real job thread.
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "kortusystem.h"
+#include "run_fixture.h"
+#include "worker.h"
+
+using runfix::readFile;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+const char *const kAddress = "127.0.0.43";
+const char *const kNowhere = "127.0.0.44";  // nothing listens here
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.first().toString();
+    return out;
+}
+
+}  // namespace
+
+class tst_RunJobs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<runfix::Module> m;
+    QTemporaryDir folder;
+
+    void attachInputs(Worker &w, int index, bool raw, bool solution)
+    {
+        w.setProperty("ip_kortu", QString(kAddress));
+        w.setProperty("config_path_string", folder.path() + "/ZELVO.conf");
+        w.setProperty("indexStartExecutable", index);
+        w.setProperty("external_config", false);
+        w.setProperty("save_raw", raw);
+        w.setProperty("save_sol", solution);
+    }
+
+    void downloadInputs(Worker &w, const QString &name, bool raw, bool solution)
+    {
+        w.setProperty("ip_kortu", QString(kAddress));
+        w.setProperty("outputdata_path_string", folder.path());
+        w.setProperty("datasetName", name);
+        w.setProperty("save_raw", raw);
+        w.setProperty("save_sol", solution);
+    }
+
+    QString makeDataset()
+    {
+        std::string name;
+        KortuSystem system(kAddress);
+        system.tukConfiguration.setRecorderMode(TukConfiguration::ALL, name);
+        m->module->clearRequests();
+        return QString::fromStdString(name);
+    }
+
+private slots:
+    void initTestCase() { Worker::registerMetaTypes(); }
+
+    void init()
+    {
+        m = std::make_unique<runfix::Module>(kAddress);
+        QVERIFY(m->start(true, false));
+    }
+
+    void cleanup() { m.reset(); }
+
+    void attachModes_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<bool>("solution");
+        QTest::addColumn<QString>("navigation");
+        QTest::addColumn<QString>("recorder");
+        QTest::newRow("7, solution only") << 7 << false << true << "UNMANAGED" << "SOLUTION";
+        QTest::newRow("4, raw only") << 4 << true << false << "TUK_1D_RTCM" << "RAW";
+        QTest::newRow("6, both") << 6 << true << true << "TUK_3D_RTCM" << "ALL";
+        QTest::newRow("5, none") << 5 << false << false << "TUK_2D_RTCM" << "OFF";
+    }
+    void attachModes()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, raw);
+        QFETCH(bool, solution);
+        QFETCH(QString, navigation);
+        QFETCH(QString, recorder);
+        Worker w;
+        attachInputs(w, index, raw, solution);
+        QSignalSpy success(&w, &Worker::emitSuccessStartTUK);
+        QSignalSpy finished(&w, &Worker::finished);
+        w.thread_TUK_attaching();
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(success.first().first().toBool(), true);
+        QCOMPARE(finished.count(), 1);
+        const QStringList ops = m->operations();
+        QVERIFY(ops.contains("Record.setMode -mode " + recorder));
+        QVERIFY(ops.contains("Navigation.setMode -mode " + navigation));
+    }
+
+    // The first start fails and is rolled back, the second succeeds: the
+    // job reports success and the second dataset. Output of the attach is
+    // relayed chunk by chunk, and failed attaches are repeated until one
+    // succeeds.
+    void startRetryAndAttachLoop()
+    {
+        m->module->scriptOnce("Navigation.setMode", fake::Reply::fail("busy"));
+        m->module->scriptOnce("Navigation.attach", fake::Reply::fail("not running"));
+        m->module->scriptOnce("Navigation.attach", fake::Reply::fail("not running"));
+        m->device.modify([](fake::DeviceState &s) { s.attachOutput = {"TUK started\n", "epoch 1\n"}; });
+        Worker w;
+        attachInputs(w, 5, true, true);
+        QStringList order;
+        connect(&w, &Worker::emitDatasetName, [&](QString n) { order << "name " + n; });
+        connect(&w, &Worker::emitSuccessStartTUK, [&](bool ok) { order << QString("success %1").arg(ok); });
+        connect(&w, &Worker::gotTUKOutput, [&](QString t) { order << "out " + t; });
+        connect(&w, &Worker::finished, [&] { order << "finished"; });
+        w.thread_TUK_attaching();
+        // The output comes in the chunks the command client hands over.
+        QVERIFY(order.size() >= 4);
+        QCOMPARE(order.mid(0, 2), QStringList({"name dataset_2", "success 1"}));
+        QCOMPARE(order.last(), QString("finished"));
+        QCOMPARE(order.mid(2, order.size() - 3).join("").remove("out "), QString("TUK started\nepoch 1\n"));
+        QCOMPARE(m->operations().count("Navigation.attach"), 3);
+    }
+
+    // Nobody left to show the console: a failed attach is not repeated.
+    void attachLoopEndsWithRequester()
+    {
+        m->module->script("Navigation.attach", fake::Reply::fail("not running"));
+        Worker w;
+        attachInputs(w, 4, false, false);
+        auto gone = std::make_shared<std::atomic<bool>>(true);
+        w.setProperty(Worker::kGoneProperty, QVariant::fromValue<Worker::GoneFlag>(gone));
+        QSignalSpy finished(&w, &Worker::finished);
+        w.thread_TUK_attaching();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(m->operations().count("Navigation.attach"), 1);
+    }
+
+    void download_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<bool>("solution");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("both") << true << true
+                              << QStringList{"<name>.zip", "LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                             "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"};
+        QTest::newRow("raw") << true << false
+                             << QStringList{"<name>.zip", "LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                            "LOGvrs.osr", "LOGcan.ubx"};
+        QTest::newRow("solution") << false << true << QStringList{"TUK_solution.bin"};
+        QTest::newRow("neither") << false << false << QStringList{};
+    }
+    void download()
+    {
+        QFETCH(bool, raw);
+        QFETCH(bool, solution);
+        QFETCH(QStringList, files);
+        const QString name = makeDataset();
+        Worker w;
+        downloadInputs(w, name, raw, solution);
+        QSignalSpy fractions(&w, &Worker::emitSendPercentageRawExchange);
+        QSignalSpy result(&w, &Worker::emitFinished);
+        QSignalSpy finished(&w, &Worker::finished);
+        w.thread_DataExchange();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(fractions.count(), files.size());
+        double sum = 0.0;
+        for (int i = 0; i < files.size(); ++i) {
+            sum += 1.0 / double(files.size());
+            QCOMPARE(fractions.at(i).first().toDouble(), sum);  // exact: the same running sum
+            QString file = files.at(i);
+            const QString stream = file == "<name>.zip" ? "archive" : file;
+            file.replace("<name>", name);
+            QCOMPARE(readFile(folder.path() + "/" + file), (stream + " of " + name).toUtf8());
+        }
+        if (files.isEmpty()) {
+            QCOMPARE(result.count(), 0);
+        } else {
+            QCOMPARE(result.count(), 1);
+            QCOMPARE(result.first().first().toBool(), true);
+        }
+    }
+
+    // One stream fails: every progress value still comes, the result is false.
+    void downloadOneFails()
+    {
+        const QString name = makeDataset();
+        m->module->setHandler([this](const fake::Request &r) {
+            if (r.operation() == "Record.extractStream" && r.option("-stream") == "LOGcan.ubx")
+                return fake::Reply::fail("stream damaged");
+            return m->device.handle(r);
+        });
+        Worker w;
+        downloadInputs(w, name, true, true);
+        QSignalSpy fractions(&w, &Worker::emitSendPercentageRawExchange);
+        QSignalSpy result(&w, &Worker::emitFinished);
+        w.thread_DataExchange();
+        QCOMPARE(fractions.count(), 7);
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(result.first().first().toBool(), false);
+        QCOMPARE(readFile(folder.path() + "/TUK_solution.bin"), ("TUK_solution.bin of " + name).toUtf8());
+    }
+
+    // A dataset name that is not one plain name fetches nothing.
+    void downloadRefusesPathNames()
+    {
+        Worker w;
+        downloadInputs(w, "../escape", true, false);
+        QSignalSpy result(&w, &Worker::emitFinished);
+        w.thread_DataExchange();
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(result.first().first().toBool(), false);
+        QCOMPARE(m->operations().filter("Record.extractStream"), QStringList());
+    }
+
+    void calibration_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QStringList>("outputs");
+        QTest::newRow("mode 1") << kAddress << true << QStringList{"calibrating 360 epochs\n", "noise 1\n"};
+        QTest::newRow("mode 2") << kAddress << false << QStringList{"calibrating 180 epochs\n", "noise 5\n"};
+        QTest::newRow("unreachable") << kNowhere << true << QStringList{};
+    }
+    void calibration()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, fixed);
+        QFETCH(QStringList, outputs);
+        Worker w;
+        w.setProperty("ip_kortu", address);
+        w.setProperty("epochs", fixed ? 360 : 180);
+        w.setProperty("error_level", fixed ? 1.0 : 5.0);
+        w.setProperty("b_fixed_mode", fixed);
+        w.setProperty("external_config", false);
+        QSignalSpy output(&w, &Worker::gotUpdateOutput);
+        QSignalSpy finished(&w, &Worker::finished);
+        w.process_RTCM_Calibration();
+        // Every chunk relayed; the device's output and error text may interleave.
+        const QString got = texts(output).join("");
+        QCOMPARE(got.size(), outputs.join("").size());
+        for (const QString &line : outputs)
+            QVERIFY2(got.contains(line), qPrintable(got));
+        QCOMPARE(finished.count(), 1);
+        if (!outputs.isEmpty())
+            QCOMPARE(m->device.state().ntripPolicy, std::string(fixed ? "AUTO" : "OFF"));
+    }
+
+    // On a real job thread: results arrive queued, then thread and worker go.
+    void lifecycleOnThread()
+    {
+        const QString name = makeDataset();
+        QList<double> fractions;
+        bool result = false;
+        int ended = 0;
+        QPointer<Worker> worker;
+        QPointer<QThread> thread;
+        Worker::start(&Worker::thread_DataExchange,
+                      {{"ip_kortu", QString(kAddress)},
+                       {"outputdata_path_string", folder.path()},
+                       {"datasetName", name},
+                       {"save_raw", false},
+                       {"save_sol", true}},
+                      [&](Worker *w) {
+                          worker = w;
+                          thread = w->thread();
+                          connect(w, &Worker::emitSendPercentageRawExchange, this,
+                                  [&](double f) { fractions << f; });
+                          connect(w, &Worker::emitFinished, this, [&](bool ok) { result = ok; });
+                          connect(w, &Worker::finished, this, [&] { ++ended; });
+                      });
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, kWaitMs);
+        QCOMPARE(fractions, QList<double>{1.0});
+        QCOMPARE(result, true);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), kWaitMs);
+    }
+};
+
+QTEST_MAIN(tst_RunJobs)
+#include "tst_run_jobs.moc"
