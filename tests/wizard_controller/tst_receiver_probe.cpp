@@ -3,12 +3,25 @@
 
 #include <QTest>
 
+#include "fake_keyword_server.h"
 #include "receiverprobe.h"
-#include "ubx_probe_bytes.h"
 
 namespace
 {
 const QByteArray kSerial = QByteArray::fromHex("0a1b2c3d4e5f60718293a4");
+
+QByteArray serialMessage(const QByteArray &serial)
+{
+    return QByteArray::fromStdString(fake::ubxSerialMessage(serial.toStdString()));
+}
+QByteArray monHwMessage(quint16 agc)
+{
+    return QByteArray::fromStdString(fake::ubxMonHwMessage(agc));
+}
+QString serialText(const QByteArray &serial)
+{
+    return QString::fromLatin1(serial.toHex());
+}
 } // namespace
 
 class tst_ReceiverProbe : public QObject
@@ -20,14 +33,14 @@ private slots:
     // both messages are found whatever the cut.
     void splitAnywhere()
     {
-        const QByteArray stream = QByteArray("\x00\x13junk", 6) + probebytes::serialMessage(kSerial) +
-                                  QByteArray("\xB5\x62\x01", 3) + probebytes::monHwMessage(7499);
+        const QByteArray stream = QByteArray("\x00\x13junk", 6) + serialMessage(kSerial) +
+                                  QByteArray("\xB5\x62\x01", 3) + monHwMessage(7499);
         for (int cut = 0; cut <= stream.size(); ++cut) {
             ReceiverProbeScanner scanner;
             scanner.feed(stream.left(cut));
             scanner.feed(stream.mid(cut));
             QVERIFY2(scanner.complete(), qPrintable(QString::number(cut)));
-            QCOMPARE(scanner.serialNumber(), probebytes::serialText(kSerial));
+            QCOMPARE(scanner.serialNumber(), serialText(kSerial));
             QCOMPARE(scanner.agc(), quint16(7499));
         }
     }
@@ -35,7 +48,7 @@ private slots:
     // A stream fed one byte at a time.
     void byteByByte()
     {
-        const QByteArray stream = probebytes::monHwMessage(7500) + probebytes::serialMessage(kSerial);
+        const QByteArray stream = monHwMessage(7500) + serialMessage(kSerial);
         ReceiverProbeScanner scanner;
         for (char c : stream) {
             scanner.feed(QByteArray(1, c));
@@ -64,7 +77,7 @@ private slots:
     void resetDropsCarry()
     {
         const QByteArray other = QByteArray::fromHex("ffeeddccbbaa9988776655");
-        const QByteArray first = probebytes::serialMessage(kSerial);
+        const QByteArray first = serialMessage(kSerial);
         ReceiverProbeScanner scanner;
         scanner.feed(first.left(10));
         scanner.reset();
@@ -72,8 +85,8 @@ private slots:
         // receiver's bytes as its serial number.
         scanner.feed(QByteArray(9, '\x07'));
         QVERIFY(!scanner.hasSerialNumber());
-        scanner.feed(probebytes::serialMessage(other));
-        QCOMPARE(scanner.serialNumber(), probebytes::serialText(other));
+        scanner.feed(serialMessage(other));
+        QCOMPARE(scanner.serialNumber(), serialText(other));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "devicewait.h"
+#include "network.h"
 #include "roles_support.h"
 #include "worker.h"
 
@@ -49,6 +50,59 @@ private slots:
     void cleanupTestCase() { f.reset(); }
     void init() { f->reset(); }
 
+    void version_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        const QString fifty(50, QLatin1Char('v'));
+        QTest::newRow("50 characters") << fifty << fifty;
+        QTest::newRow("51 characters") << fifty + QLatin1Char('v') << QStringLiteral("N/A");
+        QTest::newRow("lower-case error") << QStringLiteral("error") << QStringLiteral("error");
+        QTest::newRow("ERROR") << QStringLiteral("ERROR") << QStringLiteral("N/A");
+        QTest::newRow("non-Latin-1") << QString::fromUtf8("4.2.1-日本") << QString::fromUtf8("4.2.1-日本");
+    }
+    void version()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        f->device.modify([&](fake::DeviceState &s) {
+            s.versions["TUK_1D_RTCM"] = reply.toStdString();
+            s.navigationMode = "TUK_2D_RTCM";
+        });
+        auto w = worker();
+        QSignalSpy out(w.get(), &Worker::gotTUKVersionOutput);
+        QSignalSpy done(w.get(), &Worker::finished);
+        roles::runJob(*w, &Worker::get_TUKversion);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out.at(0).at(0).toString(), shown);
+        QCOMPARE(out.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: TUK_2D_RTCM)"));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(f->requestsOf("version").at(0).option("-component"), std::string("TUK_1D_RTCM"));
+    }
+
+    void navigationModeUnreadable()
+    {
+        f->device.failCommand("Navigation.getMode");
+        auto w = worker();
+        QSignalSpy version(w.get(), &Worker::gotTUKVersionOutput);
+        QSignalSpy station(w.get(), &Worker::gotRTCMConnection);
+        roles::runJob(*w, &Worker::get_TUKversion);
+        roles::runJob(*w, &Worker::get_RTCMConn);
+        QCOMPARE(version.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
+        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
+    }
+
+    void stationNavigationMode()
+    {
+        f->device.makeStation();
+        auto w = worker();
+        QSignalSpy station(w.get(), &Worker::gotRTCMConnection);
+        roles::runJob(*w, &Worker::get_RTCMConn);
+        QCOMPARE(station.size(), 1);
+        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: RTCM_NTRIP)"));
+        QCOMPARE(f->requestsOf("version").size(), size_t(0)); // no version is asked of a station
+    }
+
     // A device that does not answer: the job's own debug line, its failure
     // signal where it has one, finished, and nothing else.
     void unreachable_data()
@@ -57,6 +111,13 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("emitted");
         const QStringList justFinished{"finished"};
+        QTest::newRow("version") << Slot(&Worker::get_TUKversion) << "TCP connection failed"
+                                 << QStringList{"finished", "tcpconnectionTUKVersionFailed"};
+        QTest::newRow("station") << Slot(&Worker::get_RTCMConn) << "TCP connection to RTCM failed"
+                                 << QStringList{"finished", "tcpconnectionRTCMFailed"};
+        QTest::newRow("stream information")
+            << Slot(&Worker::process_GetConnectionInfo)
+            << "TCP-connection for process_GetConnectionInfo() failed" << justFinished;
         QTest::newRow("LTE status") << Slot(&Worker::process_getting_4GStatus)
                                     << "TCP-connection for 4G-Status failed" << justFinished;
         QTest::newRow("LTE settings") << Slot(&Worker::process_set_4GSim_Config)
@@ -92,6 +153,61 @@ private slots:
         const QStringList names = roles::emittedSignals(*w, [&] { roles::runJob(*w, slot); });
         QCOMPARE(names, emitted);
         QCOMPARE(log.lines(), QStringList{line});
+    }
+
+    // Up to three receivers are read; a count of 0 or less reads none, and a
+    // receiver the module refuses stays in its initial state.
+    void connectionInfo_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QList<bool>>("filled");
+        QTest::newRow("0") << 0 << 0 << QList<bool>{false, false, false};
+        QTest::newRow("-1") << -1 << 0 << QList<bool>{false, false, false};
+        QTest::newRow("2") << 2 << 0 << QList<bool>{true, true, false};
+        QTest::newRow("5") << 5 << 0 << QList<bool>{true, true, true};
+        QTest::newRow("receiver 2 of 3 refused") << 3 << 2 << QList<bool>{true, false, true};
+    }
+    void connectionInfo()
+    {
+        QFETCH(int, count);
+        QFETCH(int, refused);
+        QFETCH(QList<bool>, filled);
+        if (refused)
+            f->device.failPropertyIndex(refused);
+        f->device.setProperty("satellitesVisible", 1, "7 sats");
+        f->device.setProperty("dataReceived", 2, "yes");
+        auto w = worker();
+        w->setProperty("countAntennas", count);
+        QSignalSpy info(w.get(), &Worker::finished_GetConnectionInfo);
+        roles::DebugLines log;
+        roles::runJob(*w, &Worker::process_GetConnectionInfo);
+        QCOMPARE(info.size(), 1);
+        for (int k = 0; k < 3; ++k) {
+            const auto r = info.at(0).at(k).value<Network::TukStreamInfoWizard>();
+            if (!filled.at(k)) {
+                QCOMPARE(r.tukId, 0);
+                QCOMPARE(r.serialNumber, std::string());
+                QCOMPARE(r.designator, std::string());
+                QCOMPARE(r.dataReceived, false);
+                QCOMPARE(r.satellitesVisible, 0);
+                continue;
+            }
+            QCOMPARE(r.tukId, k);
+            QCOMPARE(r.designator, "rcv" + std::to_string(k + 1));
+            QCOMPARE(r.serialNumber, "SN-000" + std::to_string(k + 1));
+            QCOMPARE(r.stream, "/dev/ttyRCV" + std::to_string(k + 1));
+            QCOMPARE(r.inputFormat, std::string("UBX"));
+            QCOMPARE(r.inputType, std::string(k == 0 ? "rover" : "aux"));
+            QCOMPARE(r.dataReceived, k != 1); // "yes" is not "true"
+            QCOMPARE(r.antennaStatus, std::string("OK"));
+            QCOMPARE(r.satellitesVisible, k == 0 ? 7 : 21 + k);
+            QCOMPARE(r.antennaPos, std::string(k == 0 ? "front" : "rear"));
+        }
+        QCOMPARE(log.lines().count(QStringLiteral("Not supported function: getConnectionInfoTukId()")),
+                 refused ? 1 : 0);
+        f->device.setProperty("satellitesVisible", 1, "21");
+        f->device.setProperty("dataReceived", 2, "true");
     }
 
     void lteJobs()

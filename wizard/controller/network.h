@@ -22,6 +22,7 @@
 #include <string>
 
 #include "jobtypes.h"
+#include "receiverprobe.h"
 #include "networkconfiguration.h"
 #include "recordingstream.h"
 #include "tukconfiguration.h"
@@ -454,6 +455,14 @@ private slots:
     void read_Response_KORTUModule_for_AntennaInfo();
     void timeout_KORTU_Antenna_provement();
 
+    // ---- network: the access-point toggle's command once its connection stands
+    void connected_to_KORTU_for_WiFiStatus();
+
+    // ---- calibration: the station's command service restarts once the raw
+    // logs' download has ended (or could not start)
+    void restartStationAfterDownload();
+    void stationDownloadLinkFailed();
+
 protected:
     // ---- shared helpers for every role
 
@@ -529,6 +538,7 @@ private:
     quint16 m_agcValue = 0;
     QByteArray m_serialHeader;  // B5 62 02 FA
     QByteArray m_monHwHeader;   // B5 62 0A 09
+    ReceiverProbeScanner m_probeScanner;
     QList<QString> m_KORTU_IP_Port_List;
     QString m_SerialNumber;
     QString m_Status;
@@ -543,7 +553,8 @@ private:
     bool m_satellitesVisible1 = true, m_satellitesVisible2 = true, m_satellitesVisible3 = true;
 
     // ---- network (Wi-Fi, Ethernet)
-    QTcpSocket *m_wifiStatusSocket = nullptr;  // nothing opens it
+    QTcpSocket *m_wifiStatusSocket = nullptr;  // opened by the access-point toggle
+    QByteArray m_pendingApCommand;             // sent once that connection stands
     QList<QString> m_wifiList;
     QList<QString> m_knownwifiList;
     QString m_WiFiconnectedSSID;
@@ -578,9 +589,11 @@ private:
     QString m_CAN_status;
     QString m_CAN_overview;
     QString m_throttling_List;
+    bool m_statusJobRunning = false;  // a system-status job of this controller runs
 
     // ---- CAN
     quint64 m_canSolutionMask = 0;  // mirror of the module's solution mask
+    bool m_canSolutionMaskRead = false;  // the mirror holds a mask read from the module
     quint64 m_enabledPackets = 0;
     QString m_canAddressOffset;
     uint m_solution_rate = 0;
@@ -605,8 +618,14 @@ private:
     QList<QString> m_KortuOdoFrontBodyDimXYZ;
 
     // ---- calibration, updates
+    // The monitor program "./bin/Zelvo_GUI.App", started in and from the
+    // application directory; terminated with the calibration's stop.
+    void startMonitorProgram();
+    void stopMonitorProgram();
+    void restartStationCommandService();
     QString m_consoleOutputUpdate_KORTU;
     QString m_consoleOutputUpdate_RTCM;
+    bool m_restartStationAfterDownload = false;
 };
 
 Q_DECLARE_METATYPE(Network::TukStreamInfoWizard)

@@ -100,6 +100,7 @@ public slots:
     void process_GetCANBusConfiguration();
     void process_GetCANSolutionConfiguration();
     void process_GetSystemStatus();
+    void process_GetConnectionInfo();
     void process_update_KORTU();
 
     // Version and station checks of the status line (worker_version.cpp).

@@ -4,6 +4,7 @@
 
 #include "devicewait.h"
 #include "kortusystem.h"
+#include "network.h"
 #include "worker.h"
 
 #include <QLoggingCategory>
@@ -168,6 +169,36 @@ void Worker::process_GetSystemStatus()
         int throttled = 0;
         system.sysCommands.getThrottled(throttled);
         emit finished_Get_Throttled(throttled);
+    }
+    emit finished();
+}
+
+void Worker::process_GetConnectionInfo()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    if (reachable(system, "TCP-connection for process_GetConnectionInfo() failed")) {
+        const int count = property("countAntennas").toInt();
+        Network::TukStreamInfoWizard receivers[3];
+        for (int k = 1; k <= 3 && k <= count; ++k) {
+            TukStreamInfo stream;
+            try {
+                stream = system.tukConfiguration.getConnectionInfoTukId(k);
+            } catch (...) {
+                qCDebug(lcJobs).noquote() << "Not supported function: getConnectionInfoTukId()";
+            }
+            Network::TukStreamInfoWizard &r = receivers[k - 1];
+            stream.tukId.read(r.tukId);
+            r.designator = stream.designator.getString();
+            r.serialNumber = stream.serialNumber.getString();
+            r.stream = stream.stream.getString();
+            r.inputFormat = stream.format.getString();
+            r.inputType = stream.type.getString();
+            r.dataReceived = stream.dataReceived.getString() == "true";
+            r.antennaStatus = stream.antennaStatus.getString();
+            stream.satellitesVisible.read(r.satellitesVisible);
+            r.antennaPos = stream.antennaPos.getString();
+        }
+        emit finished_GetConnectionInfo(receivers[0], receivers[1], receivers[2]);
     }
     emit finished();
 }

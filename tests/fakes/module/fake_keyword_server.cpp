@@ -428,8 +428,17 @@ void FakeKeywordServer::relay(int fd, const std::string& hostPort, std::string& 
         bytes += ubxSerialMessage(receiver.serial);
     if (receiver.sendMonHw)
         bytes += ubxMonHwMessage(receiver.agc);
-    if (!bytes.empty())
-        sendAll(fd, bytes.data(), bytes.size());
+    if (receiver.pieceBytes == 0) {
+        if (!bytes.empty())
+            sendAll(fd, bytes.data(), bytes.size());
+        return;
+    }
+    for (size_t at = 0; at < bytes.size(); at += receiver.pieceBytes) {
+        if (!sendAll(fd, bytes.data() + at, std::min(receiver.pieceBytes, bytes.size() - at)))
+            return;
+        if (receiver.piecePauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(receiver.piecePauseMs));
+    }
 }
 
 void FakeKeywordServer::serve(int fd, size_t index)
@@ -525,6 +534,15 @@ void FakeKeywordServer::serve(int fd, size_t index)
                 relayTarget = argument;
                 relay(fd, relayTarget, pending, index);
             } else if (word == "STOP") {
+                std::string tail;
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    auto it = m_receivers.find(relayTarget);
+                    if (it != m_receivers.end())
+                        tail = it->second.afterStop;
+                }
+                if (!tail.empty())
+                    sendAll(fd, tail.data(), tail.size());
                 relayTarget.clear();
             }
         }

@@ -47,6 +47,12 @@ struct FakeReceiver {
     uint16_t agc = 3000;
     bool sendSerial = true;
     bool sendMonHw = true;
+    // The relay's writes in pieces of this many bytes (0: whole messages),
+    // with a pause after each, so that messages arrive split.
+    size_t pieceBytes = 0;
+    int piecePauseMs = 0;
+    // Bytes still sent after "STOP": the end of a relay already on its way.
+    std::string afterStop;
 };
 
 // UBX frames as a receiver sends them (sync, class, id, length, payload, checksum).

@@ -1,0 +1,182 @@
+// Station calibration, its stop with the raw-log download and the restart of
+// the station's command service, and the updates, through the controller
+// against the fake module (and the fake keyword server for the download).
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "network.h"
+#include "roles_support.h"
+#include "worker.h"
+
+namespace
+{
+
+const std::string kAddress = "127.0.114.50";
+const QString kNowhere = QStringLiteral("127.0.114.245");
+constexpr int kWaitMs = 15000;
+
+} // namespace
+
+class tst_NetworkCalibration : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<roles::Device> f;
+    QTemporaryDir m_appDir;
+
+    std::unique_ptr<Network> controller(const QString &address = QString())
+    {
+        NetworkOptions options;
+        options.applicationDir = m_appDir.path();
+        auto n = std::make_unique<Network>(options);
+        n->set_KORTU_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        n->set_RTCM_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        return n;
+    }
+    QString monitorLog() const
+    {
+        QFile log(m_appDir.filePath(QStringLiteral("monitor.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Worker::registerMetaTypes();
+        f = std::make_unique<roles::Device>(kAddress);
+        QVERIFY(f->started());
+        f->device.makeStation();
+        // The monitor stand-in in the application folder.
+        QVERIFY(QDir(m_appDir.path()).mkpath(QStringLiteral("bin")));
+        const QString stub =
+            qEnvironmentVariable("ZELVO_SOURCE_DIR") + QStringLiteral("/tests/fakes/stubs/monitor_stub.sh");
+        const QString target = m_appDir.filePath(QStringLiteral("bin/Zelvo_GUI.App"));
+        QVERIFY(QFile::copy(stub, target));
+        QVERIFY(QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner));
+    }
+    void cleanupTestCase() { f.reset(); }
+    void init()
+    {
+        f->reset();
+        QFile::remove(m_appDir.filePath(QStringLiteral("monitor.log")));
+    }
+
+    // The monitor starts first and in every case; a wrong mode or an
+    // unreachable station start no job.
+    void calibrationRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("mode 3") << 3 << true << "WRONG INPUT OF RTCM CALIBRATION MODE!";
+        QTest::newRow("mode 0") << 0 << true << "WRONG INPUT OF RTCM CALIBRATION MODE!";
+        QTest::newRow("station unreachable") << 1 << false << "TCP-connection for RTCM-Calibration failed";
+    }
+    void calibrationRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, reachable);
+        QFETCH(QString, line);
+        auto n = controller(reachable ? QString() : kNowhere);
+        QSignalSpy finished(n.get(), &Network::rtcmCalibFinished);
+        roles::DebugLines log;
+        n->startRTCMCalibonKORTU(mode, false);
+        QVERIFY(log.contains(line));
+        QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("cwd:")), kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(f->requestsOf("Navigation.RTCM.calibrate").size(), size_t(0));
+        n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("terminated")), kWaitMs);
+    }
+
+    // Without saving, nothing is downloaded and the restart goes out at once.
+    void stopWithoutSaving()
+    {
+        auto n = controller();
+        QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        roles::DebugLines log;
+        n->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
+        QCOMPARE(f->device.state().restarts.back(), std::string("0"));
+        QVERIFY(log.contains(QStringLiteral("COMMAND_SERVER is restarting ...")));
+        QVERIFY(log.contains(QStringLiteral("COMMAND_SERVER restart succeeded!")));
+        QCOMPARE(completed.size(), 0);
+
+        f->device.failCommand("SYS.restart");
+        log.clear();
+        n->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
+        QVERIFY(log.contains(QStringLiteral("COMMAND_SERVER restart failed!")));
+
+        auto gone = controller(kNowhere);
+        log.clear();
+        gone->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
+        QCOMPARE(log.lines(), QStringList{"TCP-connection for COMMAND_SERVER restart failed"});
+    }
+
+    void updates_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("channel");
+        QTest::newRow("module, stable channel") << 0 << int(Network::KORTU_DEVICE) << "SYS.update"
+                                                << "qx-automotive-stable";
+        QTest::newRow("station, unstable channel") << 1 << int(Network::RTCM_STATION_DEVICE) << "SYS.update"
+                                                   << "qx-automotive-unstable";
+        QTest::newRow("station, side-loaded file")
+            << 2 << int(Network::RTCM_STATION_DEVICE) << "Server.installUpdate"
+            << "";
+    }
+    void updates()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, device);
+        QFETCH(QString, command);
+        QFETCH(QString, channel);
+        const QString package = m_appDir.filePath(QStringLiteral("update.pkg"));
+        {
+            QFile file(package);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("side-loaded package");
+        }
+        f->device.modify([](fake::DeviceState &s) {
+            s.updateChannel.clear();
+            s.versions[""] = "9.9.9";
+        });
+        auto n = controller();
+        QSignalSpy finished(n.get(), &Network::updateKORTUFinished);
+        QSignalSpy console(n.get(), &Network::consoleOutputUpdate_KORTU);
+        n->get_Updates_for_KORTUModule(mode, Network::zelvo_device_t(device), package);
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(f->requestsOf(command.toStdString()).size(), size_t(1));
+        QCOMPARE(QString::fromStdString(f->device.state().updateChannel), channel);
+        if (mode == 2)
+            QCOMPARE(f->device.state().sideloaded, std::string("side-loaded package"));
+        // The version poll after the update closes the console.
+        QCOMPARE(console.last().at(0).toString(), QStringLiteral("9.9.9\n"));
+        QCOMPARE(n->property("consoleOutputUpdate_KORTU").toString(), QStringLiteral("9.9.9\n"));
+    }
+
+    void updateUnreachable()
+    {
+        auto n = controller(kNowhere);
+        QSignalSpy finished(n.get(), &Network::updateKORTUFinished);
+        QSignalSpy console(n.get(), &Network::consoleOutputUpdate_KORTU);
+        n->get_Updates_for_KORTUModule(1, Network::RTCM_STATION_DEVICE, QString());
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(console.size(), 1);
+        QCOMPARE(console.at(0).at(0).toString(),
+                 QStringLiteral("\n** RTCM Basestation not reachable over TCP/IP **\n"));
+
+        roles::DebugLines log;
+        n->get_Updates_for_KORTUModule(0, Network::zelvo_device_t(2), QString());
+        QCOMPARE(log.lines(), QStringList{"get_Updates_for_KORTUModule(): Unknown device"});
+    }
+};
+
+QTEST_MAIN(tst_NetworkCalibration)
+#include "tst_network_calibration.moc"

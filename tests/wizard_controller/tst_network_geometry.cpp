@@ -1,0 +1,299 @@
+// Correction paths, solution settings and geometry through the controller,
+// against the fake module's property store.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "network.h"
+#include "optionfile.h"
+#include "roles_support.h"
+#include "worker.h"
+
+namespace
+{
+
+const std::string kAddress = "127.0.114.40";
+const QString kNowhere = QStringLiteral("127.0.114.246");
+
+const char *const kParts[] = {"rcv1", "rcv2", "rcv3", "imu", "lps", "cam", "lidar", "odoF", "odoR"};
+const char *const kLists[] = {"KortuGnss1BodyDimXYZ", "KortuGnss2BodyDimXYZ",    "KortuGnss3BodyDimXYZ",
+                              "KortuImuBodyDimXYZ",   "KortuLpsBodyDimXYZ",      "KortuCamBodyDimXYZ",
+                              "KortuLidarBodyDimXYZ", "KortuOdoFrontBodyDimXYZ", "KortuOdoRearBodyDimXYZ"};
+
+std::string axisName(int part, int axis)
+{
+    return std::string("Navigation.tuk.") + kParts[part] + ".posBody." + "xyz"[axis];
+}
+
+} // namespace
+
+class tst_NetworkGeometry : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<roles::Device> f;
+
+    std::unique_ptr<Network> controller(const QString &address = QString())
+    {
+        auto n = std::make_unique<Network>();
+        n->set_KORTU_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        return n;
+    }
+    QString prop(const std::string &name) const
+    {
+        return QString::fromStdString(f->device.property(name).value);
+    }
+    void setHistory(const QStringList &paths)
+    {
+        for (int i = 0; i < 3; ++i)
+            f->device.setProperty("configHistory" + std::to_string(i), 0, paths.value(i).toStdString());
+    }
+    QStringList history() const
+    {
+        return {prop("configHistory0"), prop("configHistory1"), prop("configHistory2")};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Worker::registerMetaTypes();
+        f = std::make_unique<roles::Device>(kAddress);
+        QVERIFY(f->started());
+    }
+    void cleanupTestCase() { f.reset(); }
+    void init() { f->reset(); }
+
+    // An unset newest entry gets the example path of the build settings (the
+    // same the option-file writers use), and the page sees the second read.
+    void unsetNewestEntry_data()
+    {
+        QTest::addColumn<QString>("newest");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("undefined") << "undefined" << true;
+        QTest::newRow("null") << "null" << true;
+        QTest::newRow("Null stays") << "Null" << false;
+        QTest::newRow("a path") << "u:p@caster.example:2101/M" << false;
+    }
+    void unsetNewestEntry()
+    {
+        QFETCH(QString, newest);
+        QFETCH(bool, replaced);
+        setHistory({newest, "second", "third"});
+        f->device.setProperty("ntripConfig", 0, "null");
+        auto n = controller();
+        QSignalSpy done(n.get(), &Network::getcorrectionSettingsHistory);
+        roles::StdoutCapture capture;
+        roles::DebugLines log;
+        n->getLastRTCMCorrectionStream(Network::KORTU_DEVICE);
+        const std::string out = capture.finish();
+        QCOMPARE(done.size(), 1);
+        const QString expected = replaced ? OptionFile::builtInExamplePath() : newest;
+        QCOMPARE(n->property("RTCMExamplePath1").toString(), expected);
+        QCOMPARE(n->property("RTCMExamplePath2").toString(), QStringLiteral("second"));
+        QCOMPARE(n->property("RTCMExamplePath3").toString(), QStringLiteral("third"));
+        QCOMPARE(prop("configHistory0"), expected);
+        QCOMPARE(prop("ntripConfig"), QStringLiteral("null")); // the input path is not looked at
+        // The example password never reaches the terminal or the log.
+        QVERIFY2(out.find(OptionFile::examplePassword().toStdString()) == std::string::npos, out.c_str());
+        QVERIFY(!log.mentions(OptionFile::examplePassword()));
+    }
+
+    void historyReadFails()
+    {
+        f->device.failKey("configHistory1");
+        auto n = controller();
+        QSignalSpy done(n.get(), &Network::getcorrectionSettingsHistory);
+        roles::DebugLines log;
+        n->getLastRTCMCorrectionStream(Network::KORTU_DEVICE);
+        QCOMPARE(done.size(), 1);
+        QVERIFY(log.contains(QStringLiteral("Not supported function: getCorrectionSettings()")));
+        QCOMPARE(n->property("RTCMExamplePath1").toString(), QString());
+    }
+
+    void historyRules_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("newest again") << "A" << QStringList{"A", "B", "C"};
+        QTest::newRow("second") << "B" << QStringList{"B", "A", "C"};
+        QTest::newRow("third") << "C" << QStringList{"C", "A", "B"};
+        QTest::newRow("empty input") << "" << QStringList{"A", "B", "C"};
+        QTest::newRow("new path") << "u:secret-pw@new.example:2101/N"
+                                  << QStringList{"u:secret-pw@new.example:2101/N", "A", "B"};
+        QTest::newRow("case differs") << "a" << QStringList{"a", "A", "B"};
+    }
+    void historyRules()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, expected);
+        setHistory({"A", "B", "C"});
+        auto n = controller();
+        roles::StdoutCapture capture;
+        roles::DebugLines log;
+        n->setRtcmPaths(Network::KORTU_DEVICE, input, "A", "B", "C");
+        const std::string out = capture.finish();
+        QCOMPARE(history(), expected);
+        QCOMPARE(prop("ntripConfig"), input);
+        QVERIFY2(out.find("secret-pw") == std::string::npos, out.c_str());
+        QVERIFY(!log.mentions(QStringLiteral("secret-pw")));
+    }
+
+    void pathFailures()
+    {
+        auto n = controller();
+        roles::DebugLines log;
+        n->setRtcmPaths(Network::zelvo_device_t(9), "x", "A", "B", "C");
+        f->device.failKey("ntripConfig");
+        n->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C");
+        auto gone = controller(kNowhere);
+        gone->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C");
+        gone->getLastRTCMCorrectionStream(Network::KORTU_DEVICE);
+        QCOMPARE(log.lines(),
+                 (QStringList{"setRtcmExamplePaths(): Unknown device",
+                              "Not supported function: getCorrectionSettings(correctionSettings)",
+                              "TCP-connection for setRtcmExamplePaths failed",
+                              "TCP-connection for getLastRTCMCorrectionStream() failed"}));
+    }
+
+    void solutionSettings_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("writtenRate"); // empty: refused
+        QTest::addColumn<QString>("writtenCode");
+        QTest::newRow("rate 5, empty customer code") << "5"
+                                                     << ""
+                                                     << "5"
+                                                     << "0";
+        QTest::newRow("rate 10, code 42") << "10"
+                                          << "42"
+                                          << "10"
+                                          << "42";
+        QTest::newRow("rate zz") << "zz"
+                                 << "42"
+                                 << ""
+                                 << "";
+        QTest::newRow("rate empty") << ""
+                                    << "42"
+                                    << ""
+                                    << "";
+        QTest::newRow("rate 0x1A") << "0x1A"
+                                   << "1"
+                                   << ""
+                                   << "";
+        QTest::newRow("customer code zz") << "5"
+                                          << "zz"
+                                          << "5"
+                                          << "0";
+    }
+    void solutionSettings()
+    {
+        QFETCH(QString, rate);
+        QFETCH(QString, code);
+        QFETCH(QString, writtenRate);
+        QFETCH(QString, writtenCode);
+        f->device.setProperty("Navigation.tuk.rate", 0, "7");
+        f->device.setProperty("Navigation.tuk.customerCode", 0, "3", true);
+        const int flushes = f->device.state().flushes;
+        auto n = controller();
+        roles::DebugLines log;
+        n->setTukSolutionSettings(Network::KORTU_DEVICE, 2, true, rate, true, false, true, false, code);
+        if (writtenRate.isEmpty()) {
+            QCOMPARE(prop("Navigation.tuk.rate"), QStringLiteral("7"));
+            QCOMPARE(f->device.state().flushes, flushes);
+            QVERIFY(log.contains(QStringLiteral("setTukSolutionSettings(): rate-conversion failed!")));
+            return;
+        }
+        QCOMPARE(prop("Navigation.tuk.outputMode"), QStringLiteral("2"));
+        QCOMPARE(prop("Navigation.tuk.lowLatency"), QStringLiteral("true"));
+        QCOMPARE(prop("Navigation.tuk.rate"), writtenRate);
+        QCOMPARE(prop("Navigation.tuk.odo.can"), QStringLiteral("true"));
+        QCOMPARE(prop("Navigation.tuk.odo.usb"), QStringLiteral("false"));
+        QCOMPARE(prop("Navigation.tuk.upLim"), QStringLiteral("true"));
+        QCOMPARE(prop("Navigation.tuk.headVel"), QStringLiteral("false"));
+        QCOMPARE(prop("Navigation.tuk.customerCode"), writtenCode);
+    }
+
+    // Two reads on one controller leave three texts in each list, and the
+    // texts are what the module holds.
+    void geometryReadTwice()
+    {
+        for (int p = 0; p < 9; ++p)
+            for (int a = 0; a < 3; ++a)
+                f->device.setProperty(axisName(p, a), 0,
+                                      QString::number(p + a * 0.125, 'f', 3).toStdString());
+        auto n = controller();
+        QSignalSpy avail(n.get(), &Network::signalKortuBodyDimsXYZAvail);
+        n->getGeometrieSettings(Network::KORTU_DEVICE);
+        n->getGeometrieSettings(Network::KORTU_DEVICE);
+        QCOMPARE(avail.size(), 2);
+        for (int p = 0; p < 9; ++p) {
+            const QList<QString> list = n->property(kLists[p]).value<QList<QString>>();
+            QCOMPARE(list.size(), 3);
+            for (int a = 0; a < 3; ++a)
+                QCOMPARE(list.at(a), QString::number(p + a * 0.125, 'f', 3));
+        }
+    }
+
+    void geometryReadFails()
+    {
+        f->device.failKey("Navigation.tuk.imu.posBody.y");
+        auto n = controller();
+        QSignalSpy avail(n.get(), &Network::signalKortuBodyDimsXYZAvail);
+        roles::DebugLines log;
+        n->getGeometrieSettings(Network::KORTU_DEVICE);
+        QCOMPARE(avail.size(), 1);
+        QVERIFY(log.contains(QStringLiteral("Not supported function: getGeometrySettings")));
+        // The controller's record stays as it was: empty texts.
+        QCOMPARE(n->property("KortuGnss1BodyDimXYZ").value<QList<QString>>(), (QList<QString>{"", "", ""}));
+    }
+
+    void geometryWrite_data()
+    {
+        QTest::addColumn<QString>("centimetres");
+        QTest::addColumn<QString>("metres");
+        QTest::newRow("12.5") << "12.5"
+                              << "0.125";
+        QTest::newRow("empty") << ""
+                               << "0.000";
+        QTest::newRow("negative") << "-250"
+                                  << "-2.500";
+        QTest::newRow("not a number") << "abc"
+                                      << "0.000";
+        QTest::newRow("rounding") << "0.06"
+                                  << "0.001";
+    }
+    void geometryWrite()
+    {
+        QFETCH(QString, centimetres);
+        QFETCH(QString, metres);
+        auto n = controller();
+        QStringList values;
+        for (int i = 0; i < 27; ++i)
+            values << QString::number(i * 10);
+        values[0] = centimetres;
+        n->setGeometrieSettings(Network::KORTU_DEVICE, values[0], values[1], values[2], values[3], values[4],
+                                values[5], values[6], values[7], values[8], values[9], values[10], values[11],
+                                values[12], values[13], values[14], values[15], values[16], values[17],
+                                values[18], values[19], values[20], values[21], values[22], values[23],
+                                values[24], values[25], values[26]);
+        QCOMPARE(prop(axisName(0, 0)), metres);
+        // Argument order: Gnss1..3, Imu, Lps, Cam, Lidar, OdoFront (odoF), OdoRear (odoR).
+        for (int i = 1; i < 27; ++i)
+            QCOMPARE(prop(axisName(i / 3, i % 3)), QString::number(i * 0.1, 'f', 3));
+    }
+
+    void geometryWriteFails()
+    {
+        f->device.failKey("Navigation.tuk.odoR.posBody.z");
+        auto n = controller();
+        roles::DebugLines log;
+        const QString v = QStringLiteral("1");
+        n->setGeometrieSettings(Network::KORTU_DEVICE, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v,
+                                v, v, v, v, v, v, v, v, v);
+        QCOMPARE(log.lines(), QStringList{"Not supported function: setGeometrySettings(m_geometrySettings)"});
+    }
+};
+
+QTEST_MAIN(tst_NetworkGeometry)
+#include "tst_network_geometry.moc"

@@ -1,0 +1,309 @@
+// LTE settings and the periodic system status through the controller, against
+// the fake module.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "network.h"
+#include "roles_support.h"
+#include "worker.h"
+
+namespace
+{
+
+const std::string kAddress = "127.0.114.20";
+const QString kNowhere = QStringLiteral("127.0.114.248");
+constexpr int kWaitMs = 10000;
+
+} // namespace
+
+class tst_NetworkLte : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<roles::Device> f;
+
+    std::unique_ptr<Network> controller(const QString &address = QString())
+    {
+        auto n = std::make_unique<Network>();
+        n->set_KORTU_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        n->set_RTCM_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Worker::registerMetaTypes();
+        f = std::make_unique<roles::Device>(kAddress);
+        QVERIFY(f->started());
+    }
+    void cleanupTestCase() { f.reset(); }
+    void init()
+    {
+        f->reset();
+        f->device.modify([](fake::DeviceState &s) {
+            s.lte = {{"apn", "internet"},
+                     {"dial", "*99#"},
+                     {"user", "rover"},
+                     {"isppw", "Isp-Secret-5"},
+                     {"pin", "9876"}};
+        });
+    }
+
+    // Only apn and dial decide whether the read succeeded; the properties are
+    // filled whatever the result, the signals follow only a success.
+    void settingsRead_data()
+    {
+        QTest::addColumn<QString>("failingKey");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("all keys") << "" << true;
+        QTest::newRow("user fails") << "user" << true;
+        QTest::newRow("password fails") << "isppw" << true;
+        QTest::newRow("pin fails") << "pin" << true;
+        QTest::newRow("apn fails") << "apn" << false;
+        QTest::newRow("dial fails") << "dial" << false;
+    }
+    void settingsRead()
+    {
+        QFETCH(QString, failingKey);
+        QFETCH(bool, announced);
+        if (!failingKey.isEmpty())
+            f->device.failKey(failingKey.toStdString());
+        auto n = controller();
+        QStringList order;
+        connect(n.get(), &Network::send_4G_APN, this, [&] { order << "apn"; });
+        connect(n.get(), &Network::send_4G_Username_PW, this, [&] { order << "user"; });
+        connect(n.get(), &Network::send_4G_DialNumber, this, [&] { order << "dial"; });
+        connect(n.get(), &Network::send_4G_Pin, this, [&] { order << "pin"; });
+        roles::DebugLines log;
+        roles::StdoutCapture capture;
+        n->get4GConfiguration(Network::KORTU_DEVICE);
+        const std::string out = capture.finish();
+        const QStringList expected = announced ? QStringList{"apn", "user", "dial", "pin"} : QStringList{};
+        QCOMPARE(order, expected);
+        QCOMPARE(n->property("m_4G_DialNumber").toString(), failingKey == QLatin1String("dial")
+                                                                ? QStringLiteral("injected failure for dial")
+                                                                : QStringLiteral("*99#"));
+        const QStringList userPw = n->property("m_4G_Username_PW").value<QList<QString>>();
+        QCOMPARE(userPw.size(), 2);
+        QCOMPARE(userPw.at(0), failingKey == QLatin1String("user") ? QString() : QStringLiteral("rover"));
+        QCOMPARE(userPw.at(1),
+                 failingKey == QLatin1String("isppw") ? QString() : QStringLiteral("Isp-Secret-5"));
+        QCOMPARE(n->property("m_4G_Pin").toString(),
+                 failingKey == QLatin1String("pin") ? QString() : QStringLiteral("9876"));
+        // The password and the PIN reach the page, never the terminal or the log.
+        QVERIFY2(out.find("Isp-Secret-5") == std::string::npos && out.find("9876") == std::string::npos,
+                 out.c_str());
+        QVERIFY(!log.mentions(QStringLiteral("Isp-Secret-5")) && !log.mentions(QStringLiteral("9876")));
+    }
+
+    void settingsReadUnreachable()
+    {
+        auto n = controller(kNowhere);
+        QSignalSpy apn(n.get(), &Network::send_4G_APN);
+        roles::DebugLines log;
+        n->get4GConfiguration(Network::KORTU_DEVICE);
+        n->get4GConfiguration(Network::zelvo_device_t(7));
+        QCOMPARE(log.lines(), (QStringList{"TCP-connection for SIM-Configuration failed",
+                                           "get4GConfiguration(): Unknown device"}));
+        QCOMPARE(apn.size(), 0);
+    }
+
+    void statusCodes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("console");
+        QTest::newRow("failed")
+            << 1
+            << "The LTE hardware and setup seems to be active and working, but there is "
+               "currently no connection. The SIM-card could be missing or wrong SIM-settings "
+               "for example.";
+        QTest::newRow("not ready")
+            << 2
+            << "LTE hardware and/or configuration is not ready. This won't change without "
+               "user intervention.";
+        QTest::newRow("undetermined") << 3
+                                      << "The current state of the LTE system could not be determined for an "
+                                         "unspecified reason.";
+        QTest::newRow("other") << 9 << "";
+    }
+    void statusCodes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, console);
+        auto n = controller();
+        QSignalSpy text(n.get(), &Network::consoleOutputTUK);
+        QSignalSpy active(n.get(), &Network::active_4GModule);
+        n->emitSignal4GStatusFinished(code, 4);
+        QCOMPARE(text.size(), console.isEmpty() ? 0 : 1);
+        if (!console.isEmpty())
+            QCOMPARE(text.at(0).at(0).toString(), console);
+        QCOMPARE(active.size(), 0);
+        QCOMPARE(n->property("i_lte_reception").toInt(), 0);
+    }
+
+    // Through the job: a connected modem publishes its reception, then itself.
+    void statusConnected()
+    {
+        f->device.modify([](fake::DeviceState &s) {
+            s.lteState = "CONNECTED";
+            s.lteReception = "3";
+        });
+        auto n = controller();
+        QStringList order;
+        connect(n.get(), &Network::send_4GReception, this,
+                [&](int r) { order << QStringLiteral("reception %1").arg(r); });
+        connect(n.get(), &Network::active_4GModule, this,
+                [&](bool a) { order << QStringLiteral("active %1").arg(a); });
+        n->get4Gstatus(Network::KORTU_DEVICE);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, kWaitMs);
+        QCOMPARE(order, (QStringList{"reception 3", "active 1"}));
+        QCOMPARE(n->property("i_lte_reception").toInt(), 3);
+        QCOMPARE(n->property("b_active_4GModule").toBool(), true);
+    }
+
+    // The write locks the page's Wi-Fi controls until its result arrives;
+    // neither the password nor the PIN is printed on the way.
+    void settingsWrite()
+    {
+        auto n = controller();
+        QSignalSpy lock(n.get(), &Network::deactivateWLANSettings);
+        QSignalSpy console(n.get(), &Network::consoleOutputTUK);
+        roles::DebugLines log;
+        roles::StdoutCapture capture;
+        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "New-Isp-Pass-3", "1357");
+        QCOMPARE(lock.size(), 1);
+        QCOMPARE(lock.at(0).at(0).toBool(), true);
+        QCOMPARE(n->property("b_4G_Execution").toBool(), true);
+        QVERIFY(console.wait(kWaitMs));
+        const std::string out = capture.finish();
+        QCOMPARE(lock.size(), 2);
+        QCOMPARE(lock.at(1).at(0).toBool(), false);
+        QCOMPARE(n->property("b_4G_Execution").toBool(), false);
+        QCOMPARE(console.at(0).at(0).toString(), QStringLiteral("Set LTE-Conf successfully"));
+        const auto lte = f->device.state().lte;
+        QCOMPARE(lte.at("apn"), std::string("web.apn"));
+        QCOMPARE(lte.at("isppw"), std::string("New-Isp-Pass-3"));
+        QCOMPARE(lte.at("pin"), std::string("1357"));
+        QVERIFY2(out.find("New-Isp-Pass-3") == std::string::npos && out.find("1357") == std::string::npos,
+                 out.c_str());
+        QVERIFY(!log.mentions(QStringLiteral("New-Isp-Pass-3")) && !log.mentions(QStringLiteral("1357")));
+
+        f->device.failCommand("LTE.config");
+        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "x", "y");
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(console.last().at(0).toString(), QStringLiteral("Set LTE-Conf failed"));
+    }
+
+    void writeToUnknownDevice()
+    {
+        auto n = controller();
+        QSignalSpy lock(n.get(), &Network::deactivateWLANSettings);
+        roles::DebugLines log;
+        n->send4GConfig(Network::zelvo_device_t(4), "a", "b", "c", "d", "e");
+        n->restart4G(Network::zelvo_device_t(4));
+        n->get4Gstatus(Network::zelvo_device_t(4));
+        n->getSystemStatus(Network::zelvo_device_t(4));
+        QCOMPARE(log.lines(),
+                 (QStringList{"Wrong device in send4GConfig()", "restart4G(): Unknown device",
+                              "get4Gstatus(): Unknown device", "getSystemStatus(): Unknown device"}));
+        QCOMPARE(lock.size(), 0);
+        QTest::qWait(100);
+        QCOMPARE(f->module.requestCount(), size_t(0));
+    }
+
+    void restart()
+    {
+        auto n = controller();
+        QSignalSpy console(n.get(), &Network::consoleOutputTUK);
+        n->restart4G(Network::RTCM_STATION_DEVICE);
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(console.at(0).at(0).toString(), QStringLiteral("Restarted LTE-Module successfully"));
+        QCOMPARE(f->device.state().lteRestarts, 1);
+
+        f->device.failCommand("LTE.restart");
+        roles::DebugLines log;
+        n->restart4G(Network::KORTU_DEVICE);
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(console.at(1).at(0).toString(), QStringLiteral("Restart of LTE-Module failed"));
+        QVERIFY(log.contains(QStringLiteral("Restart of LTE-Module failed")));
+        QCOMPARE(n->property("b_4G_Execution").toBool(), false);
+    }
+
+    void systemStatus_data()
+    {
+        QTest::addColumn<bool>("canFails");
+        QTest::newRow("module answers") << false;
+        QTest::newRow("CAN commands fail") << true;
+    }
+    void systemStatus()
+    {
+        QFETCH(bool, canFails);
+        f->device.modify([](fake::DeviceState &s) {
+            s.canStatus = "UP";
+            s.canOverview = "can0: UP, 500 kbit/s\n";
+            s.temperature = "48.256";
+            s.lteReception = "12";
+            s.throttled = "2";
+        });
+        if (canFails)
+            f->device.failCommand("CAN.getStatus");
+        auto n = controller();
+        QSignalSpy status(n.get(), &Network::send_CAN_status);
+        QSignalSpy overview(n.get(), &Network::send_CAN_overview);
+        QSignalSpy temperature(n.get(), &Network::send_temp_RPi);
+        QSignalSpy reception(n.get(), &Network::send_4GReception);
+        QSignalSpy throttling(n.get(), &Network::throttling_occured);
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QVERIFY(throttling.wait(kWaitMs));
+        QCOMPARE(status.at(0).at(0).toString(), canFails ? QStringLiteral("ERROR") : QStringLiteral("UP"));
+        // The overview loses its line end; the failure text stays whole.
+        QCOMPARE(overview.at(0).at(0).toString(),
+                 canFails ? QStringLiteral("ERROR") : QStringLiteral("can0: UP, 500 kbit/s"));
+        QCOMPARE(temperature.at(0).at(0).toString(), QStringLiteral("48.26"));
+        QCOMPARE(reception.at(0).at(0).toInt(), 12);
+        QCOMPARE(throttling.at(0).at(0).toString(),
+                 QStringLiteral("KORTU-MODULE INSTABLE:\n* ARM frequency capped\n"));
+        QCOMPARE(n->property("CAN_status").toString(), status.at(0).at(0).toString());
+        QCOMPARE(n->property("temp_RPi").toString(), QStringLiteral("48.26"));
+    }
+
+    // The pages ask every few seconds. While a status job of this controller
+    // still runs, a new request starts no second one.
+    void statusJobsDoNotPileUp()
+    {
+        fake::Reply slow = fake::Reply::ok("UP");
+        slow.silenceMs = 1500;
+        f->module.scriptOnce("CAN.getStatus", slow);
+        auto n = controller();
+        QSignalSpy throttling(n.get(), &Network::throttling_occured);
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QVERIFY(f->module.waitForRequests(2, kWaitMs)); // ping, then the slow status read
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QVERIFY(throttling.wait(kWaitMs));
+        QTest::qWait(300);
+        QCOMPARE(throttling.size(), 1);
+        QCOMPARE(f->requestsOf("CAN.getStatus").size(), size_t(2));
+
+        // Once it has ended, the next request starts a job again.
+        QTRY_VERIFY_WITH_TIMEOUT(f->module.waitForIdle(0), kWaitMs);
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QTRY_COMPARE_WITH_TIMEOUT(throttling.size(), 2, kWaitMs);
+    }
+
+    void systemStatusUnreachable()
+    {
+        auto n = controller(kNowhere);
+        QSignalSpy status(n.get(), &Network::send_CAN_status);
+        roles::DebugLines log;
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QCOMPARE(log.lines(), QStringList{"TCP-connection for Status-Request failed"});
+        QTest::qWait(200);
+        QCOMPARE(status.size(), 0);
+    }
+};
+
+QTEST_MAIN(tst_NetworkLte)
+#include "tst_network_lte.moc"

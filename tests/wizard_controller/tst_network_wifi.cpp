@@ -1,0 +1,494 @@
+// Wi-Fi and Ethernet settings through the controller against the fake
+// module: reads behind the version gate, the staged apply with its slot
+// rules, UTF-8 texts both ways, secrets kept off the terminal, and the
+// access-point toggle over the keyword server's port.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "network.h"
+#include "roles_support.h"
+#include "worker.h"
+
+namespace
+{
+
+const std::string kAddress = "127.0.114.30";
+const QString kNowhere = QStringLiteral("127.0.114.247");
+constexpr int kWaitMs = 10000;
+
+// The form of the network page, with valid access-point fields.
+struct Form {
+    int profile = 2;
+    QString apSsid = QStringLiteral("KORTU-AP");
+    QString apPsk = QStringLiteral("Ap-Key-77");
+    QString apIp = QStringLiteral("192.168.42.1");
+    QString apNetmask = QStringLiteral("255.255.255.0");
+    int scanIndex = 0; // 0: no network chosen; n: entry n-1 of the scan
+    QString psk;
+    int addDelete = 0; // 1 add, 2 delete
+};
+
+void apply(Network &n, const Form &form)
+{
+    n.applyWiFiConfiguration(Network::KORTU_DEVICE, form.profile, form.apSsid, form.apPsk, form.apIp,
+                             form.apNetmask, form.scanIndex, form.psk, form.addDelete);
+}
+
+} // namespace
+
+class tst_NetworkWifi : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<roles::Device> f;
+
+    std::unique_ptr<Network> controller(const QString &address = QString())
+    {
+        auto n = std::make_unique<Network>();
+        n->set_KORTU_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        n->set_RTCM_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
+        return n;
+    }
+    std::string wifi(const std::string &key) const { return f->device.state().network.at("WIFI").at(key); }
+    size_t wifiWrites() const
+    {
+        size_t n = 0;
+        for (const auto &r : f->requestsOf("Network.config"))
+            n += r.hasOption("-set");
+        return n;
+    }
+    // Scans so that the page's drop-down holds `ssids`.
+    void scan(Network &n, const QStringList &ssids)
+    {
+        std::string reply;
+        for (const QString &s : ssids)
+            reply += "60;" + s.toStdString() + "\n";
+        f->device.modify([&](fake::DeviceState &s) { s.scanReply = reply; });
+        QSignalSpy scanned(&n, &Network::gotScannedWiFis);
+        n.getScannedWiFis(Network::KORTU_DEVICE);
+        QCOMPARE(scanned.size(), 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Worker::registerMetaTypes();
+        f = std::make_unique<roles::Device>(kAddress);
+        QVERIFY(f->started());
+    }
+    void cleanupTestCase() { f.reset(); }
+    void init()
+    {
+        f->reset();
+        f->device.modify([](fake::DeviceState &s) {
+            s.versions["MAINTENANCE_TOOL"] = "4.2.0";
+            auto &w = s.network["WIFI"];
+            for (int i = 0; i < 10; ++i) {
+                w["client.ssid" + std::to_string(i)] = "";
+                w["client.psk" + std::to_string(i)] = "";
+            }
+            s.applies = 0;
+        });
+    }
+
+    void wifiRead()
+    {
+        f->device.modify([](fake::DeviceState &s) {
+            auto &w = s.network["WIFI"];
+            w["current.ssid"] = "Café 日本";
+            w["current.profile"] = "CLI_DHCP";
+            w["current.quality"] = "64";
+            w["client.ssid0"] = "Büro";
+            w["client.ssid4"] = "Werkstatt";
+            w["ap.ssid"] = "KORTU-é";
+            w["ap.psk"] = "Ap-Secret-1";
+            w["profile"] = "AP_STATIC";
+        });
+        auto n = controller();
+        QSignalSpy known(n.get(), &Network::gotKnownWiFis);
+        QSignalSpy done(n.get(), &Network::gotWiFiConfiguration);
+        roles::StdoutCapture capture;
+        n->getWLANstatus(Network::KORTU_DEVICE);
+        QVERIFY(done.wait(kWaitMs));
+        const std::string out = capture.finish();
+        QCOMPARE(known.size(), 1);
+        QCOMPARE(known.at(0).at(0).value<QList<QString>>(), (QList<QString>{"Büro", "Werkstatt"}));
+        QCOMPARE(n->property("WiFiconnectedSSID").toString(), QString::fromUtf8("Café 日本"));
+        QCOMPARE(n->property("WiFiprofile").toString(), QStringLiteral("CLI_DHCP"));
+        QCOMPARE(n->property("WiFisignalQuality").toString(), QStringLiteral("64"));
+        QCOMPARE(n->property("WiFiConfigProfile").toInt(), 3);
+        QCOMPARE(n->property("WiFiConfigStaticSSID").toString(), QString::fromUtf8("KORTU-é"));
+        QCOMPARE(n->property("WiFiConfigStaticPsk").toString(), QStringLiteral("Ap-Secret-1"));
+        QCOMPARE(n->property("WiFiConfigStaticAddress").toString(), QStringLiteral("192.168.42.1"));
+        QVERIFY2(out.find("Ap-Secret-1") == std::string::npos, out.c_str());
+    }
+
+    void ethernetRead()
+    {
+        auto n = controller();
+        QSignalSpy done(n.get(), &Network::gotETHConfiguration);
+        n->getETHstatus(Network::RTCM_STATION_DEVICE);
+        QVERIFY(done.wait(kWaitMs));
+        QCOMPARE(n->property("ETHprofile").toString(), QStringLiteral("DHCP"));
+        QCOMPARE(n->property("ETHcurrentAddress").toString(), QStringLiteral("10.0.0.5"));
+        QCOMPARE(n->property("ETHcurrentNetmask").toString(), QStringLiteral("255.0.0.0"));
+        QCOMPARE(n->property("ETHlinkLocalAddress").toString(), QStringLiteral("169.254.1.2"));
+        QCOMPARE(n->property("ETHConfigProfile").toInt(), 1);
+        QCOMPARE(n->property("ETHConfigStaticAddress").toString(), QStringLiteral("192.168.77.1"));
+        QCOMPARE(n->property("ETHConfigStaticNetmask").toString(), QStringLiteral("255.255.255.0"));
+    }
+
+    void profileNames_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("wifi");
+        QTest::addColumn<QString>("ethernet");
+        QTest::newRow("0") << 0 << "OFF"
+                           << "OFF";
+        QTest::newRow("1") << 1 << "CLI_STATIC"
+                           << "DHCP";
+        QTest::newRow("2") << 2 << "CLI_DHCP"
+                           << "STATIC";
+        QTest::newRow("3") << 3 << "AP_STATIC"
+                           << "UNKNOWN";
+        QTest::newRow("4") << 4 << "UNKNOWN"
+                           << "";
+        QTest::newRow("5") << 5 << ""
+                           << "";
+    }
+    void profileNames()
+    {
+        QFETCH(int, profile);
+        QFETCH(QString, wifi);
+        QFETCH(QString, ethernet);
+        auto n = controller();
+        WifiInfo info;
+        info.profile = WifiProfile::WifiProfile(profile);
+        n->emitSignal_GetWiFiConfiguration(info, WifiConfiguration());
+        EthernetInfo eth;
+        eth.profile = EthernetProfile::EthernetProfile(profile);
+        n->emitSignal_GetETHConfiguration(eth, EthernetConfiguration());
+        QCOMPARE(n->property("WiFiprofile").toString(), wifi);
+        QCOMPARE(n->property("ETHprofile").toString(), ethernet);
+    }
+
+    void versionGate_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("4.1.3901") << "4.1.3901" << false;
+        QTest::newRow("4.1.3902") << "4.1.3902" << true;
+        QTest::newRow("5.0") << "5.0" << false;
+    }
+    void versionGate()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, newer);
+        f->device.modify(
+            [&](fake::DeviceState &s) { s.versions["MAINTENANCE_TOOL"] = version.toStdString(); });
+        auto n = controller();
+        QSignalSpy old(n.get(), &Network::signal_oldNetworkApproach);
+        QSignalSpy wifi(n.get(), &Network::gotWiFiConfiguration);
+        QSignalSpy eth(n.get(), &Network::gotETHConfiguration);
+        n->getWLANstatus(Network::KORTU_DEVICE);
+        n->getETHstatus(Network::KORTU_DEVICE);
+        if (newer) {
+            QTRY_VERIFY_WITH_TIMEOUT(wifi.size() == 1 && eth.size() == 1, kWaitMs);
+            QCOMPARE(old.size(), 0);
+        } else {
+            QCOMPARE(old.size(), 2);
+            QTest::qWait(200);
+            QCOMPARE(wifi.size() + eth.size(), 0);
+        }
+    }
+
+    // An unreachable module: the page hears tcpConnectionFailed about two
+    // seconds later, and nothing else.
+    void readUnreachable()
+    {
+        auto n = controller(kNowhere);
+        QSignalSpy failed(n.get(), &Network::tcpConnectionFailed);
+        QSignalSpy old(n.get(), &Network::signal_oldNetworkApproach);
+        roles::DebugLines log;
+        n->getWLANstatus(Network::KORTU_DEVICE);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(failed.wait(kWaitMs));
+        QCOMPARE(log.lines(), QStringList{"TCP-connection for Network-Settings failed"});
+        QCOMPARE(old.size(), 0);
+    }
+
+    void scanList()
+    {
+        auto n = controller();
+        scan(*n, {QString::fromUtf8("Café"), QString::fromUtf8("日本"), "plain"});
+        QCOMPARE(n->property("wifiList").value<QList<QString>>(),
+                 (QList<QString>{QString::fromUtf8("Café"), QString::fromUtf8("日本"), "plain"}));
+        scan(*n, {});
+        QCOMPARE(n->property("wifiList").value<QList<QString>>(), QList<QString>{});
+    }
+
+    // Rules of the staged Wi-Fi write: the result signal, and the client
+    // slots the module holds afterwards.
+    void slotRules_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("before"); // client slots 0..9 before
+        QTest::addColumn<QStringList>("after");  // expected afterwards
+        QTest::addColumn<bool>("written");
+        QStringList empty;
+        for (int i = 0; i < 10; ++i)
+            empty << QString();
+        QStringList full;
+        for (int i = 0; i < 10; ++i)
+            full << QStringLiteral("net%1").arg(i);
+        QStringList gap = full;
+        gap[6].clear();
+        QStringList added = gap;
+        added[6] = QStringLiteral("Feld");
+        QTest::newRow("add to first free slot") << 0 << gap << added << true;
+        QTest::newRow("add with a short key") << 1 << empty << empty << true;
+        QTest::newRow("add with no free slot") << 0 << full << full << true;
+        QStringList twice = empty;
+        twice[2] = "Feld";
+        twice[5] = "Feld";
+        QStringList first = twice;
+        first[2].clear();
+        QTest::newRow("delete the first of two") << 2 << twice << first << true;
+        QTest::newRow("delete without match") << 2 << gap << gap << true;
+        QTest::newRow("AP key of five characters") << 3 << empty << empty << false;
+        QTest::newRow("AP SSID missing") << 4 << empty << empty << false;
+        QTest::newRow("AP address missing") << 5 << empty << empty << false;
+        QTest::newRow("AP netmask missing") << 6 << empty << empty << false;
+        QTest::newRow("no network chosen") << 7 << gap << gap << true;
+    }
+    void slotRules()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(bool, written);
+        f->device.modify([&](fake::DeviceState &s) {
+            for (int i = 0; i < 10; ++i) {
+                s.network["WIFI"]["client.ssid" + std::to_string(i)] = before.at(i).toStdString();
+                s.network["WIFI"]["client.psk" + std::to_string(i)] = before.at(i).isEmpty() ? "" : "old-key";
+            }
+        });
+        auto n = controller();
+        scan(*n, {"Other", "Feld"});
+        Form form;
+        form.scanIndex = 2;
+        form.psk = QStringLiteral("Feld-Key-9");
+        switch (kind) {
+        case 0:
+            form.addDelete = 1;
+            break;
+        case 1:
+            form.addDelete = 1;
+            form.psk = QStringLiteral("short");
+            break;
+        case 2:
+            form.addDelete = 2;
+            break;
+        case 3:
+            form.apPsk = QStringLiteral("12345");
+            form.addDelete = 1;
+            break;
+        case 4:
+            form.apSsid.clear();
+            break;
+        case 5:
+            form.apIp.clear();
+            break;
+        case 6:
+            form.apNetmask.clear();
+            break;
+        case 7:
+            form.scanIndex = 0;
+            form.addDelete = 1;
+            break;
+        }
+        QSignalSpy setFailed(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy applied(n.get(), &Network::signal_ApplyWiFiConfigurationSucceeded);
+        f->module.clearRequests();
+        apply(*n, form);
+        if (written) {
+            QVERIFY(applied.wait(kWaitMs));
+            QCOMPARE(setFailed.size(), 0);
+            QCOMPARE(f->device.state().applies, 1);
+            QCOMPARE(wifi("profile"), std::string("CLI_DHCP"));
+            QCOMPARE(wifi("ap.psk"), std::string("Ap-Key-77"));
+        } else {
+            QCOMPARE(setFailed.size(), 1);
+            QCOMPARE(wifiWrites(), size_t(0));
+            QTest::qWait(200);
+            QCOMPARE(applied.size(), 0);
+        }
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(QString::fromStdString(wifi("client.ssid" + std::to_string(i))), after.at(i));
+            if (kind == 0 && before.at(i).isEmpty() && !after.at(i).isEmpty())
+                QCOMPARE(wifi("client.psk" + std::to_string(i)), std::string("Feld-Key-9"));
+        }
+    }
+
+    // Non-Latin-1 SSIDs survive a scan, an add and a read unchanged; the
+    // access point's SSID too. No key reaches the terminal or the log.
+    void utf8RoundTrip()
+    {
+        auto n = controller();
+        scan(*n, {QString::fromUtf8("Café"), QString::fromUtf8("日本")});
+        Form form;
+        form.apSsid = QString::fromUtf8("Zelvo-é-日本");
+        form.scanIndex = 2;
+        form.psk = QStringLiteral("Client-Psk-42");
+        form.addDelete = 1;
+        QSignalSpy applied(n.get(), &Network::signal_ApplyWiFiConfigurationSucceeded);
+        roles::DebugLines log;
+        roles::StdoutCapture capture;
+        apply(*n, form);
+        QVERIFY(applied.wait(kWaitMs));
+        form.scanIndex = 1;
+        apply(*n, form);
+        QVERIFY(applied.wait(kWaitMs));
+        QCOMPARE(wifi("client.ssid0"), std::string("日本"));
+        QCOMPARE(wifi("client.ssid1"), std::string("Café"));
+        QCOMPARE(wifi("ap.ssid"), std::string("Zelvo-é-日本"));
+
+        QSignalSpy known(n.get(), &Network::gotKnownWiFis);
+        n->getWLANstatus(Network::KORTU_DEVICE);
+        QVERIFY(known.wait(kWaitMs));
+        const std::string out = capture.finish();
+        QCOMPARE(known.at(0).at(0).value<QList<QString>>(),
+                 (QList<QString>{QString::fromUtf8("日本"), QString::fromUtf8("Café")}));
+        QCOMPARE(n->property("WiFiConfigStaticSSID").toString(), QString::fromUtf8("Zelvo-é-日本"));
+        for (const char *secret : {"Client-Psk-42", "Ap-Key-77"}) {
+            QVERIFY2(out.find(secret) == std::string::npos, out.c_str());
+            QVERIFY(!log.mentions(QString::fromLatin1(secret)));
+        }
+    }
+
+    void applyFailures()
+    {
+        auto n = controller();
+        QSignalSpy setFailed(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy applyFailed(n.get(), &Network::signal_ApplyWiFiConfigurationFailed);
+        f->device.failCommand("Network.config.apply");
+        apply(*n, Form());
+        QVERIFY(applyFailed.wait(kWaitMs));
+        f->device.clearKeySwitches();
+        f->device.failKey("client.psk3");
+        apply(*n, Form());
+        QCOMPARE(setFailed.size(), 1); // the read of the record failed
+
+        auto gone = controller(kNowhere);
+        QSignalSpy goneFailed(gone.get(), &Network::signal_setWifiConfigurationFailed);
+        roles::DebugLines log;
+        apply(*gone, Form());
+        gone->applyWiFiConfiguration(Network::zelvo_device_t(3), 2, "a", "123456", "b", "c", 0, "", 0);
+        QCOMPARE(goneFailed.size(), 0);
+        QCOMPARE(log.lines(), QStringList{});
+    }
+
+    void ethernetApply_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("netmask");
+        QTest::addColumn<QString>("written"); // profile on the module; empty: refused
+        QTest::newRow("static") << 2 << "192.168.77.9"
+                                << "255.255.0.0"
+                                << "STATIC";
+        QTest::newRow("dhcp") << 1 << "192.168.77.9"
+                              << "255.255.0.0"
+                              << "DHCP";
+        QTest::newRow("off") << 0 << "192.168.77.9"
+                             << "255.255.0.0"
+                             << "OFF";
+        QTest::newRow("other keeps the profile") << 7 << "192.168.77.9"
+                                                 << "255.255.0.0"
+                                                 << "DHCP";
+        QTest::newRow("netmask missing") << 2 << "192.168.77.9"
+                                         << ""
+                                         << "";
+        QTest::newRow("address missing") << 2 << ""
+                                         << "255.255.0.0"
+                                         << "";
+    }
+    void ethernetApply()
+    {
+        QFETCH(int, profile);
+        QFETCH(QString, address);
+        QFETCH(QString, netmask);
+        QFETCH(QString, written);
+        f->device.modify([](fake::DeviceState &s) { s.network["ETH"]["profile"] = "DHCP"; });
+        auto n = controller();
+        QSignalSpy setFailed(n.get(), &Network::signal_setEthernetConfigurationFailed);
+        QSignalSpy applied(n.get(), &Network::signal_ApplyEthernetConfigurationSucceeded);
+        n->applyEthConfiguration(Network::KORTU_DEVICE, profile, address, netmask);
+        const auto eth = [&](const char *k) {
+            return QString::fromStdString(f->device.state().network.at("ETH").at(k));
+        };
+        if (written.isEmpty()) {
+            QCOMPARE(setFailed.size(), 1);
+            QCOMPARE(eth("profile"), QStringLiteral("DHCP"));
+            return;
+        }
+        QVERIFY(applied.wait(kWaitMs));
+        QCOMPARE(eth("profile"), written);
+        QCOMPARE(eth("static.address"), address);
+        QCOMPARE(eth("static.netmask"), netmask);
+    }
+
+    // The toggle opens the module's keyword port first and sends its command
+    // once connected; the state flips only after the command went out.
+    void accessPointToggle()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress(QString::fromStdString(kAddress)), 6010));
+        auto n = controller();
+        QSignalSpy toggled(n.get(), &Network::status_AP_enabled);
+        n->toogle_AP_mode();
+        QCOMPARE(n->property("AP_Enabled").toBool(), false); // not before the command was written
+        QVERIFY(server.waitForNewConnection(kWaitMs));
+        QTcpSocket *peer = server.nextPendingConnection();
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += peer->readAll()).contains("CHANGE_AP_MODE:0"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toggled.size(), 1, kWaitMs);
+        QCOMPARE(toggled.at(0).at(0).toBool(), true);
+        QCOMPARE(n->property("AP_Enabled").toBool(), true);
+
+        n->toogle_AP_mode();
+        QVERIFY(server.waitForNewConnection(kWaitMs));
+        QTcpSocket *second = server.nextPendingConnection();
+        received.clear();
+        QTRY_VERIFY_WITH_TIMEOUT((received += second->readAll()).contains("CHANGE_AP_MODE:1"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(toggled.size(), 2, kWaitMs);
+        QCOMPARE(n->property("AP_Enabled").toBool(), false);
+
+        const QString log = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                            QStringLiteral("/ZelvoWizardAppData/logs/log_wifi_4G.txt");
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("\n\nCHANGE_AP_MODE:0\n\n\nCHANGE_AP_MODE:1\n"));
+    }
+
+    void accessPointToggleRefused()
+    {
+        auto n = controller(kNowhere);
+        QSignalSpy toggled(n.get(), &Network::status_AP_enabled);
+        QSignalSpy failed(n.get(), &Network::tcpConnectionFailed);
+        n->toogle_AP_mode();
+        QVERIFY(failed.wait(kWaitMs));
+        QTest::qWait(100);
+        QCOMPARE(toggled.size(), 0);
+        QCOMPARE(n->property("AP_Enabled").toBool(), false);
+    }
+};
+
+QTEST_MAIN(tst_NetworkWifi)
+#include "tst_network_wifi.moc"

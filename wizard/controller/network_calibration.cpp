@@ -1,0 +1,163 @@
+// Reference-station calibration with its stop (download of the raw logs and
+// restart of the station's command service) and software updates of module
+// and station, each run as a job whose output reaches the page's console.
+
+#include "network.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include "kortusystem.h"
+#include "worker.h"
+
+namespace
+{
+
+struct CalibrationMode {
+    int epochs;
+    double errorLevel;
+    bool fixedMode;
+};
+
+const char *const kStationRawFiles[] = {"/LOGrover0.ubx", "/LOGrover1.ubx", "/LOGrover2.ubx", "/LOGvrs.osr"};
+
+} // namespace
+
+void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
+{
+    startMonitorProgram();
+    const std::string host = rtcmAddress().toStdString();
+    {
+        KortuSystem system(host);
+        if (!system.testConnection()) {
+            qDebug() << "TCP-connection for RTCM-Calibration failed";
+            return;
+        }
+    }
+    CalibrationMode mode;
+    if (calib_mode == 1) {
+        mode = {360, 1.0, true};
+    } else if (calib_mode == 2) {
+        mode = {180, 5.0, false};
+    } else {
+        qDebug() << "WRONG INPUT OF RTCM CALIBRATION MODE!";
+        return;
+    }
+    startJob(&Worker::process_RTCM_Calibration,
+             {{QStringLiteral("ip_kortu"), rtcmAddress()},
+              {QStringLiteral("epochs"), mode.epochs},
+              {QStringLiteral("error_level"), mode.errorLevel},
+              {QStringLiteral("b_fixed_mode"), mode.fixedMode},
+              {QStringLiteral("external_config"), external_config}},
+             [this](Worker *w) {
+                 connect(w, &Worker::gotUpdateOutput, this, &Network::emitUpdateOutput);
+                 connect(w, &Worker::finished, this, &Network::quit_RTCM_Calib);
+             });
+}
+
+void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
+{
+    stopMonitorProgram();
+    if (!flag_SaveRawData) {
+        restartStationCommandService();
+        return;
+    }
+    m_recordingList.clear();
+    for (const char *file : kStationRawFiles)
+        m_recordingList << QStringLiteral("output_data/") + timestamp + QLatin1String(file);
+    m_recordingFolder = QStringLiteral("output_data/") + timestamp;
+    // The restart takes the station's services down; it waits until the
+    // download has ended, whatever its result.
+    m_restartStationAfterDownload = true;
+    connect(this, &Network::transmission_RawData_completed, this, &Network::restartStationAfterDownload,
+            Qt::UniqueConnection);
+    connect(m_recordingSocket, &QAbstractSocket::errorOccurred, this, &Network::stationDownloadLinkFailed,
+            Qt::UniqueConnection);
+    openKeyword(m_recordingSocket, m_rtcmAddress);
+}
+
+void Network::restartStationAfterDownload()
+{
+    if (!m_restartStationAfterDownload)
+        return;
+    m_restartStationAfterDownload = false;
+    restartStationCommandService();
+}
+
+void Network::stationDownloadLinkFailed()
+{
+    // A download that ran has reported its end by now; this covers the one
+    // that never started (the keyword server refused the connection).
+    if (!m_recordingActive)
+        restartStationAfterDownload();
+}
+
+void Network::startMonitorProgram()
+{
+    const QString folder = m_options.applicationDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                              : m_options.applicationDir;
+    if (m_monitorProcess->state() != QProcess::NotRunning)
+        return;
+    m_monitorProcess->setWorkingDirectory(folder);
+    m_monitorProcess->start(QStringLiteral("./bin/Zelvo_GUI.App"), QStringList());
+}
+
+void Network::stopMonitorProgram()
+{
+    if (m_monitorProcess->state() != QProcess::NotRunning)
+        m_monitorProcess->terminate();
+}
+
+void Network::restartStationCommandService()
+{
+    KortuSystem system(rtcmAddress().toStdString());
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for COMMAND_SERVER restart failed";
+        return;
+    }
+    qDebug() << "COMMAND_SERVER is restarting ...";
+    if (system.sysCommands.restart(RESTART_REBOOT))
+        qDebug() << "COMMAND_SERVER restart succeeded!";
+    else
+        qDebug() << "COMMAND_SERVER restart failed!";
+}
+
+void Network::get_Updates_for_KORTUModule(int mode, zelvo_device_t device, QString path)
+{
+    std::string host;
+    if (!deviceAddress(device, "get_Updates_for_KORTUModule", host))
+        return;
+    startJob(&Worker::process_update_KORTU,
+             {{QStringLiteral("ip_module"), QString::fromStdString(host)},
+              {QStringLiteral("module"), device == KORTU_DEVICE ? 0 : 1},
+              {QStringLiteral("branch"), mode},
+              {QStringLiteral("path"), path}},
+             [this](Worker *w) {
+                 connect(w, &Worker::gotUpdateOutput, this, &Network::emitUpdateOutput);
+                 connect(w, &Worker::tcpconnectionUpdateFailed, this, &Network::emitTCPconnectionFailed);
+                 connect(w, &Worker::finished, this, &Network::emitSignalUpdateFinished);
+             });
+}
+
+void Network::emitUpdateOutput(QString output)
+{
+    m_consoleOutputUpdate_KORTU = output;
+    emit consoleOutputUpdate_KORTU(m_consoleOutputUpdate_KORTU);
+}
+
+void Network::quit_RTCM_Calib()
+{
+    emit rtcmCalibFinished();
+}
+
+void Network::emitSignalUpdateFinished()
+{
+    emit updateKORTUFinished();
+}
+
+void Network::emitTCPconnectionFailed()
+{
+    emit tcpConnectionFailed();
+}

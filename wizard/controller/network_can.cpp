@@ -1,0 +1,220 @@
+// CAN settings of the module: bus and solution reads through jobs, writes on
+// the GUI thread (one read-modify-write of the record each), and the
+// translation between the module's solution mask, in which each message owns
+// a group of bits, and the pages' flag word with one bit per message.
+
+#include "network.h"
+
+#include <QDebug>
+
+#include <functional>
+
+#include "kortusystem.h"
+#include "worker.h"
+
+namespace
+{
+
+struct CanMessage {
+    int message;   // Network::zelvo_CANsolution_msg_t
+    quint64 group; // its bits in the module's mask
+    int readBit;   // the bit that stands for it when the mask is read
+    int packetBit; // its bit in enabledPackets
+};
+
+// In enabledPackets the last three stand in the order LATENCY,
+// GNSS_RECEPTION, NUM_SAT, unlike their enumerator values.
+constexpr CanMessage kMessages[] = {
+    {Network::RES_CODE, 0x2ULL, 1, 0},
+    {Network::WEEK_TOW, 0xCULL, 3, 1},
+    {Network::WEEKINIT_TOWINIT, 0x30ULL, 5, 2},
+    {Network::POS_LLH, 0x380ULL, 7, 3},
+    {Network::POS_ECEF, 0x1C00ULL, 10, 4},
+    {Network::BASELINE_NED, 0xE000ULL, 13, 5},
+    {Network::BASELINE_NED_STD, 0x70000ULL, 16, 6},
+    {Network::VEL_NED, 0x380000ULL, 19, 7},
+    {Network::VEL_NED_STD, 0x1C00000ULL, 22, 8},
+    {Network::ACC_BODY, 0xE000000ULL, 25, 9},
+    {Network::ACC_BODY_STD, 0x70000000ULL, 28, 10},
+    {Network::ATT, 0x380000000ULL, 31, 11},
+    {Network::ATT_STD, 0x1C00000000ULL, 34, 12},
+    {Network::ACC_RTK, 0x2000000000ULL, 37, 13},
+    {Network::TIMING_INFO, 0xF8000000000ULL, 39, 14},
+    {Network::LATENCY, 0x400000000000ULL, 46, 15},
+    {Network::GNSS_RECEPTION, 0x2000000000000ULL, 49, 16},
+    {Network::NUM_SAT, 0x4000000000000ULL, 50, 17},
+};
+
+// The message's group; 0 for a value outside the enumeration.
+quint64 groupOf(int message)
+{
+    for (const CanMessage &m : kMessages)
+        if (m.message == message)
+            return m.group;
+    return 0;
+}
+
+quint64 packetsFromMask(quint64 mask)
+{
+    quint64 packets = 0;
+    for (const CanMessage &m : kMessages)
+        if (mask & (quint64(1) << m.readBit))
+            packets |= quint64(1) << m.packetBit;
+    return packets;
+}
+
+quint32 busSpeedForIndex(int index)
+{
+    static constexpr quint32 kSpeeds[] = {1000000, 500000, 250000, 125000, 100000, 95000, 83000, 50000};
+    return index >= 1 && index <= 8 ? kSpeeds[index - 1] : 0;
+}
+
+// One write of the CAN solution record: connection test, read, change, write,
+// with the operation's debug lines. False when nothing or not all was written.
+bool writeSolution(const QString &host, const char *unreachable, const char *succeeded, const char *failed,
+                   const std::function<void(CanSolutionConfiguration_t &)> &change)
+{
+    KortuSystem system(host.toStdString());
+    if (!system.testConnection()) {
+        qDebug().noquote() << unreachable;
+        return false;
+    }
+    CanSolutionConfiguration_t record;
+    if (!system.canConfiguration.getSolutionConfiguration(record)) {
+        qDebug().noquote() << failed;
+        return false;
+    }
+    change(record);
+    const bool written = system.canConfiguration.setSolutionConfiguration(record);
+    qDebug().noquote() << (written ? succeeded : failed);
+    return written;
+}
+
+} // namespace
+
+void Network::getCANBusConfiguration()
+{
+    KortuSystem system(kortuAddress().toStdString());
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for CAN failed";
+        return;
+    }
+    startJob(&Worker::process_GetCANBusConfiguration, {{QStringLiteral("ip_module"), kortuAddress()}},
+             [this](Worker *w) {
+                 connect(w, &Worker::finished_CANBusConfiguration, this,
+                         &Network::emitSignal_CANBusConfiguration);
+             });
+}
+
+void Network::getCANSolutionConfiguration()
+{
+    KortuSystem system(kortuAddress().toStdString());
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for CAN failed";
+        return;
+    }
+    startJob(&Worker::process_GetCANSolutionConfiguration, {{QStringLiteral("ip_module"), kortuAddress()}},
+             [this](Worker *w) {
+                 connect(w, &Worker::finished_CANSolutionConfiguration, this,
+                         &Network::emitSignal_CANSolutionConfiguration);
+             });
+}
+
+void Network::emitSignal_CANBusConfiguration(uint busSpeed, bool terminationEnabled, uint busMode,
+                                             bool outputEnable)
+{
+    m_busSpeed = busSpeed;
+    m_terminationEnabled = terminationEnabled;
+    m_busMode = busMode;
+    m_outputEnable = outputEnable;
+    emit get_busSpeed(m_busSpeed);
+    emit get_terminationEnabled(m_terminationEnabled);
+    emit get_busMode(m_busMode);
+    emit get_outputEnable(m_outputEnable);
+}
+
+void Network::emitSignal_CANSolutionConfiguration(qulonglong mask, uint addressOffset, uint rateLimit)
+{
+    m_canSolutionMask = mask;
+    m_canSolutionMaskRead = true;
+    m_enabledPackets = packetsFromMask(mask);
+    m_canAddressOffset = QString::number(addressOffset, 16);
+    m_solution_rate = rateLimit;
+    emit get_enabledPackets(m_enabledPackets);
+    emit get_canAddressOffset(m_canAddressOffset);
+    emit get_solutionRate(m_solution_rate);
+}
+
+void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool termination, bool output_enabled,
+                                     int busMode)
+{
+    KortuSystem system(kortuAddress().toStdString());
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for CAN failed";
+        return;
+    }
+    CanBusConfiguration_t record;
+    if (!system.canConfiguration.getBusConfiguration(record)) {
+        qDebug() << "Set  CAN Bus-Configuration failed!";
+        return;
+    }
+    record.busSpeed = busSpeedForIndex(busspeed_DropdownIndex);
+    record.terminationEnabled = termination;
+    record.busMode = quint32(busMode);
+    record.outputEnable = output_enabled;
+    if (system.canConfiguration.setBusConfiguration(record))
+        qDebug() << "Set  CAN Bus-Configuration succeeded!";
+    else
+        qDebug() << "Set  CAN Bus-Configuration failed!";
+}
+
+void Network::setCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
+{
+    // Each switch writes the whole mask: without a mask read from the module
+    // first, one click would switch off every other message.
+    if (!m_canSolutionMaskRead) {
+        qDebug() << "setCANSolutionConfig_Element(): CAN solution configuration not read yet";
+        return;
+    }
+    m_canSolutionMask |= groupOf(msg);
+    const quint64 mask = m_canSolutionMask;
+    writeSolution(kortuAddress(), "setCANSolutionConfig_Element(): TCP-connection failed",
+                  "setCANSolutionConfig_Element() succeeded!", "setCANSolutionConfig_Element() failed!",
+                  [mask](CanSolutionConfiguration_t &r) { r.enabledPackets = mask; });
+}
+
+void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
+{
+    if (!m_canSolutionMaskRead) {
+        qDebug() << "unsetCANSolutionConfig_Element(): CAN solution configuration not read yet";
+        return;
+    }
+    m_canSolutionMask &= ~groupOf(msg);
+    const quint64 mask = m_canSolutionMask;
+    writeSolution(kortuAddress(), "unsetCANSolutionConfig_Element(): TCP-connection failed",
+                  "unsetCANSolutionConfig_Element() succeeded!", "unsetCANSolutionConfig_Element() failed!",
+                  [mask](CanSolutionConfiguration_t &r) { r.enabledPackets = mask; });
+}
+
+void Network::setCANSolutionRate(bool b_highest_output_rate)
+{
+    const quint32 rate = b_highest_output_rate ? 65 : 5;
+    writeSolution(kortuAddress(), "setCANSolutionRate(): TCP-connection failed",
+                  "setCANSolutionRate() succeeded!", "setCANSolutionRate() failed!",
+                  [rate](CanSolutionConfiguration_t &r) { r.solutionRateLimit = rate; });
+}
+
+bool Network::setCANAddressOffset(QString offset)
+{
+    // Hexadecimal, a leading "0x" allowed; anything else is refused rather
+    // than written as offset 0.
+    bool ok = false;
+    const quint32 value = offset.toUInt(&ok, 16);
+    if (!ok) {
+        qDebug() << "setCANAddressOffset(): CanAddressOffset-conversion failed!";
+        return false;
+    }
+    return writeSolution(kortuAddress(), "setCANAddressOffset(): TCP-connection failed",
+                         "setCANAddressOffset(): succeeded!", "setCANAddressOffset(): failed!",
+                         [value](CanSolutionConfiguration_t &r) { r.canAddressOffset = value; });
+}

@@ -1,0 +1,220 @@
+// Correction paths, solution settings and geometry settings of the module's
+// positioning software, read and written on the GUI thread. The property
+// protocol throws on failure, so every read and write is guarded.
+
+#include "network.h"
+
+#include <QDebug>
+#include <QLocale>
+
+#include <array>
+
+#include "kortusystem.h"
+#include "tukconfiguration.h"
+
+#ifndef ZELVO_RTCM_EXAMPLE_PASSWORD
+#error "ZELVO_RTCM_EXAMPLE_PASSWORD comes from the build settings"
+#endif
+#ifndef ZELVO_RTCM_EXAMPLE_CASTER
+#error "ZELVO_RTCM_EXAMPLE_CASTER comes from the build settings"
+#endif
+
+namespace
+{
+
+// The maker's example correction stream, put in place when the module's
+// newest history entry is unset. Password and caster are build settings,
+// shared with the option-file writers.
+std::string exampleCorrectionPath()
+{
+    return std::string("RTCM_User:") + ZELVO_RTCM_EXAMPLE_PASSWORD + "@" + ZELVO_RTCM_EXAMPLE_CASTER +
+           ":30672/ZELVO";
+}
+
+void notSupported(const char *function)
+{
+    qDebug().noquote() << QStringLiteral("Not supported function: ") + QString::fromLatin1(function);
+}
+
+// Runs `f`; false (after the "Not supported function" line) when it throws.
+template <typename F> bool guarded(const char *function, F &&f)
+{
+    try {
+        f();
+        return true;
+    } catch (...) {
+        notSupported(function);
+        return false;
+    }
+}
+
+// The nine parts of the geometry record in page order.
+std::array<PosBody *, 9> parts(GeometrySettings &g)
+{
+    return {&g.rcv1, &g.rcv2, &g.rcv3, &g.imu, &g.lps, &g.cam, &g.lidar, &g.odoF, &g.odoR};
+}
+
+} // namespace
+
+void Network::getLastRTCMCorrectionStream(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "getLastRTCMCorrectionStream", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for getLastRTCMCorrectionStream() failed";
+        return;
+    }
+    TukConfiguration &tuk = system.tukConfiguration;
+    CorrectionSettings settings;
+    guarded("getCorrectionSettings()", [&] { settings = tuk.getCorrectionSettings(); });
+    const std::string newest = settings.configHistory[0].getString();
+    if (newest.find("null") != std::string::npos || newest.find("undefined") != std::string::npos) {
+        settings.configHistory[0].setString(exampleCorrectionPath());
+        guarded("setCorrectionSettings(correctionSettings), getCorrectionSettings()", [&] {
+            tuk.setCorrectionSettings(settings);
+            settings = tuk.getCorrectionSettings();
+        });
+    }
+    m_RTCMExamplePath1 = QString::fromStdString(settings.configHistory[0].getString());
+    m_RTCMExamplePath2 = QString::fromStdString(settings.configHistory[1].getString());
+    m_RTCMExamplePath3 = QString::fromStdString(settings.configHistory[2].getString());
+    emit getcorrectionSettingsHistory();
+}
+
+void Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
+                           QString rtcmExamplePath2, QString rtcmExamplePath3)
+{
+    std::string host;
+    if (!deviceAddress(device, "setRtcmExamplePaths", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for setRtcmExamplePaths failed";
+        return;
+    }
+    TukConfiguration &tuk = system.tukConfiguration;
+    CorrectionSettings settings;
+    if (!guarded("getCorrectionSettings(correctionSettings)",
+                 [&] { settings = tuk.getCorrectionSettings(); }))
+        return;
+    const QString &input = rtcmInputPath;
+    // The newest path first; an input that is the newest already, or none,
+    // leaves the history as read.
+    QStringList history;
+    if (input == rtcmExamplePath1 || input.isEmpty())
+        history.clear();
+    else if (input == rtcmExamplePath2)
+        history = QStringList{rtcmExamplePath2, rtcmExamplePath1, rtcmExamplePath3};
+    else if (input == rtcmExamplePath3)
+        history = QStringList{rtcmExamplePath3, rtcmExamplePath1, rtcmExamplePath2};
+    else
+        history = QStringList{input, rtcmExamplePath1, rtcmExamplePath2};
+    for (int i = 0; i < history.size(); ++i)
+        settings.configHistory[size_t(i)].setString(history.at(i).toStdString());
+    settings.ntripConfig.setString(input.toStdString());
+    guarded("setCorrectionSettings(correctionSettings)", [&] { tuk.setCorrectionSettings(settings); });
+}
+
+void Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool lowLatencyChecked,
+                                     QString rate, bool odoCanChecked, bool odoUsbChecked,
+                                     bool upVelActiveChecked, bool headVelActiveChecked, QString customerCode)
+{
+    std::string host;
+    if (!deviceAddress(device, "setTukSolutionSettings", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for setTukSolutionSettings() failed";
+        return;
+    }
+    // A rate that is no number is refused: written as 0 it would stop the
+    // solution output.
+    bool rateOk = false;
+    const int rateValue = rate.trimmed().toInt(&rateOk, 10);
+    if (!rateOk) {
+        qDebug() << "setTukSolutionSettings(): rate-conversion failed!";
+        return;
+    }
+    bool codeOk = false;
+    int code = customerCode.trimmed().toInt(&codeOk, 10);
+    if (!codeOk)
+        code = 0;
+
+    TukConfiguration &tuk = system.tukConfiguration;
+    SolutionSettings settings;
+    guarded("getSolutionSettings(SolutionSettings)", [&] { settings = tuk.getSolutionSettings(); });
+    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    settings.outputMode.setString(std::to_string(outputMode));
+    settings.lowLatency.setString(flag(lowLatencyChecked));
+    settings.rate.setString(std::to_string(rateValue));
+    settings.odoCan.setString(flag(odoCanChecked));
+    settings.odoUsb.setString(flag(odoUsbChecked));
+    settings.upLim.setString(flag(upVelActiveChecked));
+    settings.headVel.setString(flag(headVelActiveChecked));
+    settings.customerCode.setString(std::to_string(code));
+    guarded("setSolutionSettings(SolutionSettings)", [&] { tuk.setSolutionSettings(settings); });
+}
+
+void Network::getGeometrieSettings(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "getGeometrieSettings", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for getGeometrieSettings() failed";
+        return;
+    }
+    TukConfiguration &tuk = system.tukConfiguration;
+    guarded("getGeometrySettings", [&] { *m_geometrySettings = tuk.getGeometrySettings(); });
+
+    // Filled afresh on every read: the pages read the first three texts.
+    QList<QString> *lists[] = {
+        &m_KortuGnss1BodyDimXYZ, &m_KortuGnss2BodyDimXYZ,    &m_KortuGnss3BodyDimXYZ,
+        &m_KortuImuBodyDimXYZ,   &m_KortuLpsBodyDimXYZ,      &m_KortuCamBodyDimXYZ,
+        &m_KortuLidarBodyDimXYZ, &m_KortuOdoFrontBodyDimXYZ, &m_KortuOdoRearBodyDimXYZ};
+    const auto record = parts(*m_geometrySettings);
+    for (size_t p = 0; p < record.size(); ++p) {
+        lists[p]->clear();
+        for (const Attribute<double> &axis : *record[p])
+            *lists[p] << QString::fromStdString(axis.getString());
+    }
+    emit signalKortuBodyDimsXYZAvail();
+}
+
+void Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, QString valueGnss1Y,
+                                   QString valueGnss1Z, QString valueGnss2X, QString valueGnss2Y,
+                                   QString valueGnss2Z, QString valueGnss3X, QString valueGnss3Y,
+                                   QString valueGnss3Z, QString valueImuX, QString valueImuY,
+                                   QString valueImuZ, QString valueLpsX, QString valueLpsY, QString valueLpsZ,
+                                   QString valueCamX, QString valueCamY, QString valueCamZ,
+                                   QString valueLidarX, QString valueLidarY, QString valueLidarZ,
+                                   QString valueOdoFrontX, QString valueOdoFrontY, QString valueOdoFrontZ,
+                                   QString valueOdoRearX, QString valueOdoRearY, QString valueOdoRearZ)
+{
+    std::string host;
+    if (!deviceAddress(device, "setGeometrieSettings", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for setGeometrieSettings() failed";
+        return;
+    }
+    const QString centimetres[27] = {
+        valueGnss1X,   valueGnss1Y,   valueGnss1Z,  valueGnss2X,    valueGnss2Y,    valueGnss2Z,
+        valueGnss3X,   valueGnss3Y,   valueGnss3Z,  valueImuX,      valueImuY,      valueImuZ,
+        valueLpsX,     valueLpsY,     valueLpsZ,    valueCamX,      valueCamY,      valueCamZ,
+        valueLidarX,   valueLidarY,   valueLidarZ,  valueOdoFrontX, valueOdoFrontY, valueOdoFrontZ,
+        valueOdoRearX, valueOdoRearY, valueOdoRearZ};
+    const auto record = parts(*m_geometrySettings);
+    for (int i = 0; i < 27; ++i) {
+        // Centimetres from the page, metres with three decimals on the module,
+        // always in the C locale.
+        const double metres = QLocale::c().toDouble(centimetres[i].trimmed()) / 100.0;
+        (*record[size_t(i / 3)])[size_t(i % 3)].setString(QString::number(metres, 'f', 3).toStdString());
+    }
+    TukConfiguration &tuk = system.tukConfiguration;
+    guarded("setGeometrySettings(m_geometrySettings)", [&] { tuk.setGeometrySettings(*m_geometrySettings); });
+}

@@ -1,0 +1,194 @@
+// LTE settings and the periodic system status: status, write and restart
+// through jobs, the settings read on the GUI thread, and the status job with
+// CAN texts, board temperature, reception and throttling.
+
+#include "network.h"
+
+#include <QDebug>
+
+#include "kortusystem.h"
+#include "worker.h"
+
+void Network::get4Gstatus(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "get4Gstatus", host))
+        return;
+    startJob(&Worker::process_getting_4GStatus, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+             [this](Worker *w) {
+                 connect(w, &Worker::finished_4G_Status, this, &Network::emitSignal4GStatusFinished);
+             });
+}
+
+void Network::emitSignal4GStatusFinished(int status, int reception)
+{
+    switch (status) {
+    case 0:
+        m_i_lte_reception = reception;
+        m_b_active_4GModule = true;
+        emit send_4GReception(reception);
+        emit active_4GModule(true);
+        return;
+    case 1:
+        m_consoleOutputTUK = QStringLiteral(
+            "The LTE hardware and setup seems to be active and working, but there is currently "
+            "no connection. The SIM-card could be missing or wrong SIM-settings for example.");
+        break;
+    case 2:
+        m_consoleOutputTUK = QStringLiteral("LTE hardware and/or configuration is not ready. This won't "
+                                            "change without user intervention.");
+        break;
+    case 3:
+        m_consoleOutputTUK = QStringLiteral("The current state of the LTE system could not be determined "
+                                            "for an unspecified reason.");
+        break;
+    default:
+        return;
+    }
+    emit consoleOutputTUK(m_consoleOutputTUK);
+}
+
+void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Number, QString Username,
+                           QString Password, QString Pin)
+{
+    QString host;
+    if (device == KORTU_DEVICE) {
+        host = kortuAddress();
+    } else if (device == RTCM_STATION_DEVICE) {
+        host = rtcmAddress();
+    } else {
+        qDebug() << "Wrong device in send4GConfig()";
+        return;
+    }
+    m_b_4G_Execution = true;
+    emit deactivateWLANSettings(true);
+    startJob(&Worker::process_set_4GSim_Config,
+             {{QStringLiteral("ip_module"), host},
+              {QStringLiteral("apn"), APN},
+              {QStringLiteral("dialUP_Number"), DialUP_Number},
+              {QStringLiteral("username"), Username},
+              {QStringLiteral("password"), Password},
+              {QStringLiteral("pin"), Pin}},
+             [this](Worker *w) {
+                 connect(w, &Worker::emitprocessed_SIM_Settings, this, &Network::processed_SIM_Settings);
+             });
+}
+
+void Network::restart4G(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "restart4G", host))
+        return;
+    m_b_4G_Execution = true;
+    emit deactivateWLANSettings(true);
+    startJob(&Worker::restart_4G_Settings, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+             [this](Worker *w) {
+                 connect(w, &Worker::emitprocessed_4GRestart, this, &Network::processed_4G_Restart);
+             });
+}
+
+void Network::processed_SIM_Settings(bool ok)
+{
+    m_b_4G_Execution = false;
+    emit deactivateWLANSettings(false);
+    m_consoleOutputTUK =
+        ok ? QStringLiteral("Set LTE-Conf successfully") : QStringLiteral("Set LTE-Conf failed");
+    emit consoleOutputTUK(m_consoleOutputTUK);
+}
+
+void Network::processed_4G_Restart(bool ok)
+{
+    m_b_4G_Execution = false;
+    emit deactivateWLANSettings(false);
+    if (ok) {
+        m_consoleOutputTUK = QStringLiteral("Restarted LTE-Module successfully");
+    } else {
+        m_consoleOutputTUK = QStringLiteral("Restart of LTE-Module failed");
+        qDebug() << "Restart of LTE-Module failed";
+    }
+    emit consoleOutputTUK(m_consoleOutputTUK);
+}
+
+void Network::get4GConfiguration(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "get4GConfiguration", host))
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for SIM-Configuration failed";
+        return;
+    }
+    LteConfiguration_t settings;
+    const bool ok = system.lteConfiguration.getLteConfiguration(settings);
+    m_lteApn = QString::fromStdString(settings.apn);
+    m_lteUsernamePw = {QString::fromStdString(settings.user), QString::fromStdString(settings.isppw)};
+    m_lteDialNumber = QString::fromStdString(settings.dial);
+    m_ltePin = QString::fromStdString(settings.pin);
+    if (!ok)
+        return;
+    emit send_4G_APN(m_lteApn);
+    emit send_4G_Username_PW(m_lteUsernamePw);
+    emit send_4G_DialNumber(m_lteDialNumber);
+    emit send_4G_Pin(m_ltePin);
+}
+
+void Network::getSystemStatus(zelvo_device_t device)
+{
+    std::string host;
+    if (!deviceAddress(device, "getSystemStatus", host))
+        return;
+    // The pages poll every few seconds; a device that answers slowly must not
+    // collect one job per tick.
+    if (m_statusJobRunning)
+        return;
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for Status-Request failed";
+        return;
+    }
+    m_statusJobRunning = true;
+    startJob(&Worker::process_GetSystemStatus, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+             [this](Worker *w) {
+                 connect(w, &Worker::finished_CAN_status, this, &Network::emitSignal_CAN_status);
+                 connect(w, &Worker::finished_CAN_overview, this, &Network::emitSignal_CAN_overview);
+                 connect(w, &Worker::finished_Pi_Temp, this, &Network::emitSignal_Pi_Temp);
+                 connect(w, &Worker::finished_LTE_Recept, this, &Network::emitSignal_LTE_Recept);
+                 connect(w, &Worker::finished_Get_Throttled, this, &Network::emitSignal_Get_Throttled);
+                 connect(w, &Worker::finished, this, [this] { m_statusJobRunning = false; });
+             });
+}
+
+void Network::emitSignal_CAN_status(QString text)
+{
+    m_CAN_status = text;
+    emit send_CAN_status(m_CAN_status);
+}
+
+void Network::emitSignal_CAN_overview(QString text)
+{
+    // The device ends its overview with a line end; a text without one (the
+    // failure text "ERROR") is shown whole.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    m_CAN_overview = text;
+    emit send_CAN_overview(m_CAN_overview);
+}
+
+void Network::emitSignal_Pi_Temp(double celsius)
+{
+    m_temp_RPi = QString::number(celsius, 'f', 2);
+    emit send_temp_RPi(m_temp_RPi);
+}
+
+void Network::emitSignal_LTE_Recept(int reception)
+{
+    m_i_lte_reception = reception;
+    emit send_4GReception(reception);
+}
+
+void Network::emitSignal_Get_Throttled(int flags)
+{
+    m_throttling_List = throttlingText(unsigned(flags));
+    emit throttling_occured(m_throttling_List);
+}
