@@ -1,0 +1,71 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// Console of the run pages: plain white text over the background picture.
+// It keeps only the newest text, so a run that lasts all day does not grow
+// the page without limit: beyond kLimitChars the oldest text goes, in blocks
+// of kDropChars (dropping in blocks keeps the document edits rare).
+Item {
+    id: root
+
+    readonly property int kLimitChars: 1000000
+    readonly property int kDropChars: 100000
+    readonly property alias text: area.text
+    readonly property alias length: area.length
+
+    function clear() {
+        area.clear()
+    }
+
+    // Adds `chunk` at the end as it comes (no line break added).
+    function insertAtEnd(chunk) {
+        var s = String(chunk)
+        dropOldest(area.length + s.length)
+        area.cursorPosition = area.length
+        area.insert(area.length, s)
+        area.cursorPosition = area.length
+    }
+
+    // Adds `line` as a new paragraph.
+    function appendParagraph(line) {
+        var s = String(line)
+        dropOldest(area.length + s.length + 1)
+        area.append(s)
+        area.cursorPosition = area.length
+    }
+
+    function dropOldest(lengthAfter) {
+        if (lengthAfter <= kLimitChars)
+            return
+        var blocks = Math.ceil((lengthAfter - kLimitChars) / kDropChars)
+        area.remove(0, Math.min(area.length, blocks * kDropChars))
+    }
+
+    Image {
+        anchors.fill: parent
+        source: "images/background_scaled.jpg"
+        fillMode: Image.PreserveAspectCrop
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        clip: true
+
+        TextArea {
+            id: area
+            objectName: "consoleArea"
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            font.family: "Arial"
+            font.pixelSize: 9
+            font.bold: true
+            color: "white"
+            selectionColor: "steelblue"
+            selectedTextColor: "#eee"
+            selectByMouse: true
+            activeFocusOnPress: false
+            background: null
+        }
+    }
+}

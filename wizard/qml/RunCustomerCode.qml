@@ -1,0 +1,31 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// "Customer-Code:" of the run pages: an integer 0 to 99999, passed as typed
+// (empty when nothing was typed; the placeholder is not a value).
+Row {
+    id: root
+
+    property alias text: field.text
+    property alias fieldEnabled: field.enabled
+
+    spacing: 5
+
+    Text {
+        text: "Customer-Code:"
+        font.family: "Arial"
+        font.pixelSize: 12
+        anchors.verticalCenter: parent.verticalCenter
+    }
+
+    TextField {
+        id: field
+        objectName: "customerCodeField"
+        width: 50
+        placeholderText: "0"
+        font.pixelSize: 12
+        padding: 2
+        validator: IntValidator { bottom: 0; top: 99999 }
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

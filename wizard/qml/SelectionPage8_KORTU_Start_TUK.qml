@@ -1,0 +1,445 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3
+import Network 1.0
+import TUKtoKML 1.0
+import "./content"
+
+// Last page of the real-time branch: run options, start and stop of the
+// positioning software on the module, its console, the download of the
+// recording and the KML export of the solution log.
+PageFrame {
+    id: page
+
+    stepText: "8<sup>th</sup> STEP: "
+    pageTitle: "Starting Zelvo Sensor Fusion"
+    variant: "M"
+    device: Network.KORTU_DEVICE
+    backTarget: "SelectionPage7_KORTU_Apriori.qml"
+    forwardVisible: false
+    statusPollMs: 3000
+    loadCalls: true
+
+    // Start button shown (true) or stop button shown (false).
+    property bool showsStart: true
+    property bool busy: false
+    property int startIndex: 0
+    property string runStamp: ""
+    property bool externalConfig: true
+    property bool startMonitor: false
+    property bool autostartRestored: false
+    property bool saveSolutionEnabled: true
+    // The option file is on its way to the module (older software); the start
+    // follows configToKORTUisSended, or is called off by tcpConnectionFailed.
+    property bool awaitingConfig: false
+    property var lteColours: ["white", "white", "white", "white", "white"]
+
+    readonly property int outputType: outputChoice.outputType
+    readonly property string rateText: rateChoice.rateText
+
+    function pausePolls(paused) {
+        page.statusPollPaused = paused
+        page.versionPollPaused = paused
+    }
+
+    function startRun() {
+        runConsole.clear()
+        runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Output:\n\n")
+        downloadRow.hideRow()
+        kmlRow.hideRow()
+        downloadRow.value = 0
+        kmlRow.value = 0
+        startMonitor = true
+
+        if (GlobalVariables.newConfigAPIApproach) {
+            externalConfig = false
+            saveSolutionEnabled = false
+            var dim = GlobalVariables.kortu_att_dim
+            startIndex = (dim >= 1 && dim <= 3) ? dim + 3 : 0
+            network_connection.setTukSolutionSettings(Network.KORTU_DEVICE, outputType, lowLatencyCheck.checked,
+                                                      rateText, odoCanCheck.checked, odoUsbCheck.checked,
+                                                      GlobalVariables.upvel_active, GlobalVariables.headvel_active,
+                                                      customerCode.text)
+            callStart()
+            return
+        }
+
+        runStamp = io.save_TUK_configurations_for_KORTU(
+                    GlobalVariables.kortu_att_dim, GlobalVariables.tcp_port_kortu_accepted || [],
+                    GlobalVariables.rtcmRefStream || "", outputType,
+                    GlobalVariables.serial_number_kortu_accepted || [],
+                    GlobalVariables.rtcmExamplePaths_Global || [],
+                    GlobalVariables.valueAX, GlobalVariables.valueAY, GlobalVariables.valueAZ,
+                    GlobalVariables.valueBX, GlobalVariables.valueBY, GlobalVariables.valueBZ,
+                    GlobalVariables.valueCX, GlobalVariables.valueCY, GlobalVariables.valueCZ,
+                    GlobalVariables.ref_north_apriori, GlobalVariables.ref_east_apriori,
+                    GlobalVariables.ref_down_apriori, GlobalVariables.ref_length_apriori,
+                    GlobalVariables.ref_north_apriori_sigma, GlobalVariables.ref_east_apriori_sigma,
+                    GlobalVariables.ref_down_apriori_sigma, GlobalVariables.ref_length_apriori_sigma,
+                    GlobalVariables.ref_north_apriori_active, GlobalVariables.ref_east_apriori_active,
+                    GlobalVariables.ref_down_apriori_active, GlobalVariables.ref_length_apriori_active,
+                    GlobalVariables.upvel_active, GlobalVariables.headvel_active,
+                    odoUsbCheck.checked, saveSolutionCheck.checked, saveRawCheck.checked, odoCanCheck.checked,
+                    lowLatencyCheck.checked, customerCode.text, rateText,
+                    GlobalVariables.imuX, GlobalVariables.imuY, GlobalVariables.imuZ,
+                    GlobalVariables.lpsX, GlobalVariables.lpsY, GlobalVariables.lpsZ,
+                    GlobalVariables.camX, GlobalVariables.camY, GlobalVariables.camZ,
+                    GlobalVariables.lidarX, GlobalVariables.lidarY, GlobalVariables.lidarZ,
+                    GlobalVariables.odoFX, GlobalVariables.odoFY, GlobalVariables.odoFZ,
+                    GlobalVariables.odoRX, GlobalVariables.odoRY, GlobalVariables.odoRZ)
+        if (runStamp === "0") {
+            optionFileBox.open()
+            return
+        }
+        // The button turns into "Running" only once the start has begun.
+        awaitingConfig = true
+        busy = true
+        network_connection.send_ConfigFileToKORTU(Network.KORTU_DEVICE)
+    }
+
+    function callStart() {
+        network_connection.start_Zelvo_TUKSoftware_OnKORTU(startIndex, startMonitor, externalConfig,
+                                                            GlobalVariables.newConfigAPIApproach,
+                                                            odoCanCheck.checked, saveRawCheck.checked,
+                                                            saveSolutionCheck.checked)
+        showsStart = false
+    }
+
+    function stopRun() {
+        throttlingText.text = ""
+        if (outputType === 0)
+            saveSolutionEnabled = true
+        busy = false
+        if (saveRawCheck.checked) {
+            pausePolls(true)
+            downloadRow.showFull()
+            busy = true
+        }
+        if (saveSolutionCheck.checked) {
+            pausePolls(true)
+            kmlRow.showFull()
+            busy = true
+        }
+        var result = network_connection.stop_Zelvo_TUKSoftware_OnKORTU(
+                    startMonitor, autostartCheck.checked, GlobalVariables.newConfigAPIApproach, runStamp,
+                    saveRawCheck.checked, saveSolutionCheck.checked, outputType)
+        if (result === -1) {
+            stopBox.open()
+            busy = false
+            // Nothing is downloaded after a failed stop.
+            pausePolls(false)
+            return
+        }
+        runConsole.insertAtEnd("\n\nZelvo RTK Position- and Attitude Software STOPPED!\n")
+        showsStart = true
+    }
+
+    function buttonClicked() {
+        if (busy)
+            return
+        if (showsStart)
+            startRun()
+        else
+            stopRun()
+    }
+
+    onLoadCallsDone: io.readLastZelvoConf()
+
+    TUKtoKML {
+        id: kml
+        objectName: "kml"
+    }
+
+    Connections {
+        target: io
+        function onWhich_exe_should_started(start_executable) { page.startIndex = io.start_executable }
+        function onLastCustomerCode(sCustomerCode) { customerCode.text = io.sCustomerCode }
+        function onLastFlagLowLat(sFlagLowLat) { lowLatencyCheck.checked = io.sFlagLowLat }
+        function onLastSolUpdate(sSolUpdate) { rateChoice.applyRate(io.sSolUpdate) }
+        function onLastOutputOptions(sOutputOptions) { outputChoice.choose(io.sOutputOptions) }
+        function onSignalCanLastActiv() { odoCanCheck.checked = true }
+        function onSignalUsbLastActiv() { odoUsbCheck.checked = true }
+    }
+
+    Connections {
+        target: network_connection
+        function onConfigToKORTUisSended() {
+            if (!page.awaitingConfig)
+                return
+            page.awaitingConfig = false
+            page.busy = false
+            page.saveSolutionEnabled = false
+            page.externalConfig = true
+            page.callStart()
+        }
+        function onTcpConnectionFailed() {
+            if (!page.awaitingConfig)
+                return
+            page.awaitingConfig = false
+            page.busy = false
+            page.showsStart = true
+        }
+        function onConsoleOutputTUK(consoleOutputTUK) {
+            runConsole.insertAtEnd(network_connection.consoleOutputTUK)
+        }
+        function onSuccess_StartTUK(b_success_StartTUK) {
+            if (network_connection.b_success_StartTUK)
+                startFailureBox.close()
+            else
+                startFailureBox.open()
+            page.showsStart = !network_connection.b_success_StartTUK
+        }
+        function onSendPercentageRawExchange(percentage_RawExchange) {
+            downloadRow.value = network_connection.percentage_RawExchange
+        }
+        function onTransmission_RawData_completed(success_raw_trans) {
+            if (!network_connection.success_raw_trans) {
+                downloadBox.open()
+                page.busy = false
+            }
+            page.pausePolls(false)
+            downloadRow.fadeOut()
+            if (saveSolutionCheck.checked) {
+                page.busy = true
+                kml.read_TUKSolution(network_connection.datasetname, page.outputType, page.rateText)
+                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File is converting...")
+            } else {
+                page.busy = false
+            }
+        }
+        function onThrottling_occured(throttling_List) {
+            throttlingText.text = network_connection.throttling_List
+        }
+        function onSignalAutostartEnabled(AustartActiv) {
+            if (page.autostartRestored)
+                return
+            autostartCheck.checked = network_connection.AustartActiv
+            page.autostartRestored = true
+        }
+        function onSend_4GReception(i_lte_reception) {
+            var n = network_connection.i_lte_reception
+            var colours = ["white", "white", "white", "white", "white"]
+            if (n >= 1 && n <= 5) {
+                for (var i = 0; i < n; ++i)
+                    colours[i] = "green"
+            }
+            page.lteColours = colours
+        }
+    }
+
+    Connections {
+        target: kml
+        function onSendCurrentPercentageKML(arg) { kmlRow.value = kml.current_percentage_KML }
+        function onKmlFileCreated() {
+            page.busy = false
+            kmlRow.fadeOut()
+            // A failed export must not read as a created file.
+            if (kml.b_kmlSucceeded)
+                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File is created!\n")
+            else
+                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File couldn't be created!\n")
+        }
+    }
+
+    Item {
+        id: pageContent
+        anchors.fill: parent
+
+        Item {
+            id: leftColumn
+            width: parent.width * 0.35
+            height: parent.height
+
+            Column {
+                id: options
+                x: (parent.width - width) / 2
+                y: 10
+                width: parent.width * 0.9
+                spacing: 5
+
+                Text {
+                    text: "Zelvo Sensor Fusion"
+                    font.family: "Arial"
+                    font.pixelSize: 19
+                    font.bold: true
+                }
+
+                CheckBox {
+                    id: saveSolutionCheck
+                    objectName: "saveSolutionCheck"
+                    text: "Save solution files"
+                    enabled: page.saveSolutionEnabled
+                    font.pixelSize: 12
+                    padding: 1
+                }
+                CheckBox {
+                    id: saveRawCheck
+                    objectName: "saveRawCheck"
+                    text: "Save raw-data"
+                    enabled: page.showsStart
+                    font.pixelSize: 12
+                    padding: 1
+                }
+                CheckBox {
+                    id: odoUsbCheck
+                    objectName: "odoUsbCheck"
+                    text: "Enable Odometry (via USB)"
+                    enabled: page.showsStart
+                    font.pixelSize: 12
+                    padding: 1
+                }
+                CheckBox {
+                    id: odoCanCheck
+                    objectName: "odoCanCheck"
+                    text: "Enable Odometry (via CAN)"
+                    enabled: page.showsStart
+                    font.pixelSize: 12
+                    padding: 1
+                }
+                CheckBox {
+                    id: autostartCheck
+                    objectName: "autostartCheck"
+                    text: "Enable Autostart of RTK-Service"
+                    enabled: page.showsStart
+                    font.pixelSize: 12
+                    padding: 1
+                }
+                CheckBox {
+                    id: lowLatencyCheck
+                    objectName: "lowLatencyCheck"
+                    text: "Enable Low-Latency Mode"
+                    enabled: page.showsStart
+                    font.pixelSize: 12
+                    padding: 1
+                }
+
+                RunOutputType {
+                    id: outputChoice
+                    choicesEnabled: page.showsStart
+                    onChosen: {
+                        if (type === 0) {
+                            page.saveSolutionEnabled = true
+                        } else {
+                            page.saveSolutionEnabled = false
+                            saveSolutionCheck.checked = false
+                        }
+                    }
+                }
+
+                RunCustomerCode {
+                    id: customerCode
+                    fieldEnabled: page.showsStart
+                }
+
+                RunRateSlider {
+                    id: rateChoice
+                    sliderEnabled: page.showsStart
+                }
+
+                RunStartStopButton {
+                    id: startStop
+                    objectName: "startStopButton"
+                    showsStart: page.showsStart
+                    busy: page.busy
+                    onActivated: page.buttonClicked()
+                }
+
+                RunProgressRow {
+                    id: downloadRow
+                    objectName: "downloadRow"
+                    label: "Import raw-data:"
+                }
+
+                RunProgressRow {
+                    id: kmlRow
+                    objectName: "kmlRow"
+                    label: "Generate KML-File:"
+                }
+
+                Text {
+                    id: throttlingText
+                    objectName: "throttlingText"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    font.family: "Arial"
+                    font.pixelSize: 12
+                    color: "red"
+                }
+            }
+        }
+
+        RunConsole {
+            id: runConsole
+            objectName: "console"
+            x: leftColumn.width
+            width: parent.width - leftColumn.width
+            height: parent.height
+        }
+    }
+
+    // Reception of the module's mobile network, at the top banner's right.
+    Row {
+        id: lteBars
+        objectName: "lteBars"
+        parent: page.topBanner
+        anchors.right: parent ? parent.right : undefined
+        anchors.top: parent ? parent.top : undefined
+        anchors.rightMargin: 10
+        anchors.topMargin: 10
+        spacing: 3
+
+        Text {
+            text: "\nLTE Signal-\nStrength:"
+            color: "white"
+            font.family: "Arial"
+            font.pixelSize: 9
+            font.bold: true
+            anchors.bottom: parent.bottom
+        }
+
+        Repeater {
+            model: 5
+            Rectangle {
+                objectName: "lteBar" + (index + 1)
+                width: 8
+                height: 8 * (index + 1)
+                anchors.bottom: parent.bottom
+                border.width: 1
+                color: page.lteColours[index]
+            }
+        }
+    }
+
+    MessageDialog {
+        id: startFailureBox
+        objectName: "startFailureBox"
+        icon: StandardIcon.Warning
+        standardButtons: StandardButton.Close
+        title: "Starting Sensor Fusion Failed"
+        text: "A problem encountered: Starting the sensor fusion failed. Please try it again."
+    }
+    MessageDialog {
+        id: optionFileBox
+        objectName: "optionFileBox"
+        icon: StandardIcon.Warning
+        standardButtons: StandardButton.Close
+        title: "Zelvo-Wizard couldn't create Config-File"
+        text: "A problem encountered: (Config-) files wasn't creatable, because TCP-Connection failed.\nPlease try again."
+    }
+    MessageDialog {
+        id: stopBox
+        objectName: "stopBox"
+        icon: StandardIcon.Warning
+        standardButtons: StandardButton.Close
+        title: "Zelvo-Wizard couldn't stop sensor fusion"
+        text: "A problem encountered: Sensor fusion couldn't be stopped, because TCP-Connection failed.\nPlease try again."
+    }
+    MessageDialog {
+        id: downloadBox
+        objectName: "downloadBox"
+        icon: StandardIcon.Warning
+        standardButtons: StandardButton.Close
+        title: "Zelvo-Wizard couldn't transfer the data"
+        text: "A problem encountered: The sensor fusion data couldn't be transferred."
+    }
+}
