@@ -10,8 +10,8 @@ Item {
 
     readonly property int kLimitChars: 1000000
     readonly property int kDropChars: 100000
-    readonly property alias text: area.text
-    readonly property alias length: area.length
+    readonly property string text: area.text
+    readonly property int length: area.length
 
     function clear() {
         area.clear()

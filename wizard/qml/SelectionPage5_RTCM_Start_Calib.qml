@@ -16,6 +16,7 @@ PageFrame {
     forwardVisible: false
     statusPollMs: 3000
     loadCalls: true
+    networkFileSignals: true
 
     property bool showsStart: true
     property bool busy: false

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import QtQuick.Dialogs 1.3 as Dialogs
 import Network 1.0
 import TUKtoKML 1.0
 import "./content"
@@ -108,8 +108,13 @@ PageFrame {
         function onConsoleOutputTUK(consoleOutputTUK) { runConsole.insertAtEnd(io.consoleOutputTUK) }
         function onSignalWrongDatasetSettings() { datasetBox.open() }
         function onLastRTCMInputsChanged(RTCMExamplePaths) {
+            // The three most recent paths; a shorter history gives no
+            // "undefined" entries.
             var paths = io.RTCMExamplePaths
-            GlobalVariables.rtcmExamplePaths_Global = [paths[0], paths[1], paths[2]]
+            var recent = []
+            for (var i = 0; i < paths.length && i < 3; ++i)
+                recent.push(paths[i])
+            GlobalVariables.rtcmExamplePaths_Global = recent
         }
         function onTukSoftwareRunningChanged() {
             if (page.exportPending && !io.b_tukSoftwareRunning)
@@ -231,11 +236,11 @@ PageFrame {
         }
     }
 
-    MessageDialog {
+    Dialogs.MessageDialog {
         id: datasetBox
         objectName: "datasetBox"
-        icon: StandardIcon.Warning
-        standardButtons: StandardButton.Close
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't start sensor fusion"
         text: "A problem encountered: The user input settings for the datasets do not fit together. \nPlease prove your settings."
     }

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import QtQuick.Dialogs 1.3 as Dialogs
 import Network 1.0
 import TUKtoKML 1.0
 import "./content"
@@ -19,6 +19,7 @@ PageFrame {
     forwardVisible: false
     statusPollMs: 3000
     loadCalls: true
+    networkFileSignals: true
 
     // Start button shown (true) or stop button shown (false).
     property bool showsStart: true
@@ -410,35 +411,35 @@ PageFrame {
         }
     }
 
-    MessageDialog {
+    Dialogs.MessageDialog {
         id: startFailureBox
         objectName: "startFailureBox"
-        icon: StandardIcon.Warning
-        standardButtons: StandardButton.Close
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
         title: "Starting Sensor Fusion Failed"
         text: "A problem encountered: Starting the sensor fusion failed. Please try it again."
     }
-    MessageDialog {
+    Dialogs.MessageDialog {
         id: optionFileBox
         objectName: "optionFileBox"
-        icon: StandardIcon.Warning
-        standardButtons: StandardButton.Close
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't create Config-File"
         text: "A problem encountered: (Config-) files wasn't creatable, because TCP-Connection failed.\nPlease try again."
     }
-    MessageDialog {
+    Dialogs.MessageDialog {
         id: stopBox
         objectName: "stopBox"
-        icon: StandardIcon.Warning
-        standardButtons: StandardButton.Close
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't stop sensor fusion"
         text: "A problem encountered: Sensor fusion couldn't be stopped, because TCP-Connection failed.\nPlease try again."
     }
-    MessageDialog {
+    Dialogs.MessageDialog {
         id: downloadBox
         objectName: "downloadBox"
-        icon: StandardIcon.Warning
-        standardButtons: StandardButton.Close
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't transfer the data"
         text: "A problem encountered: The sensor fusion data couldn't be transferred."
     }

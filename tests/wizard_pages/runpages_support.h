@@ -1,0 +1,89 @@
+#pragma once
+// Helpers of the run pages' tests (live run, station calibration,
+// post-processing start): shared page state, console, files and solution logs.
+// Header-only, so that the other page tests' binaries do not carry them.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QString>
+#include <QVariant>
+
+#include "pageharness.h"
+#include "solution_stream.h"
+
+namespace runpages {
+
+// Evaluates `js` in the page's own scope (its ids, its imports, so also
+// GlobalVariables), e.g. "GlobalVariables.kortu_att_dim = 2".
+inline QVariant evaluate(PageHarness& h, const QString& js)
+{
+    QQuickItem* page = h.page();
+    if (!page)
+        return QVariant();
+    QQmlExpression expr(qmlContext(page), page, js);
+    const QVariant result = expr.evaluate();
+    if (expr.hasError())
+        qWarning("expression failed: %s: %s", qPrintable(js), qPrintable(expr.error().toString()));
+    return result;
+}
+
+inline QVariant pageValue(PageHarness& h, const char* name)
+{
+    return h.page() ? h.page()->property(name) : QVariant();
+}
+
+inline QString consoleText(PageHarness& h)
+{
+    return h.property("console", "text").toString();
+}
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+// A solution log of `count` main solution messages that the KML export takes
+// (status bit 1 set), near the given position.
+inline QByteArray solutionLog(int count, double latitude, double longitude)
+{
+    QByteArray log;
+    for (int i = 0; i < count; ++i) {
+        solstream::SolutionEpoch e;
+        e.status = 0x2;
+        e.epoch.week = 2300;
+        e.epoch.tow = 100.0 + i * 0.2;
+        e.latitude = latitude + i * 1e-6;
+        e.longitude = longitude;
+        e.height = 300.5;
+        for (int k = 0; k < 3; ++k) {
+            e.velocity[k] = 0.5;
+            e.acceleration[k] = 0.1;
+            e.euler[k] = 10.0 * (k + 1);
+        }
+        log += solstream::frame(solstream::kIdSolution, solstream::solutionPayload(e));
+    }
+    return log;
+}
+
+// The longitude and latitude of a path point as the KML export writes them.
+inline QByteArray kmlPoint(double longitude, double latitude)
+{
+    return QByteArray::number(longitude, 'f', 10) + "," + QByteArray::number(latitude, 'f', 10);
+}
+
+}  // namespace runpages

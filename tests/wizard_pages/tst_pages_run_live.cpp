@@ -1,0 +1,462 @@
+// The live-run page of the real-time branch: options, start on both paths
+// (keyword server and remote-command jobs), console, stop with the download
+// of the recording and the KML export, and its failure boxes. The real
+// controller and file object run against the fake module and the fake
+// keyword server on the module's loopback address.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "fake_keyword_server.h"
+#include "runpages_support.h"
+
+using namespace runpages;
+
+namespace {
+
+const char* const kPage = "SelectionPage8_KORTU_Start_TUK.qml";
+constexpr int kRunTimeoutMs = 30000;
+
+const QStringList kKeywordFiles = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                   "LOGvrs.osr",    "LOGcan.ubx",    "TUK_solution.bin"};
+
+// Binary bytes with line feeds, NULs and the end word inside, as a log has them.
+QByteArray binaryLog(int seed)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes.append(char((i * 37 + seed * 11) & 0xFF));
+    bytes.insert(1000, "SUCCESS");
+    bytes.insert(1500, QByteArray("\0\n\r\n", 4));
+    return bytes;
+}
+
+}  // namespace
+
+class TestPagesRunLive : public QObject {
+    Q_OBJECT
+
+    PageHarness harness;
+    std::unique_ptr<fake::FakeKeywordServer> keyword;
+
+    fake::FakeModule& service() { return harness.module()->service; }
+
+    void startKeywordServer()
+    {
+        keyword = std::make_unique<fake::FakeKeywordServer>(harness.moduleAddress().toStdString(), 6010);
+        QVERIFY2(keyword->start(), keyword->lastError().c_str());
+    }
+
+    void loadPage()
+    {
+        QVERIFY2(harness.load(kPage), qPrintable(harness.lastError()));
+    }
+
+    // What the branch's earlier pages leave behind: one antenna, one receiver.
+    void setBranch(bool newConfigApi)
+    {
+        evaluate(harness, "GlobalVariables.kortu_att_dim = 1");
+        evaluate(harness, "GlobalVariables.tcp_port_kortu_accepted = ['127.0.0.1:4001']");
+        evaluate(harness, "GlobalVariables.serial_number_kortu_accepted = ['0123456789A']");
+        evaluate(harness, "GlobalVariables.rtcmRefStream = 'user:secret@caster.invalid:2101/MOUNT'");
+        evaluate(harness, "GlobalVariables.rtcmExamplePaths_Global = []");
+        evaluate(harness, QString("GlobalVariables.newConfigAPIApproach = %1").arg(newConfigApi ? "true" : "false"));
+    }
+
+    // The module's service answers, but it cannot hand out its own option
+    // file: the controller takes the keyword path.
+    void forceKeywordPath() { service().script("Navigation.TUK.config.get", fake::Reply::fail("no option file")); }
+
+    bool checked(const char* name) { return harness.property(name, "checked").toBool(); }
+    bool enabled(const char* name) { return harness.property(name, "enabled").toBool(); }
+    bool busy() { return pageValue(harness, "busy").toBool(); }
+    bool showsStart() { return pageValue(harness, "showsStart").toBool(); }
+
+    void clickSaveOptions()
+    {
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(checked("saveRawCheck"));
+        QVERIFY(checked("saveSolutionCheck"));
+    }
+
+    // Stops the run and waits until the page is ready again (download and
+    // KML export over).
+    void stopAndWaitReady()
+    {
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::initTypes();
+        QVERIFY2(harness.startModule(), qPrintable(harness.lastError()));
+    }
+
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
+        if (!harness.module()->running())
+            QVERIFY(harness.startModule());
+        service().clearScripts();
+        service().clearRequests();
+        startKeywordServer();
+        PageHarness::takeAllWarnings();
+    }
+
+    void cleanup()
+    {
+        harness.unload();
+        keyword.reset();
+        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
+    }
+
+    // --- options ------------------------------------------------------------------
+
+    // The last run's rate and output type come back from the option file.
+    void restoredOptions_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("outputOptions");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("rateText");
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("5 Hz, binary") << 5 << 0 << "Low"
+                                      << "5" << true;
+        QTest::newRow("55 Hz, binary") << 55 << 0 << "Medium"
+                                       << "55" << true;
+        QTest::newRow("105 Hz, NMEA") << 105 << 2 << "High"
+                                      << "105" << false;
+        QTest::newRow("20 Hz is no rate") << 20 << 2 << "Low"
+                                          << "5" << false;
+    }
+
+    void restoredOptions()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, outputOptions);
+        QFETCH(QString, label);
+        QFETCH(QString, rateText);
+        QFETCH(bool, binary);
+        // The lines of the last run's option file that the page reads back.
+        const QString conf = QString("customer_code =7  # 0:normal\n"
+                                     "TUK-output_options =%1 # 0:UBX on both outputs\n"
+                                     "TUK-solupdate_Hz   =%2 # Output-Rate in Hz\n")
+                                 .arg(outputOptions)
+                                 .arg(rate);
+        QVERIFY(writeFile(PageHarness::dataFolder() + "/configs/ZELVO.conf", conf.toUtf8()));
+
+        loadPage();
+        QTRY_COMPARE_WITH_TIMEOUT(harness.text("rateLabel"), label, 3000);
+        QCOMPARE(pageValue(harness, "rateText").toString(), rateText);
+        QCOMPARE(harness.property("rateSlider", "value").toDouble(), rateText.toDouble());
+        QCOMPARE(checked("binaryRadio"), binary);
+        QCOMPARE(checked("nmeaRadio"), !binary);
+        QCOMPARE(pageValue(harness, "outputType").toInt(), binary ? 0 : 2);
+        QCOMPARE(enabled("saveSolutionCheck"), binary);
+        QVERIFY(!checked("saveSolutionCheck"));
+        QCOMPARE(harness.text("customerCodeField"), QString("7"));
+    }
+
+    // The user's choices: the slider's three stops, and the NMEA output that
+    // takes "Save solution files" away (so no KML export is ever asked for it).
+    void userChoices_data()
+    {
+        QTest::addColumn<int>("sliderValue");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("rateText");
+        QTest::addColumn<bool>("nmea");
+        QTest::newRow("55, NMEA") << 55 << "Medium"
+                                  << "55" << true;
+        QTest::newRow("105, binary") << 105 << "High"
+                                     << "105" << false;
+        QTest::newRow("5, NMEA") << 5 << "Low"
+                                 << "5" << true;
+    }
+
+    void userChoices()
+    {
+        QFETCH(int, sliderValue);
+        QFETCH(QString, label);
+        QFETCH(QString, rateText);
+        QFETCH(bool, nmea);
+        loadPage();
+        QObject* slider = harness.find("rateSlider");
+        QVERIFY(slider);
+        if (sliderValue == 5) {  // move away first, so that the move to 5 is a change
+            slider->setProperty("value", 105);
+            QVERIFY(QMetaObject::invokeMethod(slider, "moved"));
+        }
+        slider->setProperty("value", sliderValue);
+        QVERIFY(QMetaObject::invokeMethod(slider, "moved"));
+        QCOMPARE(harness.text("rateLabel"), label);
+        QCOMPARE(pageValue(harness, "rateText").toString(), rateText);
+
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(checked("saveSolutionCheck"));
+        QVERIFY(harness.click(nmea ? "nmeaRadio" : "binaryRadio"));
+        QCOMPARE(pageValue(harness, "outputType").toInt(), nmea ? 2 : 0);
+        QCOMPARE(checked("saveSolutionCheck"), !nmea);
+        QCOMPARE(enabled("saveSolutionCheck"), !nmea);
+        if (nmea) {
+            QVERIFY(harness.click("binaryRadio"));
+            QVERIFY(enabled("saveSolutionCheck"));
+            QVERIFY(!checked("saveSolutionCheck"));
+        }
+    }
+
+    // --- runs ---------------------------------------------------------------------
+
+    // Older module software: option file over the keyword server, start with
+    // "STARTTUK", console lines, stop with raw data and solution, download of
+    // the six files, KML export of the solution log.
+    void keywordPathRun()
+    {
+        forceKeywordPath();
+        keyword->setStartLines({"TUK line one\n", "throttled=0x5\n", "TUK line two\n"});
+        keyword->setChunkSize(700);
+        loadPage();
+        setBranch(false);
+        clickSaveOptions();
+        QVERIFY(harness.setText("customerCodeField", "42"));
+
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("TUK line two"), 10000);
+        const QString console = consoleText(harness);
+        QVERIFY(console.startsWith("Zelvo RTK Position- and Attitude Output:\n\n"));
+        QVERIFY(console.contains("TUK line one"));
+        QCOMPARE(harness.text("throttlingText"),
+                 QString("KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n"));
+        // Options are locked while the software runs, except the save switch.
+        QVERIFY(!enabled("saveRawCheck"));
+        QVERIFY(!enabled("binaryRadio"));
+        QVERIFY(!enabled("customerCodeField"));
+        QVERIFY(!enabled("saveSolutionCheck"));
+        QVERIFY(readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains("customer_code =42 "));
+
+        const QByteArray solution = solutionLog(5, 48.125, 11.5);
+        for (int i = 0; i < kKeywordFiles.size(); ++i) {
+            const std::string path = ("output_data/" + stamp + "/" + kKeywordFiles.at(i)).toStdString();
+            if (kKeywordFiles.at(i) == "TUK_solution.bin")
+                keyword->setFile(path, solution.toStdString());
+            else
+                keyword->setFile(path, binaryLog(i).toStdString());
+        }
+        stopAndWaitReady();
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
+        for (const QString& name : kKeywordFiles) {
+            const std::string served = keyword->fileBytes(("output_data/" + stamp + "/" + name).toStdString());
+            QCOMPARE(readAll(folder + "/" + name), QByteArray::fromStdString(served));
+        }
+        QVERIFY(QFileInfo::exists(folder + "/ZELVO.conf"));
+        const QByteArray kml = readAll(folder + "/TUKinKML_solution.kml");
+        QVERIFY(kml.contains(kmlPoint(11.5, 48.125)));
+        QVERIFY(!harness.isVisible("downloadBox"));
+        QCOMPARE(harness.property("downloadRow", "value").toDouble(), 1.0);
+        QVERIFY(consoleText(harness).contains("\n\nZelvo RTK Position- and Attitude Software STOPPED!\n"));
+        QVERIFY(consoleText(harness).endsWith("Zelvo RTK Position- and Attitude Solution as KML-File is converting..."
+                                              "Zelvo RTK Position- and Attitude Solution as KML-File is created!\n"));
+
+        const std::vector<std::string> lines = keyword->commandLines();
+        std::vector<std::string> words;
+        for (const std::string& l : lines)
+            words.push_back(l.substr(0, l.find(':') == std::string::npos ? l.size() : l.find(':') + 1));
+        QVERIFY(lines.size() >= 9);
+        QCOMPARE(QString::fromStdString(words.at(0)), QString("SENDCONFIG:"));
+        QCOMPARE(QString::fromStdString(lines.at(1)), QString("STARTTUK:4:-tp,2"));
+        QCOMPARE(QString::fromStdString(lines.at(2)), QString("STOPTUK"));
+        for (int i = 0; i < kKeywordFiles.size(); ++i)
+            QCOMPARE(QString::fromStdString(lines.at(3 + i)),
+                     "SENDRAWDATABACK:output_data/" + stamp + "/" + kKeywordFiles.at(i));
+        // Ready for the next run.
+        QVERIFY(showsStart());
+        QVERIFY(enabled("saveRawCheck"));
+        QVERIFY(enabled("saveSolutionCheck"));
+    }
+
+    // Newer module software: the remote-command jobs start the software, the
+    // console follows the attach, the stop downloads the dataset's seven files.
+    void jobPathRun()
+    {
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+            s.attachPauseMs = 0;
+        });
+        loadPage();
+        setBranch(true);
+        clickSaveOptions();
+
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QVERIFY(!harness.isVisible("startFailureBox"));
+        const QString dataset = harness.network()->property("datasetname").toString();
+        QVERIFY(!dataset.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 5000);
+        QCOMPARE(QString::fromStdString(keyword->commandLines().front()), QString("DISABLEAUTOSTART"));
+
+        const QByteArray solution = solutionLog(4, 47.25, 9.75);
+        harness.module()->device.modify([&](fake::DeviceState& s) {
+            s.datasets[dataset.toStdString()]["TUK_solution.bin"] = solution.toStdString();
+            s.datasets[dataset.toStdString()]["LOGcan.ubx"] = binaryLog(7).toStdString();
+        });
+        stopAndWaitReady();
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + dataset;
+        const fake::DeviceState state = harness.module()->device.state();
+        const auto& streams = state.datasets.at(dataset.toStdString());
+        QCOMPARE(readAll(folder + "/" + dataset + ".zip"), QByteArray::fromStdString(streams.at("ARCHIVE")));
+        for (const QString& name : kKeywordFiles)
+            QCOMPARE(readAll(folder + "/" + name), QByteArray::fromStdString(streams.at(name.toStdString())));
+        QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(9.75, 47.25)));
+        QVERIFY(!harness.isVisible("downloadBox"));
+        QVERIFY(consoleText(harness).endsWith("KML-File is created!\n"));
+    }
+
+    // A download that breaks off: the box, the page not left busy, and the
+    // KML export still tried on what the run's folder holds.
+    void downloadFailure()
+    {
+        forceKeywordPath();
+        keyword->setCloseMidFile(true);
+        loadPage();
+        setBranch(false);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        for (const QString& name : kKeywordFiles)
+            keyword->setFile(("output_data/" + stamp + "/" + name).toStdString(), binaryLog(1).toStdString());
+
+        stopAndWaitReady();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
+        QCOMPARE(harness.property("downloadBox", "title").toString(),
+                 QString("Zelvo-Wizard couldn't transfer the data"));
+        QVERIFY(consoleText(harness).contains("KML-File is converting..."));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).endsWith("\n"), 10000);
+        QVERIFY(!busy());
+    }
+
+    // A stop that asks for a download that never starts (no dataset name on
+    // the job path) does not leave the page busy.
+    void stopWithoutDownloadIsNotBusy()
+    {
+        service().script("Record.setMode", fake::Reply::ok(""));
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QCOMPARE(harness.network()->property("datasetname").toString(), QString());
+
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY(showsStart());
+        QVERIFY(harness.isVisible("downloadBox"));
+        for (const fake::Request& r : service().requests())
+            QVERIFY(r.operation() != "Record.extractStream");
+    }
+
+    // Older path: the stop button shows only once the option file has reached
+    // the module; a connection failure before that brings the start button back.
+    void startShowsRunningOnlyOnceBegun()
+    {
+        forceKeywordPath();
+        keyword.reset();  // nobody listens on the keyword port
+        loadPage();
+        setBranch(false);
+        QSignalSpy running(harness.page(), SIGNAL(showsStartChanged()));
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY(showsStart());
+        QCOMPARE(running.count(), 0);
+        QVERIFY(!consoleText(harness).contains("STOPPED"));
+        // The next click tries again.
+        startKeywordServer();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+        QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
+    }
+
+    // --- failure boxes ------------------------------------------------------------
+
+    void optionFileRefused()
+    {
+        forceKeywordPath();
+        loadPage();
+        setBranch(false);
+        evaluate(harness, "GlobalVariables.rtcmRefStream = 'two\\nlines'");
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(harness.isVisible("optionFileBox"));
+        QCOMPARE(harness.property("optionFileBox", "text").toString(),
+                 QString("A problem encountered: (Config-) files wasn't creatable, because TCP-Connection "
+                         "failed.\nPlease try again."));
+        QVERIFY(showsStart());
+        QVERIFY(!busy());
+        QTest::qWait(200);
+        QVERIFY(keyword->commandLines().empty());
+    }
+
+    void startFailed()
+    {
+        service().script("Record.setMode", fake::Reply::fail("recorder refuses"));
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startFailureBox"), 10000);
+        QCOMPARE(harness.property("startFailureBox", "title").toString(), QString("Starting Sensor Fusion Failed"));
+        QVERIFY(showsStart());
+    }
+
+    void stopFailed()
+    {
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        service().script("Navigation.configNtripPolicy", fake::Reply::fail("no"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 10000);
+        QVERIFY(!showsStart());
+        QVERIFY(!busy());
+        // A retry once the module answers again.
+        service().clearScripts();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+    }
+
+    // --- console ------------------------------------------------------------------
+
+    // An all-day run keeps the console below one million characters.
+    void consoleIsBounded()
+    {
+        loadPage();
+        QObject* console = harness.find("console");
+        QVERIFY(console);
+        QString last;
+        for (int i = 0; i < 23; ++i) {
+            last = QString(50000, QChar('a' + i % 26)) + "\n";
+            QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, last)));
+        }
+        const QString text = consoleText(harness);
+        QVERIFY(text.size() <= 1000000);
+        QVERIFY(text.size() > 900000);
+        QVERIFY(text.endsWith(last));
+        // Dropped in whole blocks of 100000 from the front.
+        QCOMPARE(text.size(), 23 * 50001 - 200000);
+    }
+};
+
+QTEST_MAIN(TestPagesRunLive)
+#include "tst_pages_run_live.moc"

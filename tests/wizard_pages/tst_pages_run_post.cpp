@@ -1,0 +1,189 @@
+// The post-processing start page: option file for the chosen data set, the
+// local positioning software (a stub) started and stopped, its console, and
+// the KML export of the solution log once the run has ended.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "runpages_support.h"
+
+using namespace runpages;
+
+namespace {
+
+const char* const kPage = "SelectionPage6_POST_Start_TUK.qml";
+
+// Stand-in for the one-antenna local software: says how it was started, and
+// when asked to end it first takes a moment and then writes the solution log
+// (from "sol.src" of its working folder) to the option file's second output,
+// as a program does that flushes its last epochs on the way out.
+const char* const kSlowEndingStub =
+    "#!/bin/sh\n"
+    "sol=$(sed -n 's/^outstr2-path *=\\(output_data\\/.*\\)$/\\1/p' configs/ZELVO.conf)\n"
+    "finish() { sleep 1; [ -n \"$sol\" ] && cp sol.src \"$sol\"; echo 'stub: ended'; exit 0; }\n"
+    "trap finish TERM\n"
+    "echo \"stub: args: $*\"\n"
+    "while :; do sleep 0.05; done\n";
+
+}  // namespace
+
+class TestPagesRunPost : public QObject {
+    Q_OBJECT
+
+    PageHarness harness;
+    QTemporaryDir recordings;
+
+    bool busy() { return pageValue(harness, "busy").toBool(); }
+    bool showsStart() { return pageValue(harness, "showsStart").toBool(); }
+    bool localRunRunning() { return harness.io()->property("b_tukSoftwareRunning").toBool(); }
+
+    QString recording(const QString& name) const { return recordings.path() + "/" + name; }
+
+    void installStub()
+    {
+        const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
+        QVERIFY(writeFile(program, kSlowEndingStub));
+        QVERIFY(QFile::setPermissions(program,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
+    // One antenna: the first rover log and the correction log are chosen.
+    void loadWithDataSet(bool complete)
+    {
+        QVERIFY2(harness.load(kPage), qPrintable(harness.lastError()));
+        evaluate(harness, "GlobalVariables.kortu_att_dim = 1");
+        const QString rover = QUrl::fromLocalFile(recording("LOGrover0.ubx")).toString();
+        const QString vrs = complete ? QUrl::fromLocalFile(recording("LOGvrs.osr")).toString() : QString();
+        evaluate(harness, QString("GlobalVariables.paths_files = ['%1', 'undefined', 'undefined', 'undefined', '%2']")
+                              .arg(rover, vrs));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::initTypes();
+        QVERIFY(recordings.isValid());
+        QVERIFY(writeFile(recording("LOGrover0.ubx"), "rover"));
+        QVERIFY(writeFile(recording("LOGvrs.osr"), "vrs"));
+    }
+
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        installStub();
+        PageHarness::takeAllWarnings();
+    }
+
+    void cleanup()
+    {
+        harness.unload();
+        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
+    }
+
+    // Start, console, stop, and an export that reads the log only after the
+    // local run has written its last epochs and ended.
+    void runAndExportAfterTheEnd()
+    {
+        const QByteArray log = solutionLog(6, 46.5, 7.25);
+        QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
+        loadWithDataSet(true);
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(harness, "GlobalVariables.rtcmExamplePaths_Global.length").toInt() >= 1,
+                                 3000);
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(harness.setText("customerCodeField", "5"));
+
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
+        const QString conf = QString::fromUtf8(readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf"));
+        QVERIFY(conf.contains("inpstr1-path       =" + recording("LOGrover0.ubx") + "\n"));
+        QVERIFY(conf.contains("inpstr4-path       =" + recording("LOGvrs.osr") + "\n"));
+        QVERIFY(conf.contains("outstr2-path       =output_data/" + stamp + "/TUK_solution.bin\n"));
+        QVERIFY(conf.contains("customer_code =5 "));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
+        QVERIFY(consoleText(harness).startsWith("Zelvo RTK Position- and Attitude Output:\n\n"));
+        QVERIFY(!harness.property("saveSolutionCheck", "enabled").toBool());
+        QVERIFY(!harness.property("rateSlider", "enabled").toBool());
+
+        QSignalSpy lineCount(harness.find("kml"), SIGNAL(sendCompleteLineCount(int)));
+        bool runningAtExport = true;
+        connect(harness.find("kml"), SIGNAL(sendCompleteLineCount(int)), this, SLOT(noteExport()));
+        m_runningAtExport = &runningAtExport;
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QVERIFY(busy());
+        QVERIFY(harness.isVisible("kmlRow"));
+        QVERIFY(consoleText(harness).endsWith("KML-File is converting..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
+        QVERIFY(lineCount.count() >= 1);
+        QVERIFY(!runningAtExport);
+        m_runningAtExport = nullptr;
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
+        QCOMPARE(readAll(folder + "/TUK_solution.bin"), log);
+        QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(7.25, 46.5)));
+        QVERIFY(consoleText(harness).endsWith("KML-File is created!\n"));
+        QCOMPARE(harness.property("kmlRow", "value").toDouble(), 1.0);
+    }
+
+    // A data set that does not fit: the box, nothing started.
+    void incompleteDataSet()
+    {
+        loadWithDataSet(false);
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(harness.isVisible("datasetBox"));
+        QCOMPARE(harness.property("datasetBox", "text").toString(),
+                 QString("A problem encountered: The user input settings for the datasets do not fit together. "
+                         "\nPlease prove your settings."));
+        QVERIFY(showsStart());
+        QVERIFY(!localRunRunning());
+        QCOMPARE(pageValue(harness, "runStamp").toString(), QString("0"));
+    }
+
+    // Binary and NMEA output: no solution file, so no export at the stop;
+    // and a second click stops what the first started.
+    void nmeaOutputExportsNothing()
+    {
+        loadWithDataSet(true);
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(harness.click("nmeaRadio"));
+        QVERIFY(!harness.property("saveSolutionCheck", "checked").toBool());
+        QVERIFY(!harness.property("saveSolutionCheck", "enabled").toBool());
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
+        QVERIFY(readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains("TUK-output_options =2"));
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QVERIFY(!busy());
+        QVERIFY(!harness.isVisible("kmlRow"));
+        QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning(), 10000);
+        QVERIFY(!consoleText(harness).contains("KML"));
+    }
+
+    void consoleIsBounded()
+    {
+        loadWithDataSet(true);
+        QObject* console = harness.find("console");
+        QVERIFY(console);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, QString(450000, 'p'))));
+        QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, QString("end"))));
+        const QString text = consoleText(harness);
+        QVERIFY(text.size() <= 1000000);
+        QVERIFY(text.endsWith("end"));
+    }
+
+public slots:
+    void noteExport()
+    {
+        if (m_runningAtExport)
+            *m_runningAtExport = localRunRunning();
+    }
+
+private:
+    bool* m_runningAtExport = nullptr;
+};
+
+QTEST_MAIN(TestPagesRunPost)
+#include "tst_pages_run_post.moc"
