@@ -39,7 +39,7 @@ inline QVariant pageValue(PageHarness& h, const char* name)
 
 inline QString consoleText(PageHarness& h)
 {
-    return h.property("console", "text").toString();
+    return h.property("consoleArea", "text").toString();
 }
 
 inline QByteArray readAll(const QString& path)

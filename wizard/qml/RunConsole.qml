@@ -10,8 +10,6 @@ Item {
 
     readonly property int kLimitChars: 1000000
     readonly property int kDropChars: 100000
-    readonly property string text: area.text
-    readonly property int length: area.length
 
     function clear() {
         area.clear()
