@@ -42,6 +42,16 @@ inline QString consoleText(PageHarness& h)
     return h.property("consoleArea", "text").toString();
 }
 
+// `lines` console lines of 99 characters and a line feed, marked with `tag`.
+inline QString consoleLines(int lines, QChar tag)
+{
+    QString chunk;
+    chunk.reserve(lines * 100);
+    for (int i = 0; i < lines; ++i)
+        chunk += QString(99, tag) + QLatin1Char('\n');
+    return chunk;
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile f(path);

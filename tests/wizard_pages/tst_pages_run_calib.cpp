@@ -218,12 +218,14 @@ private slots:
         loadPage(true, 2);
         QObject* console = harness.find("console");
         QVERIFY(console);
-        const QString line(99999, QChar('x'));
+        const QString block = consoleLines(999, 'x') + QString(99, 'x');
         for (int i = 0; i < 12; ++i)
-            QVERIFY(QMetaObject::invokeMethod(console, "appendParagraph", Q_ARG(QVariant, line + QString::number(i % 10))));
+            QVERIFY(QMetaObject::invokeMethod(console, "appendParagraph",
+                                              Q_ARG(QVariant, block + QString::number(i % 10))));
         const QString text = consoleText(harness);
         QVERIFY(text.size() <= 1000000);
-        QVERIFY(text.endsWith(line + "1"));
+        QVERIFY(text.size() > 900000);
+        QVERIFY(text.endsWith(QString(99, 'x') + "1"));
     }
 };
 

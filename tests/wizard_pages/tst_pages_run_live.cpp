@@ -444,17 +444,16 @@ private slots:
         loadPage();
         QObject* console = harness.find("console");
         QVERIFY(console);
+        // 23 chunks of 50000 characters: the oldest 100000 go twice.
         QString last;
         for (int i = 0; i < 23; ++i) {
-            last = QString(50000, QChar('a' + i % 26)) + "\n";
+            last = consoleLines(500, QChar('a' + i % 26));
             QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, last)));
         }
         const QString text = consoleText(harness);
-        QVERIFY(text.size() <= 1000000);
-        QVERIFY(text.size() > 900000);
+        QCOMPARE(text.size(), 23 * 50000 - 200000);
         QVERIFY(text.endsWith(last));
-        // Dropped in whole blocks of 100000 from the front.
-        QCOMPARE(text.size(), 23 * 50001 - 200000);
+        QVERIFY(text.startsWith(QString(99, QChar('e')) + "\n"));
     }
 };
 

@@ -167,11 +167,12 @@ private slots:
         QObject* console = harness.find("console");
         QVERIFY(console);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, QString(450000, 'p'))));
+            QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, consoleLines(4500, 'p'))));
         QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, QString("end"))));
         const QString text = consoleText(harness);
         QVERIFY(text.size() <= 1000000);
-        QVERIFY(text.endsWith("end"));
+        QVERIFY(text.size() > 900000);
+        QVERIFY(text.endsWith(QString(99, 'p') + "\nend"));
     }
 
 public slots:

@@ -23,8 +23,17 @@ Row {
         objectName: "customerCodeField"
         width: 50
         placeholderText: "0"
+        height: 24
+        font.family: "Arial"
         font.pixelSize: 12
-        padding: 2
+        topPadding: 2
+        bottomPadding: 2
+        leftPadding: 4
+        rightPadding: 4
+        background: Rectangle {
+            color: field.enabled ? "white" : "#f0f0f0"
+            border.color: field.activeFocus ? "#456285" : "#bdbebf"
+        }
         validator: IntValidator { bottom: 0; top: 99999 }
         anchors.verticalCenter: parent.verticalCenter
     }

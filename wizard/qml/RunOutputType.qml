@@ -32,26 +32,22 @@ Column {
 
     ButtonGroup { id: group }
 
-    RadioButton {
+    RunRadioButton {
         id: binary
         objectName: "binaryRadio"
         text: "Binary-Stream (Port 6001)"
         checked: true
         enabled: root.choicesEnabled
         ButtonGroup.group: group
-        font.pixelSize: 12
-        padding: 2
         onClicked: root.choose(0)
     }
 
-    RadioButton {
+    RunRadioButton {
         id: nmea
         objectName: "nmeaRadio"
         text: "Binary-Stream (Port 6001)\nNMEA-Stream (Port 6002)"
         enabled: root.choicesEnabled
         ButtonGroup.group: group
-        font.pixelSize: 12
-        padding: 2
         onClicked: root.choose(2)
     }
 }

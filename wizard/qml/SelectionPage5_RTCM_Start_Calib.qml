@@ -135,13 +135,11 @@ PageFrame {
                     font.bold: true
                 }
 
-                CheckBox {
+                RunCheckBox {
                     id: saveRawCheck
                     objectName: "saveRawCheck"
                     text: "Save raw-data"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
 
                 RunCustomerCode {

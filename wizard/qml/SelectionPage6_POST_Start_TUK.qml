@@ -158,29 +158,23 @@ PageFrame {
                     font.bold: true
                 }
 
-                CheckBox {
+                RunCheckBox {
                     id: saveSolutionCheck
                     objectName: "saveSolutionCheck"
                     text: "Save solution files"
                     enabled: page.showsStart && outputChoice.outputType === 0
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: odoUsbCheck
                     objectName: "odoUsbCheck"
                     text: "Enable Odometry (via USB)"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: odoCanCheck
                     objectName: "odoCanCheck"
                     text: "Enable Odometry (via CAN)"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
 
                 RunOutputType {

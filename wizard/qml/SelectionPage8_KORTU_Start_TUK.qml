@@ -265,53 +265,41 @@ PageFrame {
                     font.bold: true
                 }
 
-                CheckBox {
+                RunCheckBox {
                     id: saveSolutionCheck
                     objectName: "saveSolutionCheck"
                     text: "Save solution files"
                     enabled: page.saveSolutionEnabled
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: saveRawCheck
                     objectName: "saveRawCheck"
                     text: "Save raw-data"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: odoUsbCheck
                     objectName: "odoUsbCheck"
                     text: "Enable Odometry (via USB)"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: odoCanCheck
                     objectName: "odoCanCheck"
                     text: "Enable Odometry (via CAN)"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: autostartCheck
                     objectName: "autostartCheck"
                     text: "Enable Autostart of RTK-Service"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
-                CheckBox {
+                RunCheckBox {
                     id: lowLatencyCheck
                     objectName: "lowLatencyCheck"
                     text: "Enable Low-Latency Mode"
                     enabled: page.showsStart
-                    font.pixelSize: 12
-                    padding: 1
                 }
 
                 RunOutputType {
