@@ -161,20 +161,6 @@ private slots:
         QVERIFY(!consoleText(harness).contains("KML"));
     }
 
-    void consoleIsBounded()
-    {
-        loadWithDataSet(true);
-        QObject* console = harness.find("console");
-        QVERIFY(console);
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, consoleLines(4500, 'p'))));
-        QVERIFY(QMetaObject::invokeMethod(console, "insertAtEnd", Q_ARG(QVariant, QString("end"))));
-        const QString text = consoleText(harness);
-        QVERIFY(text.size() <= 1000000);
-        QVERIFY(text.size() > 900000);
-        QVERIFY(text.endsWith(QString(99, 'p') + "\nend"));
-    }
-
 public slots:
     void noteExport()
     {

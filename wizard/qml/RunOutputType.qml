@@ -32,7 +32,7 @@ Column {
 
     ButtonGroup { id: group }
 
-    RunRadioButton {
+    SmallRadioButton {
         id: binary
         objectName: "binaryRadio"
         text: "Binary-Stream (Port 6001)"
@@ -42,7 +42,7 @@ Column {
         onClicked: root.choose(0)
     }
 
-    RunRadioButton {
+    SmallRadioButton {
         id: nmea
         objectName: "nmeaRadio"
         text: "Binary-Stream (Port 6001)\nNMEA-Stream (Port 6002)"

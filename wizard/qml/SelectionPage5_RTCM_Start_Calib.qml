@@ -135,7 +135,7 @@ PageFrame {
                     font.bold: true
                 }
 
-                RunCheckBox {
+                SmallCheckBox {
                     id: saveRawCheck
                     objectName: "saveRawCheck"
                     text: "Save raw-data"

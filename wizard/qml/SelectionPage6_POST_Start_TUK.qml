@@ -158,19 +158,19 @@ PageFrame {
                     font.bold: true
                 }
 
-                RunCheckBox {
+                SmallCheckBox {
                     id: saveSolutionCheck
                     objectName: "saveSolutionCheck"
                     text: "Save solution files"
                     enabled: page.showsStart && outputChoice.outputType === 0
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: odoUsbCheck
                     objectName: "odoUsbCheck"
                     text: "Enable Odometry (via USB)"
                     enabled: page.showsStart
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: odoCanCheck
                     objectName: "odoCanCheck"
                     text: "Enable Odometry (via CAN)"

@@ -265,37 +265,37 @@ PageFrame {
                     font.bold: true
                 }
 
-                RunCheckBox {
+                SmallCheckBox {
                     id: saveSolutionCheck
                     objectName: "saveSolutionCheck"
                     text: "Save solution files"
                     enabled: page.saveSolutionEnabled
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: saveRawCheck
                     objectName: "saveRawCheck"
                     text: "Save raw-data"
                     enabled: page.showsStart
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: odoUsbCheck
                     objectName: "odoUsbCheck"
                     text: "Enable Odometry (via USB)"
                     enabled: page.showsStart
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: odoCanCheck
                     objectName: "odoCanCheck"
                     text: "Enable Odometry (via CAN)"
                     enabled: page.showsStart
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: autostartCheck
                     objectName: "autostartCheck"
                     text: "Enable Autostart of RTK-Service"
                     enabled: page.showsStart
                 }
-                RunCheckBox {
+                SmallCheckBox {
                     id: lowLatencyCheck
                     objectName: "lowLatencyCheck"
                     text: "Enable Low-Latency Mode"

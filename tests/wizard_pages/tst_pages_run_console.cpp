@@ -1,0 +1,70 @@
+// The run pages' consoles stay bounded: an all-day run keeps the last
+// 1,000,000 characters and drops the oldest in blocks of 100,000, on the
+// live-run page (output as it comes), the post-processing start page (the
+// local software's output) and the calibration page (one paragraph a line).
+#include <QtTest>
+
+#include "runpages_support.h"
+
+using namespace runpages;
+
+class TestPagesRunConsole : public QObject {
+    Q_OBJECT
+
+    PageHarness harness;
+
+private slots:
+    void initTestCase() { PageHarness::initTypes(); }
+
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        PageHarness::takeAllWarnings();
+    }
+
+    void cleanup()
+    {
+        harness.unload();
+        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
+    }
+
+    void consoleIsBounded_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("live run") << "SelectionPage8_KORTU_Start_TUK.qml"
+                                  << "insertAtEnd";
+        QTest::newRow("post-processing") << "SelectionPage6_POST_Start_TUK.qml"
+                                         << "insertAtEnd";
+        QTest::newRow("calibration") << "SelectionPage5_RTCM_Start_Calib.qml"
+                                     << "appendParagraph";
+    }
+
+    void consoleIsBounded()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, method);
+        QVERIFY2(harness.load(page), qPrintable(harness.lastError()));
+        QObject* console = harness.find("console");
+        QVERIFY(console);
+        // 23 blocks of 50,000 characters (lines of 100, the last without its
+        // line feed where the page adds paragraphs itself).
+        const bool paragraphs = method == "appendParagraph";
+        QString last;
+        for (int i = 0; i < 23; ++i) {
+            last = consoleLines(500, QChar('a' + i));
+            if (paragraphs)
+                last.chop(1);
+            QVERIFY(QMetaObject::invokeMethod(console, method.toLatin1().constData(), Q_ARG(QVariant, last)));
+        }
+        const QString text = consoleText(harness);
+        QVERIFY(text.size() <= 1000000);
+        // The oldest went twice, in whole blocks of 100,000.
+        QCOMPARE(text.size(), 23 * 50000 - (paragraphs ? 1 : 0) - 200000);
+        QVERIFY(text.endsWith(last));
+        QVERIFY(text.startsWith(QString(99, QChar('e')) + "\n"));
+    }
+};
+
+QTEST_MAIN(TestPagesRunConsole)
+#include "tst_pages_run_console.moc"
