@@ -208,6 +208,38 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // With the newer interface the real-time page shows the module's geometry
+    // (metres to centimetres), hides AUTO-SET and writes the fields back to the
+    // module on forward.
+    void roverReadsAndWritesModuleGeometry()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("Navigation.tuk.rcv1.posBody.x", 0, "0.125");
+        device.setProperty("Navigation.tuk.rcv1.posBody.y", 0, "-0.5");
+        device.setProperty("Navigation.tuk.rcv1.posBody.z", 0, "1.07");
+        device.setProperty("Navigation.tuk.imu.posBody.y", 0, "0.3");
+        QVERIFY2(loadWithState(h, kRoverLive, {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("antenna1X"), QStringLiteral("12.5"));
+        QCOMPARE(h.text("antenna1Y"), QStringLiteral("-50"));
+        QCOMPARE(h.text("antenna1Z"), QStringLiteral("107"));
+        QCOMPARE(h.text("lever_imuY"), QStringLiteral("30"));
+        QCOMPARE(global(h, "imuY").toDouble(), 30.0);
+        QVERIFY(!h.isVisible("autoSetButton"));
+
+        QVERIFY(h.typeText("antenna1Y", "20"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_COMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("0.200"));
+        QCOMPARE(device.property("Navigation.tuk.rcv1.posBody.x").value, std::string("0.125"));
+        QCOMPARE(device.property("Navigation.tuk.imu.posBody.y").value, std::string("0.300"));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // North 3.5 and east -12: spacing 1, labels -12 .. 4, origin lines
     // crossing at three quarters of the width and a quarter of the height,
     // the reference station there and the rover antenna at the top left.

@@ -3,10 +3,12 @@
 // legacy probe through the keyword server), the station's connection box.
 
 #include <QQuickItem>
+#include <algorithm>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "pageharness.h"
+#include "fake_keyword_server.h"
 #include "pagestate.h"
 
 using pagestate::global;
@@ -15,6 +17,16 @@ using pagestate::loadWithState;
 namespace {
 
 const QString kProbeModule = QStringLiteral("SelectionPage4_KORTU_Antenna.qml");
+const QString kProbeStation = QStringLiteral("SelectionPage3_RTCM_Antenna.qml");
+
+// Maintenance software with the newer configuration interface.
+void offerNewerInterface(FakePeer* peer)
+{
+    peer->device.modify([](fake::DeviceState& s) { s.versions["MAINTENANCE_TOOL"] = "4.3.1"; });
+}
+
+// The serial number the fake receivers send, as the controller writes it.
+const QString kFakeSerialText = QStringLiteral("0123456789abcdef103254");
 
 }  // namespace
 
@@ -63,6 +75,142 @@ private slots:
             QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    void newerInterfaceProbe_data()
+    {
+        QTest::addColumn<QString>("secondStatus");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("both antennas OK") << "OK" << true;
+        QTest::newRow("second without antenna") << "NO_ANTENNA" << false;
+    }
+    // Newer module software: the stream information of every receiver is
+    // shown and kept; the probe passes when each antenna status is "OK",
+    // otherwise the restart is offered.
+    void newerInterfaceProbe()
+    {
+        QFETCH(QString, secondStatus);
+        QFETCH(bool, passes);
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        offerNewerInterface(h.module());
+        h.module()->device.setProperty("antennaStatus", 2, secondStatus.toStdString());
+        QVERIFY2(loadWithState(h, kProbeModule, {{"kortu_att_dim", 2}}), qPrintable(h.lastError()));
+
+        QTRY_COMPARE(h.property("scanningBox", "opacity").toDouble(), 0.0);
+        QCOMPARE(global(h, "newConfigAPIApproach").toBool(), true);
+        QCOMPARE(h.text("receiver1_serialNumber"), QStringLiteral("SN-0001"));
+        QCOMPARE(h.text("receiver2_designator"), QStringLiteral("rcv2"));
+        QCOMPARE(h.text("receiver2_antennaStatus"), secondStatus);
+        QCOMPARE(h.text("receiver1_dataReceived"), QStringLiteral("true"));
+        QCOMPARE(global(h, "serialNumber2").toString(), QStringLiteral("SN-0002"));
+        QCOMPARE(global(h, "inputformat1").toString(), QStringLiteral("UBX"));
+        QVERIFY(!h.item("receiver3_serialNumber"));
+        QCOMPARE(h.isVisible("probeArrow"), passes);
+        QCOMPARE(h.isVisible("restartRow"), !passes);
+
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("probeHeadline"));
+        if (passes) {
+            QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage5_KORTU_Rover_Dim.qml")));
+        } else {
+            QCOMPARE(moved.count(), 0);
+            // A restart probes again and passes once the antenna is there.
+            h.module()->device.setProperty("antennaStatus", 2, "OK");
+            QVERIFY(h.click("restartScanButton"));
+            QTRY_VERIFY(h.isVisible("probeArrow"));
+            QVERIFY(!h.isVisible("restartRow"));
+        }
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // A new probe starts without the interface flag of an earlier device: a
+    // module with older software, probed after a newer one, is not driven
+    // down the newer path.
+    void probeClearsNewerInterfaceFlag()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        QVERIFY2(loadWithState(h, kProbeModule, {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        // The older module answers the version check; its probe then goes to
+        // the keyword server, which is not there.
+        QSignalSpy failed(h.network(), SIGNAL(tcpConnectionFailed()));
+        QTRY_VERIFY(failed.count() > 0);
+        QCOMPARE(global(h, "newConfigAPIApproach").toBool(), false);
+        QVERIFY(!h.isVisible("probeArrow"));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    void legacyProbe_data()
+    {
+        QTest::addColumn<QString>("second");  // what the second receiver does
+        QTest::addColumn<QString>("secondShown");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("found") << "found" << kFakeSerialText << true;
+        QTest::newRow("no antenna") << "no antenna" << "No Antenna Connected" << false;
+        QTest::newRow("timeout") << "silent" << "Timeout" << false;
+    }
+    // Older module software: the page probes the receivers one after the
+    // other through the keyword server; a receiver that has no antenna or
+    // does not answer shows the reason in place of its serial number.
+    void legacyProbe()
+    {
+        QFETCH(QString, second);
+        QFETCH(QString, secondShown);
+        QFETCH(bool, passes);
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeKeywordServer keyword(h.moduleAddress().toStdString(), 6010);
+        fake::FakeReceiver receiver2;
+        if (second == QLatin1String("no antenna"))
+            receiver2.agc = 7500;
+        else if (second == QLatin1String("silent"))
+            receiver2.sendMonHw = false;
+        keyword.setReceiver("127.0.0.1:4001", fake::FakeReceiver());
+        keyword.setReceiver("127.0.0.1:4002", receiver2);
+        QVERIFY(keyword.start());
+        QVERIFY2(loadWithState(h, kProbeModule, {{"kortu_att_dim", 2}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("scanningBox", "opacity").toDouble() == 0.0, 15000);
+        QCOMPARE(global(h, "newConfigAPIApproach").toBool(), false);
+        QCOMPARE(h.text("receiver1_serialNumber"), kFakeSerialText);
+        QCOMPARE(h.text("receiver2_serialNumber"), secondShown);
+        QCOMPARE(h.text("receiver2_stream"), QStringLiteral("127.0.0.1:4002"));
+        QCOMPARE(pagestate::globalJson(h, "tcp_port_kortu_accepted"),
+                 QStringLiteral("[\"127.0.0.1:4001\",\"127.0.0.1:4002\"]"));
+        QCOMPARE(pagestate::globalJson(h, "serial_number_kortu_accepted"),
+                 QStringLiteral("[\"%1\",\"%2\"]").arg(kFakeSerialText, secondShown));
+        QCOMPARE(h.isVisible("probeArrow"), passes);
+        QCOMPARE(h.isVisible("restartRow"), !passes);
+        const std::vector<std::string> commands = keyword.commandLines();
+        QVERIFY(std::find(commands.begin(), commands.end(), "LISTENTOKORTU:127.0.0.1:4001") != commands.end());
+        QVERIFY(std::find(commands.begin(), commands.end(), "LISTENTOKORTU:127.0.0.1:4002") != commands.end());
+        keyword.stop();
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // The station probed the older way: its one receiver found.
+    void stationLegacyProbe()
+    {
+        PageHarness h;
+        QVERIFY(h.startStation());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeKeywordServer keyword(h.stationAddress().toStdString(), 6010);
+        keyword.setReceiver("127.0.0.1:4001", fake::FakeReceiver());
+        QVERIFY(keyword.start());
+        QVERIFY2(loadWithState(h, kProbeStation, {}), qPrintable(h.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("probeArrow"), 10000);
+        QCOMPARE(global(h, "serial_number_rtcm_accepted").toString(), kFakeSerialText);
+        QCOMPARE(h.text("receiver1_serialNumber"), kFakeSerialText);
+        QCOMPARE(h.text("receiver1_stream"), QStringLiteral("127.0.0.1:4001"));
+        QCOMPARE(h.property("scanningBox", "opacity").toDouble(), 0.0);
+        keyword.stop();
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // Going back to the attitude page withdraws the antenna count.
     void backClearsAntennaCount()
     {
@@ -75,6 +223,35 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // An unreachable station: the box and the restart button; a restart once
+    // the station answers probes it and passes.
+    void stationConnectionFailureAndRestart()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        QVERIFY2(loadWithState(h, kProbeStation, {}), qPrintable(h.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("connectionFailedBox", "visible").toBool(), 8000);
+        QCOMPARE(h.property("connectionFailedBox", "title").toString(),
+                 QStringLiteral("TCP-Connection to your RTCM Base Station failed!"));
+        QVERIFY(h.isVisible("restartRow"));
+        QCOMPARE(h.property("scanningBox", "opacity").toDouble(), 0.0);
+        QVERIFY(!h.isVisible("probeArrow"));
+        h.find("connectionFailedBox")->setProperty("visible", false);
+
+        QVERIFY(h.startStation());
+        offerNewerInterface(h.station());
+        QVERIFY(h.click("restartScanButton"));
+        QTRY_VERIFY(h.isVisible("probeArrow"));
+        QCOMPARE(global(h, "serial_number_rtcm_accepted").toString(), QStringLiteral("SN-0001"));
+        QCOMPARE(h.text("receiver1_stream"), QStringLiteral("/dev/ttyRCV1"));
+        QVERIFY(!h.isVisible("restartRow"));
+        QVERIFY(!h.item("receiver2_serialNumber"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("probeHeadline"));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage4_RTCM_Calib_Modus.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
 };
 
 QTEST_MAIN(PagesProbe)

@@ -215,6 +215,34 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // Newer module software: the history is the module's, and leaving writes
+    // the stream and the updated history to the module.
+    void moduleHistoryReadAndWritten()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("configHistory0", 0, kPath0.toStdString());
+        device.setProperty("configHistory1", 0, kPath1.toStdString());
+        device.setProperty("configHistory2", 0, kPath2.toStdString());
+        QVERIFY2(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}), qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        QCOMPARE(h.text("historyButton2"), masked(kPath2));
+        QCOMPARE(history(h), json({kPath0, kPath1, kPath2}));
+
+        const QString typed = QStringLiteral("erin:pa55@caster.e:2101/M5");
+        QVERIFY(h.typeText("streamField", typed));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_COMPARE(QString::fromStdString(device.property("ntripConfig").value), typed);
+        QCOMPARE(QString::fromStdString(device.property("configHistory0").value), typed);
+        QCOMPARE(QString::fromStdString(device.property("configHistory1").value), kPath0);
+        QCOMPARE(QString::fromStdString(device.property("configHistory2").value), kPath1);
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage7_KORTU_Apriori.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     void stationModes_data()
     {
         QTest::addColumn<bool>("leastSquares");
