@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "fake_keyword_server.h"
 #include "network.h"
 #include "roles_support.h"
 #include "worker.h"
@@ -65,6 +67,50 @@ private slots:
         QFile::remove(m_appDir.filePath(QStringLiteral("monitor.log")));
     }
 
+    void calibrationModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("epochs");
+        QTest::addColumn<QString>("noise");
+        QTest::addColumn<QString>("fix");
+        QTest::addColumn<QString>("policy");
+        QTest::newRow("mode 1: 360 epochs, 1.0, fixed") << 1 << "360"
+                                                        << "1"
+                                                        << "true"
+                                                        << "AUTO";
+        QTest::newRow("mode 2: 180 epochs, 5.0, float") << 2 << "180"
+                                                        << "5"
+                                                        << "false"
+                                                        << "OFF";
+    }
+    void calibrationModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, epochs);
+        QFETCH(QString, noise);
+        QFETCH(QString, fix);
+        QFETCH(QString, policy);
+        auto n = controller();
+        QSignalSpy finished(n.get(), &Network::rtcmCalibFinished);
+        QSignalSpy console(n.get(), &Network::consoleOutputUpdate_KORTU);
+        n->startRTCMCalibonKORTU(mode, true);
+        QVERIFY(finished.wait(kWaitMs));
+        const auto calibrations = f->requestsOf("Navigation.RTCM.calibrate");
+        QCOMPARE(calibrations.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(calibrations[0].option("-epochs")), epochs);
+        QCOMPARE(QString::fromStdString(calibrations[0].option("-noise")), noise);
+        QCOMPARE(QString::fromStdString(calibrations[0].option("-fix")), fix);
+        QCOMPARE(QString::fromStdString(calibrations[0].option("-externalConfig")), QStringLiteral("true"));
+        QCOMPARE(QString::fromStdString(f->device.state().ntripPolicy), policy);
+        QString text;
+        for (const auto &args : console)
+            text += args.at(0).toString();
+        QVERIFY2(text.contains(QStringLiteral("calibrating %1 epochs").arg(epochs)), qPrintable(text));
+        QCOMPARE(n->property("consoleOutputUpdate_KORTU").toString(), console.last().at(0).toString());
+        QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("cwd:")), kWaitMs);
+        n->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
+    }
+
     // The monitor starts first and in every case; a wrong mode or an
     // unreachable station start no job.
     void calibrationRefused_data()
@@ -115,6 +161,63 @@ private slots:
         log.clear();
         gone->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
         QCOMPARE(log.lines(), QStringList{"TCP-connection for COMMAND_SERVER restart failed"});
+    }
+
+    // With saving, the station's four raw logs are fetched in order and
+    // stored as raw bytes; the command service restarts only once the
+    // download has ended, whether it completed or failed.
+    void stopWithSaving_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("download completes") << 0 << true;
+        QTest::newRow("link closes in a file") << 1 << false;
+        QTest::newRow("no keyword server") << 2 << false;
+    }
+    void stopWithSaving()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, success);
+        const QString stamp = QStringLiteral("20260102_101%1").arg(kind);
+        const char *const names[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr"};
+        std::unique_ptr<fake::FakeKeywordServer> keyword;
+        if (kind != 2) {
+            keyword = std::make_unique<fake::FakeKeywordServer>(kAddress, 6010);
+            QVERIFY(keyword->start());
+            for (int i = 0; i < 4; ++i)
+                keyword->setFile(QStringLiteral("output_data/%1/%2").arg(stamp, names[i]).toStdString(),
+                                 std::string("\xB5\x62\x00\xFF raw ", 9) + names[i] +
+                                     std::string(4000, char(i)));
+            keyword->setCloseMidFile(kind == 1);
+        }
+        auto n = controller();
+        QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        const size_t restarts = f->device.state().restarts.size();
+        n->stopRTCMCalibonKORTU(stamp, true);
+        // Not while the download runs: the restart takes the station's services down.
+        QCOMPARE(f->device.state().restarts.size(), restarts);
+        if (kind != 2) {
+            QVERIFY(completed.wait(kWaitMs));
+            QCOMPARE(completed.at(0).at(0).toBool(), success);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f->device.state().restarts.size(), restarts + 1, kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(f->device.state().restarts.size(), restarts + 1);
+        if (kind != 0)
+            return;
+        std::vector<std::string> expected;
+        for (const char *name : names)
+            expected.push_back(
+                QStringLiteral("SENDRAWDATABACK:output_data/%1/%2").arg(stamp, name).toStdString());
+        QCOMPARE(keyword->commandLines(), expected);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                               QStringLiteral("/ZelvoWizardAppData/output_data/") + stamp;
+        for (const char *name : names) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            QCOMPARE(file.readAll().toStdString(),
+                     keyword->fileBytes(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString()));
+        }
     }
 
     void updates_data()
