@@ -2,8 +2,9 @@
 // behind it, and the fake keyword command server beside it on the same
 // address, as a program, so the wizard can be run by hand without a module.
 //
-//   fake_module [--address A] [--port P] [--keyword-port K]
-//               (default 192.168.42.1, ports 5001 and 6010)
+//   fake_module [--address A] [--port P] [--keyword-port K] [--station]
+//               (default 192.168.42.1, ports 5001 and 6010; --station: the
+//               device plays a reference station)
 //
 // Serves until SIGINT or SIGTERM. Prints one line per request with its
 // operation only: the options may carry passwords, PSKs or PINs.
@@ -26,7 +27,7 @@ constexpr unsigned kDefaultKeywordPort = 6010;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fake_module [--address A] [--port P] [--keyword-port K]\n");
+    std::fprintf(stderr, "usage: fake_module [--address A] [--port P] [--keyword-port K] [--station]\n");
     return 2;
 }
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     std::string address = kDefaultAddress;
     unsigned long port = kDefaultPort;
     unsigned long keywordPort = kDefaultKeywordPort;
+    bool station = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--address") == 0 && hasValue) {
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
             keywordPort = std::strtoul(argv[++i], &end, 10);
             if (*end != '\0' || keywordPort > 65535)
                 return usage();
+        } else if (std::strcmp(argv[i], "--station") == 0) {
+            station = true;
         } else {
             return usage();
         }
@@ -65,6 +69,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     fake::FakeDevice device;
+    if (station)
+        device.makeStation();
     fake::FakeModule module(address, uint16_t(port));
     const fake::Handler deviceHandler = device.handler();
     unsigned long served = 0;
