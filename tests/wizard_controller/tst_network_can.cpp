@@ -216,6 +216,20 @@ private slots:
         QCOMPARE(maskWrites(), size_t(3));
     }
 
+    // A message switched on the module after the page's read (by another
+    // page or client) stays on when the page switches a different one.
+    void switchKeepsLaterChanges()
+    {
+        setDeviceMask(0x8A);
+        auto n = controller();
+        readSolution(*n);
+        setDeviceMask(0x8A | 0x1C00ULL);
+        n->setCANSolutionConfig_Element(Network::LATENCY);
+        QCOMPARE(deviceCan("solutionMask"), hex64(0x8A | 0x1C00ULL | (1ULL << 46)));
+        n->unsetCANSolutionConfig_Element(Network::RES_CODE);
+        QCOMPARE(deviceCan("solutionMask"), hex64(0x88 | 0x1C00ULL | (1ULL << 46)));
+    }
+
     // Before the configuration was read on this controller, a switch would
     // write a mask of only its own group: refused, nothing written.
     void switchRefusedBeforeRead()

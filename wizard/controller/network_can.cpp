@@ -176,11 +176,16 @@ void Network::setCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
         qDebug() << "setCANSolutionConfig_Element(): CAN solution configuration not read yet";
         return;
     }
-    m_canSolutionMask |= groupOf(msg);
-    const quint64 mask = m_canSolutionMask;
+    const quint64 group = groupOf(msg);
+    m_canSolutionMask |= group;
+    // The switch changes the mask just read with the record, so a mask
+    // changed on the module since the page's read is not overwritten.
     writeSolution(kortuAddress(), "setCANSolutionConfig_Element(): TCP-connection failed",
                   "setCANSolutionConfig_Element() succeeded!", "setCANSolutionConfig_Element() failed!",
-                  [mask](CanSolutionConfiguration_t &r) { r.enabledPackets = mask; });
+                  [this, group](CanSolutionConfiguration_t &r) {
+                      m_canSolutionMask = r.enabledPackets | group;
+                      r.enabledPackets = m_canSolutionMask;
+                  });
 }
 
 void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
@@ -189,11 +194,14 @@ void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
         qDebug() << "unsetCANSolutionConfig_Element(): CAN solution configuration not read yet";
         return;
     }
-    m_canSolutionMask &= ~groupOf(msg);
-    const quint64 mask = m_canSolutionMask;
+    const quint64 group = groupOf(msg);
+    m_canSolutionMask &= ~group;
     writeSolution(kortuAddress(), "unsetCANSolutionConfig_Element(): TCP-connection failed",
                   "unsetCANSolutionConfig_Element() succeeded!", "unsetCANSolutionConfig_Element() failed!",
-                  [mask](CanSolutionConfiguration_t &r) { r.enabledPackets = mask; });
+                  [this, group](CanSolutionConfiguration_t &r) {
+                      m_canSolutionMask = r.enabledPackets & ~group;
+                      r.enabledPackets = m_canSolutionMask;
+                  });
 }
 
 void Network::setCANSolutionRate(bool b_highest_output_rate)
