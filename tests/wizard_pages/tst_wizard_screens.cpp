@@ -1,0 +1,123 @@
+// The frame as drawn: grabs the window under Xvfb (see CMakeLists) and checks
+// where banners, buttons and the explanation popup land. The pictures are
+// kept in the build folder (screens/) for a look by eye.
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "pageharness.h"
+
+namespace {
+
+QString screensDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Mean colour of a small square, to be robust against antialiasing.
+QColor meanColour(const QImage& image, QPoint centre, int half = 3)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+class TestWizardScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::initTypes();
+        QVERIFY2(harness.startModule(), qPrintable(harness.lastError()));
+        QVERIFY2(harness.startStation(), qPrintable(harness.lastError()));
+    }
+
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
+        PageHarness::takeAllWarnings();
+    }
+
+    void cleanup()
+    {
+        harness.unload();
+        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
+    }
+
+    void startPage()
+    {
+        QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 3, 3000);
+        QVERIFY2(harness.hover("modeEntry1"), qPrintable(harness.lastError()));
+        QTest::qWait(1500);  // the highlight springs to the entry
+        const QImage shot = harness.window()->grabWindow();
+        QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size(), QSize(1000, 700));
+        QVERIFY(shot.save(screensDir() + "/start_page.png"));
+
+        // Settings button in the page colour at the bottom left, the separator
+        // line under the top banner, the highlight behind the second entry.
+        QVERIFY(near(meanColour(shot, {65, 652}, 2), QColor("#456285")));
+        QVERIFY(near(meanColour(shot, {500, 83}, 1), QColor("#d7d7d7")));
+        QVERIFY(near(meanColour(shot, {900, 86 + 160 + 140}), QColor("#eeeeee")));
+        QVERIFY(near(meanColour(shot, {900, 86 + 140}), QColor("white")));
+    }
+
+    void popupInsideTheWindow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("S") << "SelectionPage1.qml" << QRect(500, 150, 500, 500);
+        QTest::newRow("M") << "TestFrameM.qml" << QRect(350, 0, 650, 650);
+    }
+
+    void popupInsideTheWindow()
+    {
+        QFETCH(QString, page);
+        QFETCH(QRect, area);
+        QVERIFY2(harness.load(page), qPrintable(harness.lastError()));
+        QTest::qWait(500);
+        const QImage before = harness.window()->grabWindow();
+        QVERIFY2(harness.hover("statusArea"), qPrintable(harness.lastError()));
+        QTRY_VERIFY(harness.property("explanationPopup", "opened").toBool());
+        const QImage shot = harness.window()->grabWindow();
+        QVERIFY(shot.save(screensDir() + "/popup_" + page.section('.', 0, 0) + ".png"));
+
+        // The popup's light background fills its square, flush with the right
+        // edge; left of it the page is unchanged.
+        const QColor background = meanColour(shot, area.topLeft() + QPoint(area.width() - 8, 8));
+        QVERIFY2(background.lightness() > 200, qPrintable(background.name()));
+        for (QPoint p : {area.topLeft() + QPoint(6, 6), area.bottomLeft() + QPoint(6, -6),
+                         area.bottomRight() + QPoint(-6, -6)})
+            QVERIFY2(near(meanColour(shot, p, 2), background), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+        const QPoint outside(area.left() - 20, area.top() + 200);
+        QCOMPARE(meanColour(shot, outside, 2), meanColour(before, outside, 2));
+    }
+
+private:
+    PageHarness harness;
+};
+
+QTEST_MAIN(TestWizardScreens)
+#include "tst_wizard_screens.moc"
