@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3 as Dialogs
 import FileIO 1.0
 import Network 1.0
 import "./content"
@@ -58,9 +57,7 @@ Rectangle {
     }
 
     function openSettings() {
-        kortuField.text = kortuIp
-        rtcmField.text = rtcmIp
-        settingsDialog.open()
+        frameDialogs().openSettings()
         fileIO.get_ip_address()
     }
 
@@ -108,21 +105,23 @@ Rectangle {
         target: fileIO
         function onGet_kortu_ip_address() {
             frame.kortuIp = fileIO.kortu_ip_address
-            kortuField.text = fileIO.kortu_ip_address
+            if (dialogs.item)
+                dialogs.item.kortuFieldText = fileIO.kortu_ip_address
             networkConnection.set_KORTU_ip(fileIO.kortu_ip_address)
             networkConnection.getTukVersion()
         }
         function onGet_rtcm_ip_address() {
             frame.rtcmIp = fileIO.rtcm_ip_address
-            rtcmField.text = fileIO.rtcm_ip_address
+            if (dialogs.item)
+                dialogs.item.rtcmFieldText = fileIO.rtcm_ip_address
             networkConnection.set_RTCM_ip(fileIO.rtcm_ip_address)
             networkConnection.proveTCPConnRTCM()
         }
         function onNo_admin_rights() {
-            noAdminRightsDialog.open()
+            frameDialogs().showNoAdminRights()
         }
         function onNo_file_exist() {
-            filesMissingDialog.open()
+            frameDialogs().showFilesMissing()
         }
     }
 
@@ -156,11 +155,11 @@ Rectangle {
         }
         function onNo_admin_rights() {
             if (frame.networkFileSignals)
-                noAdminRightsDialog.open()
+                frameDialogs().showNoAdminRights()
         }
         function onNo_file_exist() {
             if (frame.networkFileSignals)
-                filesMissingDialog.open()
+                frameDialogs().showFilesMissing()
         }
     }
 
@@ -299,10 +298,7 @@ Rectangle {
             text: "Output"
             icon: "images/export.png"
             textX: 65
-            onClicked: {
-                outputDialog.folder = outputDialog.shortcuts.documents + "/ZelvoWizardAppData/output_data"
-                outputDialog.open()
-            }
+            onClicked: frame.frameDialogs().openOutputFolder()
         }
 
         Text {
@@ -441,147 +437,17 @@ Rectangle {
         }
     }
 
-    // --- address dialog ---------------------------------------------------------
-    // A window of its own, like the other dialogs: popups of the page's
-    // window share its turned overlay (see the explanation popup).
-    Dialogs.Dialog {
-        id: settingsDialog
-        objectName: "settingsDialog"
-        title: "Settings"
-        modality: Qt.WindowModal
-        width: 460
-        height: 170
-
-        // A dotted-quad IPv4 address and nothing else: the controller and the
-        // address table can use no other text.
-        readonly property var ipPattern:
-            /^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$/
-        readonly property bool inputValid: kortuField.acceptableInput && rtcmField.acceptableInput
-
-        function confirm() {
-            if (!inputValid)
-                return
-            close()
-            fileIO.write_ip_address(kortuField.text, rtcmField.text)
-            fileIO.get_ip_address()
-        }
-        function restoreDefaults() {
-            kortuField.text = frame.kDefaultIp
-            rtcmField.text = frame.kDefaultIp
-            frame.kortuIp = frame.kDefaultIp
-            frame.rtcmIp = frame.kDefaultIp
-        }
-
-        contentItem: Rectangle {
-            implicitWidth: 460
-            implicitHeight: 170
-            color: "#f2f2f2"
-
-            Column {
-                x: 15
-                y: 15
-                spacing: 15
-                Row {
-                    spacing: 50
-                    Label {
-                        width: 200
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "IP-Address of KORTU-Board:"
-                        wrapMode: Text.WordWrap
-                    }
-                    TextField {
-                        id: kortuField
-                        objectName: "kortuIpField"
-                        width: 150
-                        text: frame.kortuIp
-                        selectByMouse: true
-                        validator: RegularExpressionValidator { regularExpression: settingsDialog.ipPattern }
-                    }
-                }
-                Row {
-                    spacing: 50
-                    Label {
-                        width: 200
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "IP-Address of RTCM-Station:"
-                        wrapMode: Text.WordWrap
-                    }
-                    TextField {
-                        id: rtcmField
-                        objectName: "rtcmIpField"
-                        width: 150
-                        text: frame.rtcmIp
-                        selectByMouse: true
-                        validator: RegularExpressionValidator { regularExpression: settingsDialog.ipPattern }
-                    }
-                }
-            }
-            Row {
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: 15
-                spacing: 10
-                Button {
-                    objectName: "settingsRestoreButton"
-                    text: "Restore Defaults"
-                    onClicked: settingsDialog.restoreDefaults()
-                }
-                Button {
-                    objectName: "settingsCancelButton"
-                    text: "Cancel"
-                    onClicked: settingsDialog.close()
-                }
-                Button {
-                    objectName: "settingsOkButton"
-                    text: "Ok"
-                    enabled: settingsDialog.inputValid
-                    highlighted: true
-                    onClicked: settingsDialog.confirm()
-                }
-            }
-        }
+    // --- dialogs ------------------------------------------------------------------
+    // Address, output-folder and fatal dialogs (FrameDialogs.qml), made the
+    // first time one is needed: most pages never open one, and making them
+    // is a good part of what a page switch costs.
+    Loader {
+        id: dialogs
+        objectName: "frameDialogs"
     }
-
-    // --- output-folder dialog ---------------------------------------------------
-    Dialogs.FileDialog {
-        id: outputDialog
-        objectName: "outputDialog"
-        title: "Output-Data"
-        selectFolder: true
-        visible: false
-    }
-
-    // --- fatal dialogs: closing either ends the wizard ----------------------------
-    Dialogs.MessageDialog {
-        id: noAdminRightsDialog
-        objectName: "noAdminRightsDialog"
-        property bool shown: false
-        title: "Zelvo-Wizard has no rights to change files"
-        text: "A problem encountered: (Config-) files are not writeable.\nPlease restart the Zelvo-Wizard with admin-rights or change your installation-folder to a proper folder-path with proper permissions (e.q. user-folder)."
-        icon: Dialogs.StandardIcon.Critical
-        standardButtons: Dialogs.StandardButton.Close
-        visible: false
-        onVisibleChanged: {
-            if (visible)
-                shown = true
-            else if (shown)
-                Qt.callLater(function() { Qt.quit() })
-        }
-    }
-    Dialogs.MessageDialog {
-        id: filesMissingDialog
-        objectName: "filesMissingDialog"
-        property bool shown: false
-        title: "Files are missing"
-        text: "A problem encountered: (Config-) files are missing.\nIn circumstances a new installation is required."
-        icon: Dialogs.StandardIcon.Critical
-        standardButtons: Dialogs.StandardButton.Close
-        visible: false
-        onVisibleChanged: {
-            if (visible)
-                shown = true
-            else if (shown)
-                Qt.callLater(function() { Qt.quit() })
-        }
+    function frameDialogs() {
+        if (!dialogs.item)
+            dialogs.setSource("FrameDialogs.qml", { "frame": frame })
+        return dialogs.item
     }
 }
