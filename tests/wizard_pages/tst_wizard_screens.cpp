@@ -70,7 +70,14 @@ private slots:
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
         QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 3, 3000);
         QVERIFY2(harness.hover("modeEntry1"), qPrintable(harness.lastError()));
-        QTest::qWait(1500);  // the highlight springs to the entry
+        // The highlight springs to the entry; wait until it rests there.
+        auto* highlight = qvariant_cast<QQuickItem*>(harness.property("modeList", "highlightItem"));
+        QVERIFY(highlight);
+        for (int settled = 0; settled < 3;) {
+            QTRY_VERIFY_WITH_TIMEOUT(qAbs(highlight->y() - 160) < 0.5, 10000);
+            QTest::qWait(100);
+            settled = qAbs(highlight->y() - 160) < 0.5 ? settled + 1 : 0;
+        }
         const QImage shot = harness.window()->grabWindow();
         QVERIFY(!shot.isNull());
         QCOMPARE(shot.size(), QSize(1000, 700));
