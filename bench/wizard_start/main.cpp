@@ -11,7 +11,8 @@
 // without a maintenance tool, window and start page) and the first frame.
 // Page switch: in this process, the time from setting the loader's source to
 // the first frame of the new page, for every ordered pair of distinct pages
-// of the page table that exist (a page to itself when only one exists).
+// of the page table that exist (a page to itself when only one exists),
+// after a first visit of every page (reported on its own).
 // Run inside scripts/isolated, under Xvfb (xvfb-run -a) or with
 // QT_QPA_PLATFORM=offscreen.
 
@@ -175,12 +176,21 @@ int main(int argc, char** argv)
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer t;
         t.start();
-        loader->setProperty("source", page.isEmpty() ? QUrl() : QUrl(page));
+        loader->setProperty("source", page.isEmpty() ? QUrl() : QUrl("qrc:/" + page));
         window->update();
         loop.exec();
         QObject::disconnect(c);
         return t.nsecsElapsed() / 1e6;
     };
+    // First visit of each page: its documents are compiled (or read from the
+    // disk cache of an earlier start) and its types loaded.
+    std::vector<double> firstMs;
+    for (const QString& p : pages) {
+        show(QString());
+        firstMs.push_back(show(p));
+    }
+    std::printf("first visit of each page, %d pages: median %.1f ms, worst %.1f ms\n", int(pages.size()),
+                median(firstMs), *std::max_element(firstMs.begin(), firstMs.end()));
     show(pages.first());
     std::vector<double> switchMs;
     QString worstPair;
