@@ -1,0 +1,73 @@
+#pragma once
+// Small helpers for page tests whose pages scroll or hold drop-downs and
+// dialogs: a user scrolls a control into view before clicking it, picks a
+// drop-down entry with the keyboard and confirms a dialog with its button.
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "pageharness.h"
+
+namespace pageview {
+
+// Scrolls the named Flickable so that the named item sits near the top of
+// its view (as far as the content allows).
+inline bool scrollTo(PageHarness& h, const QString& flickable, const QString& name)
+{
+    QQuickItem* view = h.item(flickable);
+    QQuickItem* target = h.item(name);
+    if (!view || !target)
+        return false;
+    auto* content = view->property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return false;
+    const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+    const qreal maxY = qMax<qreal>(0, view->property("contentHeight").toReal() - view->height());
+    view->setProperty("contentY", qBound<qreal>(0, y - 60, maxY));
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Scroll, then click.
+inline bool clickIn(PageHarness& h, const QString& flickable, const QString& name)
+{
+    return scrollTo(h, flickable, name) && h.click(name);
+}
+
+// Chooses entry `index` of a drop-down the way a user does with the keyboard
+// (each step emits "activated", as a choice by the user does).
+inline bool choose(PageHarness& h, const QString& combo, int index)
+{
+    QQuickItem* box = h.item(combo);
+    if (!box || !box->isEnabled())
+        return false;
+    box->forceActiveFocus();
+    int current = box->property("currentIndex").toInt();
+    for (int guard = 0; current != index && guard < 50; ++guard) {
+        QTest::keyClick(h.window(), current < index ? Qt::Key_Down : Qt::Key_Up);
+        current = box->property("currentIndex").toInt();
+    }
+    QCoreApplication::processEvents();
+    return current == index;
+}
+
+// The engine's GlobalVariables singleton (the same object the pages use).
+inline QObject* globals(PageHarness& h)
+{
+    QQmlComponent probe(h.engine());
+    probe.setData("import QtQuick 2.15\nimport \"./content\"\nQtObject { property var g: GlobalVariables }\n",
+                  QUrl(QStringLiteral("qrc:/globals_probe.qml")));
+    QObject* o = probe.create();
+    if (!o)
+        return nullptr;
+    QObject* g = o->property("g").value<QObject*>();
+    delete o;
+    return g;
+}
+
+}  // namespace pageview

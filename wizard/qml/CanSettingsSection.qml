@@ -1,0 +1,452 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import Network 1.0
+
+// CAN bus and CAN solution output of the module. Every change is written at
+// once; the controls stay disabled until the module's values have been read,
+// and they react to the user's click or choice only (clicked / activated), so
+// filling them from a read never writes anything back.
+Item {
+    id: section
+
+    // The page's controller.
+    property var network
+    // The offset field and its button follow the page's navigation and
+    // connection state.
+    property bool offsetEnabled: true
+    property string guideAddress: "https://www.zelvo.com/support/can-configuration-guide"
+
+    // Page values
+    property bool busSettingsRead: false
+    property bool solutionRead: false
+    property int busSpeed: 0
+    property int busSpeedIndex: 0
+    property bool terminationEnabled: false
+    property bool outputEnable: false
+    property int busMode: 0
+    property bool modeNormal: false
+    property bool modeListenOnly: false
+    property string offsetText: ""
+    property string currentOffsetText: "Current Offsett: N/A"
+    property bool highestRate: false
+
+    // Drop-down index -> bus speed read back (bit/s); index 0 is the empty entry.
+    readonly property var busSpeeds: [0, 1000000, 500000, 250000, 125000, 100000, 95000, 83000, 50000]
+    readonly property var busSpeedTexts: ["", "1 MBit/s", "500 kBit/s", "250 kBit/s", "125 kBit/s",
+        "100 kBit/s", "95,238 kBit/s", "83,33 kBit/s", "50 kBit/s"]
+
+    // Solution messages in display order: text, enumerator, bit of enabledPackets.
+    readonly property var messageColumns: [
+        [
+            { name: "RES_CODE", text: "resCode", msg: Network.RES_CODE, bit: 0x1 },
+            { name: "WEEK_TOW", text: "Week + Tow", msg: Network.WEEK_TOW, bit: 0x2 },
+            { name: "WEEKINIT_TOWINIT", text: "WeekInit + \nTowInit", msg: Network.WEEKINIT_TOWINIT, bit: 0x4 }
+        ], [
+            { name: "POS_LLH", text: "Position \nLat/Lon/Height", msg: Network.POS_LLH, bit: 0x8 },
+            { name: "POS_ECEF", text: "Position \nECEF-Frame", msg: Network.POS_ECEF, bit: 0x10 },
+            { name: "BASELINE_NED", text: "RTK-Baseline \nNED-Frame", msg: Network.BASELINE_NED, bit: 0x20 },
+            { name: "BASELINE_NED_STD", text: "RTK-Baseline StdDev \nNED-Frame", msg: Network.BASELINE_NED_STD, bit: 0x40 }
+        ], [
+            { name: "VEL_NED", text: "Velocity \nNED-Frame", msg: Network.VEL_NED, bit: 0x80 },
+            { name: "VEL_NED_STD", text: "Velocity StdDev \nNED-Frame", msg: Network.VEL_NED_STD, bit: 0x100 },
+            { name: "ACC_BODY", text: "Acceleration \nBody-Frame", msg: Network.ACC_BODY, bit: 0x200 },
+            { name: "ACC_BODY_STD", text: "Acceleration StdDev \nBody-Frame", msg: Network.ACC_BODY_STD, bit: 0x400 }
+        ], [
+            { name: "ATT", text: "Attitude\n(Heading/Pitch/Roll)", msg: Network.ATT, bit: 0x800 },
+            { name: "ATT_STD", text: "Attitude StdDev", msg: Network.ATT_STD, bit: 0x1000 },
+            { name: "ACC_RTK", text: "Accuracy of\nRTK-Solution", msg: Network.ACC_RTK, bit: 0x2000 }
+        ], [
+            { name: "TIMING_INFO", text: "Timing-Info", msg: Network.TIMING_INFO, bit: 0x4000 },
+            { name: "LATENCY", text: "Latency-Info", msg: Network.LATENCY, bit: 0x8000 },
+            { name: "GNSS_RECEPTION", text: "GNSS-Reception", msg: Network.GNSS_RECEPTION, bit: 0x10000 },
+            { name: "NUM_SAT", text: "Number of\nused Satellites", msg: Network.NUM_SAT, bit: 0x20000 }
+        ]
+    ]
+    // One flag per message, by enabledPackets bit.
+    property int messageFlags: 0
+
+    function writeBusConfiguration() {
+        if (!busSettingsRead)
+            return
+        network.setCANBusConfiguration(busSpeedCombo.currentIndex, terminationSwitch.checked,
+                                       outputEnable, busMode)
+    }
+
+    implicitHeight: 700
+
+    Timer {
+        interval: 1000
+        running: true
+        onTriggered: section.network.getCANBusConfiguration()
+    }
+    Timer {
+        interval: 1500
+        running: true
+        onTriggered: section.network.getCANSolutionConfiguration()
+    }
+
+    Connections {
+        target: section.network
+        function onGet_busSpeed() {
+            section.busSpeed = section.network.busSpeed
+            var i = section.busSpeeds.indexOf(section.busSpeed)
+            if (i > 0) {
+                section.busSpeedIndex = i
+                busSpeedCombo.currentIndex = i
+            }
+        }
+        function onGet_terminationEnabled() {
+            section.terminationEnabled = section.network.terminationEnabled
+            terminationSwitch.checked = section.terminationEnabled
+        }
+        function onGet_busMode() {
+            section.busMode = section.network.busMode
+            section.modeNormal = section.busMode === 0
+            section.modeListenOnly = !section.modeNormal
+            modeNormalButton.checked = section.modeNormal
+            modeListenOnlyButton.checked = section.modeListenOnly
+        }
+        function onGet_outputEnable() {
+            section.outputEnable = section.network.outputEnable
+            outputSwitch.checked = section.outputEnable
+            section.busSettingsRead = true
+        }
+        function onGet_enabledPackets() {
+            // Only the low 18 bits carry messages, so 32-bit operations suffice.
+            section.messageFlags = Number(section.network.enabledPackets) & 0x3FFFF
+        }
+        function onGet_canAddressOffset() {
+            section.offsetText = section.network.canAddressOffset
+            offsetField.text = section.offsetText
+            section.currentOffsetText = "Current Offset: 0x" + section.offsetText
+        }
+        function onGet_solutionRate() {
+            section.highestRate = section.network.solution_rate > 50
+            rate65Button.checked = section.highestRate
+            rate5Button.checked = !section.highestRate
+            section.solutionRead = true
+        }
+    }
+
+    Text {
+        id: headline
+        x: 15
+        y: 15
+        text: "CAN-Settings:"
+        font.family: "Arial"
+        font.pixelSize: 24
+        font.bold: true
+        color: "black"
+    }
+    Rectangle {
+        id: headlineLine
+        anchors.top: headline.bottom
+        anchors.topMargin: 2
+        x: 15
+        width: parent.width - 30
+        height: 2
+        color: "#d7d7d7"
+    }
+
+    Column {
+        id: content
+        x: 15
+        anchors.top: headlineLine.bottom
+        anchors.topMargin: 20
+        width: parent.width - 30
+        spacing: 0
+
+        Text {
+            objectName: "canGuideText"
+            text: "For detailed information to the CAN-Interface, please read the CAN configuration guide.\n("
+                  + section.guideAddress + ")"
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "black"
+        }
+
+        Item { width: 1; height: 30 }
+        Text {
+            text: "Bus Settings:"
+            font.family: "Arial"
+            font.pixelSize: 16
+            font.bold: true
+            color: "black"
+        }
+        Text {
+            text: "Defines the basic hardware properties of the CAN interface."
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "black"
+        }
+        Item { width: 1; height: 10 }
+
+        Column {
+            spacing: 10
+            Row {
+                spacing: 40
+                Text {
+                    width: 130
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Bus-Speed:"
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                }
+                ComboBox {
+                    id: busSpeedCombo
+                    objectName: "canBusSpeedCombo"
+                    width: 160
+                    height: 30
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                    enabled: section.busSettingsRead
+                    model: section.busSpeedTexts
+                    currentIndex: 0
+                    onActivated: {
+                        section.busSpeedIndex = currentIndex
+                        section.writeBusConfiguration()
+                    }
+                }
+            }
+            Row {
+                spacing: 40
+                Text {
+                    width: 130
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Termination enabled:"
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                }
+                Switch {
+                    id: terminationSwitch
+                    objectName: "canTerminationSwitch"
+                    height: 30
+                    enabled: section.busSettingsRead
+                    onClicked: {
+                        section.terminationEnabled = checked
+                        section.writeBusConfiguration()
+                    }
+                }
+            }
+            Row {
+                spacing: 40
+                Text {
+                    width: 130
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Output enabled:"
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                }
+                Switch {
+                    id: outputSwitch
+                    objectName: "canOutputSwitch"
+                    height: 30
+                    enabled: section.busSettingsRead
+                    onClicked: {
+                        section.outputEnable = checked
+                        section.writeBusConfiguration()
+                    }
+                }
+            }
+            Row {
+                spacing: 40
+                Text {
+                    width: 130
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
+                    text: "Bus-Mode: "
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                }
+                Row {
+                    spacing: 10
+                    ButtonGroup { id: busModeGroup }
+                    RadioButton {
+                        id: modeNormalButton
+                        objectName: "canModeNormal"
+                        height: 30
+                        text: "Normal"
+                        font.family: "Arial"
+                        font.pixelSize: 14
+                        ButtonGroup.group: busModeGroup
+                        enabled: section.busSettingsRead
+                        onClicked: {
+                            section.busMode = 0
+                            section.modeNormal = true
+                            section.modeListenOnly = false
+                            section.writeBusConfiguration()
+                        }
+                    }
+                    RadioButton {
+                        id: modeListenOnlyButton
+                        objectName: "canModeListenOnly"
+                        height: 30
+                        text: "Listen-Only"
+                        font.family: "Arial"
+                        font.pixelSize: 14
+                        ButtonGroup.group: busModeGroup
+                        enabled: section.busSettingsRead
+                        onClicked: {
+                            section.busMode = 1
+                            section.modeNormal = false
+                            section.modeListenOnly = true
+                            section.writeBusConfiguration()
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { width: 1; height: 30 }
+        Text {
+            text: "Solution output via CAN:"
+            font.family: "Arial"
+            font.pixelSize: 16
+            font.bold: true
+            color: "black"
+        }
+        Text {
+            text: "Select the solution messages which should be transmitted via CAN:"
+            font.family: "Arial"
+            font.pixelSize: 14
+            color: "black"
+        }
+        Item { width: 1; height: 10 }
+
+        Row {
+            spacing: 20
+            Repeater {
+                model: section.messageColumns
+                delegate: Column {
+                    property var column: modelData
+                    spacing: 2
+                    Repeater {
+                        model: column
+                        delegate: CheckBox {
+                            objectName: "canMessage_" + modelData.name
+                            topPadding: 2
+                            bottomPadding: 2
+                            text: modelData.text
+                            font.family: "Arial"
+                            font.pixelSize: 14
+                            enabled: section.solutionRead
+                            checked: (section.messageFlags & modelData.bit) !== 0
+                            onClicked: {
+                                // The click decides; the flag follows it and the box is bound
+                                // to the flag again, so a later read still shows through.
+                                var on = checked
+                                if (on)
+                                    section.messageFlags |= modelData.bit
+                                else
+                                    section.messageFlags &= ~modelData.bit
+                                checked = Qt.binding(function() { return (section.messageFlags & modelData.bit) !== 0 })
+                                if (on)
+                                    section.network.setCANSolutionConfig_Element(modelData.msg)
+                                else
+                                    section.network.unsetCANSolutionConfig_Element(modelData.msg)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { width: 1; height: 20 }
+        Row {
+            spacing: 10
+            Text {
+                height: 40
+                verticalAlignment: Text.AlignVCenter
+                text: "Define offset of KORTU-Module \nCAN messages (in Hex): "
+                font.family: "Arial"
+                font.pixelSize: 14
+            }
+            Text {
+                height: 40
+                verticalAlignment: Text.AlignVCenter
+                text: "0x"
+                font.family: "Arial"
+                font.pixelSize: 14
+            }
+            TextField {
+                id: offsetField
+                objectName: "canOffsetField"
+                width: 100
+                height: 32
+                anchors.verticalCenter: parent.verticalCenter
+                font.family: "Arial"
+                font.pixelSize: 14
+                enabled: section.offsetEnabled && section.solutionRead
+                validator: RegularExpressionValidator { regularExpression: /[0-9A-Fa-f]+/ }
+                selectByMouse: true
+                onTextEdited: section.offsetText = text
+            }
+            Button {
+                objectName: "canOffsetApply"
+                height: 32
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Apply"
+                font.family: "Arial"
+                font.pixelSize: 14
+                enabled: section.offsetEnabled && section.solutionRead
+                onClicked: {
+                    if (section.network.setCANAddressOffset(offsetField.text))
+                        section.currentOffsetText = "Current Offset: 0x" + offsetField.text
+                }
+            }
+            Text {
+                objectName: "canCurrentOffset"
+                height: 40
+                verticalAlignment: Text.AlignVCenter
+                text: section.currentOffsetText
+                font.family: "Arial"
+                font.pixelSize: 14
+            }
+        }
+
+        Item { width: 1; height: 10 }
+        Row {
+            spacing: 10
+            Text {
+                height: 30
+                verticalAlignment: Text.AlignVCenter
+                text: "Solution-Rate: "
+                font.family: "Arial"
+                font.pixelSize: 14
+            }
+            ButtonGroup { id: rateGroup }
+            RadioButton {
+                id: rate5Button
+                objectName: "canRate5Hz"
+                height: 30
+                text: "5 Hz"
+                font.family: "Arial"
+                font.pixelSize: 14
+                ButtonGroup.group: rateGroup
+                checked: true
+                enabled: section.solutionRead
+                onClicked: {
+                    section.highestRate = false
+                    section.network.setCANSolutionRate(false)
+                }
+            }
+            RadioButton {
+                id: rate65Button
+                objectName: "canRate65Hz"
+                height: 30
+                text: "65 Hz"
+                font.family: "Arial"
+                font.pixelSize: 14
+                ButtonGroup.group: rateGroup
+                enabled: section.solutionRead
+                onClicked: {
+                    section.highestRate = true
+                    section.network.setCANSolutionRate(true)
+                }
+            }
+        }
+    }
+}

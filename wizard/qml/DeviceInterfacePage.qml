@@ -1,0 +1,814 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3 as Dialogs
+import Network 1.0
+import "./content"
+
+// How a device (module or station) reaches the network: LTE modem, Wi-Fi and
+// Ethernet, and on the module its CAN interface. The module page and the
+// station page are this page with their device, texts and next page.
+PageFrame {
+    id: page
+
+    // Set by the two page files.
+    property string feedbackHeading: "KORTU-Feedback:"
+    property string connectionFailedTitle: "TCP-Connection to your KORTU-Module failed!"
+    property string connectionFailedText: "Please check your WLAN or Ethernet settings"
+    property string nextPage: ""
+    property bool showCanSection: false
+
+    // Page values
+    property bool navigationEnabled: true
+    property bool buttonsEnabled: true
+    property bool connectionAlive: true
+    property string lteStatusText: "4G is Inactive"
+    property string ledColor: "red"
+    property var barColors: ["white", "white", "white", "white", "white"]
+    property int wifiProfileIndex: -1
+    property bool wifiApStatic: false
+    property int knownWifiAction: 0
+    property string scannedPsk: ""
+    property string pskLabel: "PSK: "
+    property string knownWifiText: ""
+    property int ethProfileIndex: -1
+    property bool ethStatic: false
+    property bool wifiBusy: false
+    property bool ethBusy: false
+    // The sections' contents show once the page has laid them out.
+    property bool sectionsMarked: false
+
+    readonly property bool lteControlsEnabled: navigationEnabled && buttonsEnabled
+
+    stepText: "2<sup>nd</sup> STEP: "
+    backTarget: navigationEnabled ? "SelectionPage1.qml" : ""
+    forwardVisible: navigationEnabled && connectionAlive
+    statusPollMs: 4000
+    // This page makes its own, longer list of load calls.
+    loadCalls: false
+    networkFileSignals: true
+
+    onForwardClicked: goTo(nextPage)
+    // Going back to the start page begins a new branch: forget the a-priori values.
+    Connections {
+        target: page
+        function onHandlerLoader(name, index) {
+            if (name === "SelectionPage1.qml")
+                page.resetAprioriValues()
+        }
+    }
+
+    function resetAprioriValues() {
+        GlobalVariables.ref_north_apriori = 0
+        GlobalVariables.ref_east_apriori = 0
+        GlobalVariables.ref_down_apriori = 0
+        GlobalVariables.ref_length_apriori = 0
+        GlobalVariables.ref_north_apriori_sigma = 0.02
+        GlobalVariables.ref_east_apriori_sigma = 0.02
+        GlobalVariables.ref_down_apriori_sigma = 0.02
+        GlobalVariables.ref_length_apriori_sigma = 0.02
+        GlobalVariables.ref_north_apriori_active = false
+        GlobalVariables.ref_east_apriori_active = false
+        GlobalVariables.ref_down_apriori_active = false
+        GlobalVariables.ref_length_apriori_active = false
+        GlobalVariables.upvel_active = false
+        GlobalVariables.headvel_active = false
+    }
+
+    function lteInactive() {
+        lteStatusText = "4G is Inactive"
+        ledColor = "red"
+        barColors = ["white", "white", "white", "white", "white"]
+    }
+
+    onLoadCallsDone: {
+        var d = page.device
+        network_connection.getTukVersion()
+        network_connection.getSystemStatus(d)
+        network_connection.getWLANstatus(d)
+        network_connection.getETHstatus(d)
+        network_connection.get4GConfiguration(d)
+        network_connection.get4Gstatus(d)
+        network_connection.proveTCPConnRTCM()
+    }
+
+    Timer {
+        interval: 100
+        running: true
+        onTriggered: page.sectionsMarked = true
+    }
+
+    Connections {
+        target: network_connection
+
+        // Mobile network
+        function onSend_4G_APN() { apnField.text = network_connection.m_4G_APN }
+        function onSend_4G_DialNumber() { dialNumberField.text = network_connection.m_4G_DialNumber }
+        function onSend_4G_Pin() { pinField.text = network_connection.m_4G_Pin }
+        function onSend_4G_Username_PW() {
+            var up = network_connection.m_4G_Username_PW
+            userNameField.text = up.length > 0 ? up[0] : ""
+            passwordField.text = up.length > 1 ? up[1] : ""
+        }
+        function onConsoleOutputTUK() { lteFeedback.append(network_connection.consoleOutputTUK) }
+        function onActive_4GModule() {
+            if (network_connection.b_active_4GModule) {
+                page.lteStatusText = "4G is Active"
+                page.ledColor = "green"
+            }
+        }
+        function onSend_4GReception() {
+            var n = network_connection.i_lte_reception
+            var bars = ["white", "white", "white", "white", "white"]
+            if (n > 0) {
+                page.lteStatusText = "4G is Active"
+                page.ledColor = "green"
+            }
+            for (var i = 0; i < 5 && i < n; ++i)
+                bars[i] = "green"
+            page.barColors = bars
+        }
+        function onDeactivateWLANSettings() { page.navigationEnabled = !network_connection.b_4G_Execution }
+
+        // Wi-Fi
+        function onGotWiFiConfiguration() {
+            wifiSsidText.text = network_connection.WiFiconnectedSSID
+            wifiAddressText.text = network_connection.WiFicurrentAddress
+            wifiNetmaskText.text = network_connection.WiFicurrentNetmask
+            wifiProfileText.text = network_connection.WiFiprofile
+            wifiQualityText.text = network_connection.WiFisignalQuality + "%"
+            apPskField.text = network_connection.WiFiConfigStaticPsk
+            apSsidField.text = network_connection.WiFiConfigStaticSSID
+            apAddressField.text = network_connection.WiFiConfigStaticAddress
+            apNetmaskField.text = network_connection.WiFiConfigStaticNetmask
+            var p = network_connection.WiFiConfigProfile
+            page.wifiProfileIndex = p
+            if (p >= 0 && p < wifiProfileButtons.length) {
+                wifiProfileButtons[p].checked = true
+                page.wifiApStatic = p === 3
+            }
+        }
+        function onGotScannedWiFis() {
+            var scanned = network_connection.wifiList
+            var entries = [""]
+            for (var i = 0; i < scanned.length; ++i)
+                entries.push(scanned[i])
+            scannedWifiCombo.model = entries
+            scannedWifiCombo.currentIndex = 0
+            page.scannedPsk = ""
+            page.pskLabel = "PSK: "
+        }
+        function onGotKnownWiFis() {
+            var list = network_connection.knownwifiList
+            var t = ""
+            for (var i = 0; i < list.length; ++i)
+                t += list[i] + "\n"
+            page.knownWifiText = t
+        }
+        function onSignal_ApplyWiFiConfigurationSucceeded() {
+            network_connection.getWLANstatus(page.device)
+            page.wifiBusy = false
+        }
+        function onSignal_setWifiConfigurationFailed() {
+            network_connection.getWLANstatus(page.device)
+            page.wifiBusy = false
+            wifiConfigFailedBox.open()
+        }
+        function onSignal_ApplyWiFiConfigurationFailed() {
+            network_connection.getWLANstatus(page.device)
+            page.wifiBusy = false
+            wifiApplyFailedBox.open()
+        }
+
+        // Ethernet
+        function onGotETHConfiguration() {
+            ethAddressText.text = network_connection.ETHcurrentAddress
+            ethNetmaskText.text = network_connection.ETHcurrentNetmask
+            ethLinkLocalText.text = network_connection.ETHlinkLocalAddress
+            ethProfileText.text = network_connection.ETHprofile
+            ethStaticAddressField.text = network_connection.ETHConfigStaticAddress
+            ethStaticNetmaskField.text = network_connection.ETHConfigStaticNetmask
+            var p = network_connection.ETHConfigProfile
+            page.ethProfileIndex = p
+            if (p >= 0 && p < ethProfileButtons.length) {
+                ethProfileButtons[p].checked = true
+                page.ethStatic = p === 2
+            }
+        }
+        function onSignal_ApplyEthernetConfigurationSucceeded() {
+            network_connection.getETHstatus(page.device)
+            page.ethBusy = false
+        }
+        function onSignal_setEthernetConfigurationFailed() {
+            network_connection.getETHstatus(page.device)
+            page.ethBusy = false
+            ethConfigFailedBox.open()
+        }
+        function onSignal_ApplyEthernetConfigurationFailed() {
+            network_connection.getETHstatus(page.device)
+            page.ethBusy = false
+            ethApplyFailedBox.open()
+        }
+
+        function onTcpConnectionFailed() {
+            connectionFailedBox.open()
+            page.buttonsEnabled = false
+            page.connectionAlive = false
+        }
+    }
+
+    readonly property var wifiProfileButtons: [wifiProfileOff, wifiProfileCliStatic, wifiProfileCliDhcp, wifiProfileApStatic]
+    readonly property var ethProfileButtons: [ethProfileOff, ethProfileDhcp, ethProfileStatic]
+
+    // ---- message boxes ----
+    Dialogs.MessageDialog {
+        id: wifiConfigFailedBox
+        objectName: "wifiConfigFailedBox"
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Close
+        title: "WiFi Configuration Failed!"
+        text: "The WiFi Configuration Failed. Please prove your settings and inputs for consistency."
+    }
+    Dialogs.MessageDialog {
+        id: wifiApplyFailedBox
+        objectName: "wifiApplyFailedBox"
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Applying new WiFi-Configuration Failed!"
+        text: "Applying the new WiFi Configuration Failed. Please try it again."
+    }
+    Dialogs.MessageDialog {
+        id: ethConfigFailedBox
+        objectName: "ethConfigFailedBox"
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Ethernet Configuration Failed!"
+        text: "The Ethernet Configuration Failed. Please prove your settings and inputs for consistency."
+    }
+    Dialogs.MessageDialog {
+        id: ethApplyFailedBox
+        objectName: "ethApplyFailedBox"
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Applying new Ethernet-Configuration Failed!"
+        text: "Applying the new Ethernet configuration failed. Please try it again."
+    }
+    Dialogs.MessageDialog {
+        id: connectionFailedBox
+        objectName: "connectionFailedBox"
+        icon: Dialogs.StandardIcon.Critical
+        standardButtons: Dialogs.StandardButton.Ok
+        title: page.connectionFailedTitle
+        text: page.connectionFailedText
+    }
+
+    // ---- page body ----
+    component Headline: Column {
+        property alias text: label.text
+        x: 15
+        y: 15
+        width: parent.width - 30
+        spacing: 2
+        Text {
+            id: label
+            font.family: "Arial"
+            font.pixelSize: 24
+            font.bold: true
+            color: "black"
+        }
+        Rectangle {
+            width: parent.width
+            height: 2
+            color: "#d7d7d7"
+        }
+    }
+    component Label14: Text {
+        font.family: "Arial"
+        font.pixelSize: 14
+        color: "black"
+        height: 26
+        verticalAlignment: Text.AlignVCenter
+    }
+    component Field: TextField {
+        width: 150
+        height: 26
+        font.family: "Arial"
+        font.pixelSize: 14
+        topPadding: 2
+        bottomPadding: 2
+        selectByMouse: true
+    }
+    component SmallRadio: RadioButton {
+        height: 26
+        font.family: "Arial"
+        font.pixelSize: 14
+        topPadding: 0
+        bottomPadding: 0
+    }
+    component PageButton: Button {
+        height: 30
+        font.family: "Arial"
+        font.pixelSize: 14
+        font.bold: true
+    }
+
+    Flickable {
+        id: sectionList
+        objectName: "sectionList"
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: sections.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOn
+            width: 15
+        }
+
+        Column {
+            id: sections
+            width: sectionList.width - 15
+
+            // ---- mobile network ----
+            Item {
+                id: mobileSection
+                objectName: "mobileSection"
+                width: parent.width
+                height: 310
+                Headline { id: mobileHeadline; text: "Mobile-Network-Settings:" }
+                Row {
+                    x: 15
+                    y: mobileHeadline.y + mobileHeadline.height + 20
+                    spacing: 40
+                    visible: page.sectionsMarked
+
+                    Column {
+                        spacing: 6
+                        Grid {
+                            columns: 2
+                            rowSpacing: 6
+                            columnSpacing: 6
+                            Label14 { text: "Define APN: " }
+                            Field {
+                                id: apnField
+                                objectName: "apnField"
+                                width: 170
+                                placeholderText: "internet.provider.com"
+                                enabled: page.lteControlsEnabled
+                            }
+                            Label14 { text: "Define Dial-Up Number: " }
+                            Field {
+                                id: dialNumberField
+                                objectName: "dialNumberField"
+                                width: 170
+                                placeholderText: "*99#"
+                                enabled: page.lteControlsEnabled
+                            }
+                            Label14 { text: "Define Username: " }
+                            Field {
+                                id: userNameField
+                                objectName: "userNameField"
+                                width: 170
+                                placeholderText: "username"
+                                enabled: page.lteControlsEnabled
+                            }
+                            Label14 { text: "Define Passwort: " }
+                            Field {
+                                id: passwordField
+                                objectName: "passwordField"
+                                width: 170
+                                placeholderText: "password"
+                                echoMode: TextInput.Password
+                                enabled: page.lteControlsEnabled
+                            }
+                            Label14 { text: "Define PIN (If activated): " }
+                            Field {
+                                id: pinField
+                                objectName: "pinField"
+                                width: 170
+                                echoMode: TextInput.Password
+                                enabled: page.lteControlsEnabled
+                            }
+                        }
+                        PageButton {
+                            objectName: "sendConfigButton"
+                            text: "SEND CONFIG"
+                            enabled: page.lteControlsEnabled
+                            onClicked: {
+                                lteFeedback.clear()
+                                network_connection.send4GConfig(page.device, apnField.text, dialNumberField.text,
+                                                                userNameField.text, passwordField.text, pinField.text)
+                            }
+                        }
+                    }
+
+                    Column {
+                        spacing: 6
+                        Label14 {
+                            objectName: "feedbackHeading"
+                            text: page.feedbackHeading
+                            font.bold: true
+                        }
+                        BoundedConsole {
+                            id: lteFeedback
+                            objectName: "lteFeedback"
+                            width: 300
+                            height: 190
+                            background: Rectangle { color: "#f4f4f4"; border.color: "#d7d7d7" }
+                        }
+                    }
+
+                    Column {
+                        spacing: 8
+                        Row {
+                            spacing: 8
+                            Rectangle {
+                                objectName: "lteLed"
+                                width: 20
+                                height: 20
+                                radius: 10
+                                color: page.ledColor
+                                border.color: "#888"
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Label14 {
+                                objectName: "lteStatusText"
+                                text: page.lteStatusText
+                            }
+                        }
+                        PageButton {
+                            objectName: "restart4GButton"
+                            width: 160
+                            text: "(RE-)START 4G"
+                            enabled: page.lteControlsEnabled
+                            onClicked: {
+                                lteFeedback.clear()
+                                page.lteInactive()
+                                network_connection.restart4G(page.device)
+                            }
+                        }
+                        PageButton {
+                            objectName: "getStatusButton"
+                            width: 160
+                            text: "GET STATUS"
+                            enabled: page.lteControlsEnabled
+                            onClicked: {
+                                lteFeedback.clear()
+                                page.lteInactive()
+                                network_connection.get4Gstatus(page.device)
+                            }
+                        }
+                        Row {
+                            spacing: 3
+                            Text {
+                                text: "\nSignal-\nStrength:"
+                                font.family: "Arial"
+                                font.pixelSize: 12
+                                font.bold: true
+                                anchors.bottom: parent.bottom
+                            }
+                            Repeater {
+                                model: 5
+                                Rectangle {
+                                    objectName: "signalBar" + (index + 1)
+                                    width: 8
+                                    height: 8 * (index + 1)
+                                    anchors.bottom: parent.bottom
+                                    border.width: 1
+                                    border.color: "black"
+                                    color: page.barColors[index]
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- Wi-Fi ----
+            Item {
+                id: wifiSection
+                objectName: "wifiSection"
+                width: parent.width
+                height: 400
+                Headline { id: wifiHeadline; text: "WiFi-Settings:" }
+                Row {
+                    x: 15
+                    y: wifiHeadline.y + wifiHeadline.height + 20
+                    spacing: 40
+                    visible: page.sectionsMarked
+
+                    Column {
+                        spacing: 4
+                        Label14 { text: "WiFi Information:"; font.bold: true }
+                        Grid {
+                            columns: 2
+                            rowSpacing: 4
+                            columnSpacing: 6
+                            Label14 { text: "Profile: " }
+                            Label14 { id: wifiProfileText; objectName: "wifiProfileText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Connected SSID: " }
+                            Label14 { id: wifiSsidText; objectName: "wifiSsidText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Current Address: " }
+                            Label14 { id: wifiAddressText; objectName: "wifiAddressText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Current Netmask: " }
+                            Label14 { id: wifiNetmaskText; objectName: "wifiNetmaskText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Signal Quality: " }
+                            Label14 { id: wifiQualityText; objectName: "wifiQualityText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                        }
+                    }
+
+                    Column {
+                        spacing: 4
+                        Label14 { text: "WiFi Configuration:"; font.bold: true }
+                        Row {
+                            spacing: 6
+                            Label14 { text: "Profile: " }
+                            ButtonGroup { id: wifiProfileGroup }
+                            Grid {
+                                columns: 2
+                                columnSpacing: 4
+                                SmallRadio {
+                                    id: wifiProfileOff
+                                    objectName: "wifiProfileOff"
+                                    text: "OFF"
+                                    ButtonGroup.group: wifiProfileGroup
+                                    onClicked: { page.wifiProfileIndex = 0; page.wifiApStatic = false }
+                                }
+                                SmallRadio {
+                                    id: wifiProfileCliStatic
+                                    objectName: "wifiProfileCliStatic"
+                                    text: "CLI-STATIC"
+                                    ButtonGroup.group: wifiProfileGroup
+                                    onClicked: { page.wifiProfileIndex = 1; page.wifiApStatic = false }
+                                }
+                                SmallRadio {
+                                    id: wifiProfileCliDhcp
+                                    objectName: "wifiProfileCliDhcp"
+                                    text: "CLI-DHCP"
+                                    ButtonGroup.group: wifiProfileGroup
+                                    onClicked: { page.wifiProfileIndex = 2; page.wifiApStatic = false }
+                                }
+                                SmallRadio {
+                                    id: wifiProfileApStatic
+                                    objectName: "wifiProfileApStatic"
+                                    text: "AP-STATIC"
+                                    ButtonGroup.group: wifiProfileGroup
+                                    onClicked: { page.wifiProfileIndex = 3; page.wifiApStatic = true }
+                                }
+                            }
+                        }
+                        Grid {
+                            columns: 2
+                            rowSpacing: 4
+                            columnSpacing: 6
+                            Label14 { text: "AP-static SSID:"; width: 130 }
+                            Field { id: apSsidField; objectName: "apSsidField"; enabled: page.wifiApStatic }
+                            Label14 { text: "AP-static PSK:"; width: 130 }
+                            Field {
+                                id: apPskField
+                                objectName: "apPskField"
+                                echoMode: TextInput.Password
+                                enabled: page.wifiApStatic
+                            }
+                            Label14 { text: "AP-static IP:"; width: 130 }
+                            Field { id: apAddressField; objectName: "apAddressField"; enabled: page.wifiApStatic }
+                            Label14 { text: "AP-static Netmask:"; width: 130 }
+                            Field { id: apNetmaskField; objectName: "apNetmaskField"; enabled: page.wifiApStatic }
+                            Label14 { text: "Scanned WiFis: "; width: 130 }
+                            ComboBox {
+                                id: scannedWifiCombo
+                                objectName: "scannedWifiCombo"
+                                width: 150
+                                height: 26
+                                font.family: "Arial"
+                                font.pixelSize: 14
+                                model: [""]
+                                onActivated: {
+                                    if (currentIndex > 0) {
+                                        pskDialogField.text = ""
+                                        pskDialog.open()
+                                    } else {
+                                        page.scannedPsk = ""
+                                        page.pskLabel = "PSK: "
+                                    }
+                                }
+                            }
+                        }
+                        Label14 {
+                            objectName: "pskLabel"
+                            text: page.pskLabel
+                        }
+                        Row {
+                            spacing: 6
+                            SmallRadio {
+                                id: addKnownWifi
+                                objectName: "addKnownWifi"
+                                text: "Add"
+                                autoExclusive: false
+                                onClicked: {
+                                    page.knownWifiAction = checked ? 1 : 0
+                                    deleteKnownWifi.checked = false
+                                }
+                            }
+                            SmallRadio {
+                                id: deleteKnownWifi
+                                objectName: "deleteKnownWifi"
+                                text: "Delete"
+                                autoExclusive: false
+                                onClicked: {
+                                    page.knownWifiAction = checked ? 2 : 0
+                                    addKnownWifi.checked = false
+                                }
+                            }
+                            Button {
+                                objectName: "scanButton"
+                                width: 50
+                                height: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "SCAN"
+                                font.family: "Arial"
+                                font.pixelSize: 11
+                                padding: 0
+                                onClicked: network_connection.getScannedWiFis(page.device)
+                            }
+                        }
+                        Row {
+                            spacing: 10
+                            PageButton {
+                                objectName: "applyWifiButton"
+                                text: "APPLY NEW CONFIGURATION"
+                                onClicked: {
+                                    page.wifiBusy = true
+                                    network_connection.applyWiFiConfiguration(page.device, page.wifiProfileIndex,
+                                        apSsidField.text, apPskField.text, apAddressField.text, apNetmaskField.text,
+                                        scannedWifiCombo.currentIndex, page.scannedPsk, page.knownWifiAction)
+                                }
+                            }
+                            BusyIndicator {
+                                objectName: "wifiBusy"
+                                width: 30
+                                height: 30
+                                running: page.wifiBusy
+                            }
+                        }
+                    }
+
+                    Column {
+                        spacing: 4
+                        Label14 { text: "Known WiFis:"; font.bold: true }
+                        ScrollView {
+                            width: 200
+                            height: 160
+                            clip: true
+                            TextArea {
+                                objectName: "knownWifiText"
+                                readOnly: true
+                                text: page.knownWifiText
+                                textFormat: TextEdit.PlainText
+                                font.family: "Arial"
+                                font.pixelSize: 14
+                                background: Rectangle { color: "#f4f4f4"; border.color: "#d7d7d7" }
+                            }
+                        }
+                        Text {
+                            text: "*Maximum of 10 SSIDs definable"
+                            font.family: "Arial"
+                            font.pixelSize: 12
+                            font.italic: true
+                        }
+                    }
+                }
+            }
+
+            // ---- Ethernet ----
+            Item {
+                id: ethSection
+                objectName: "ethSection"
+                width: parent.width
+                height: 250
+                Headline { id: ethHeadline; text: "Ethernet-Settings:" }
+                Row {
+                    x: 15
+                    y: ethHeadline.y + ethHeadline.height + 20
+                    spacing: 40
+                    visible: page.sectionsMarked
+
+                    Column {
+                        spacing: 4
+                        Label14 { text: "Ethernet Information:"; font.bold: true }
+                        Grid {
+                            columns: 2
+                            rowSpacing: 4
+                            columnSpacing: 6
+                            Label14 { text: "Profile: " }
+                            Label14 { id: ethProfileText; objectName: "ethProfileText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Current Address: " }
+                            Label14 { id: ethAddressText; objectName: "ethAddressText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Current Netmask: " }
+                            Label14 { id: ethNetmaskText; objectName: "ethNetmaskText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                            Label14 { text: "Local Address (IPv6): " }
+                            Label14 { id: ethLinkLocalText; objectName: "ethLinkLocalText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                        }
+                    }
+
+                    Column {
+                        spacing: 4
+                        Label14 { text: "Ethernet Configuration:"; font.bold: true }
+                        Row {
+                            spacing: 6
+                            Label14 { text: "Profile: " }
+                            ButtonGroup { id: ethProfileGroup }
+                            SmallRadio {
+                                id: ethProfileOff
+                                objectName: "ethProfileOff"
+                                text: "OFF"
+                                ButtonGroup.group: ethProfileGroup
+                                onClicked: { page.ethProfileIndex = 0; page.ethStatic = false }
+                            }
+                            SmallRadio {
+                                id: ethProfileDhcp
+                                objectName: "ethProfileDhcp"
+                                text: "DHCP"
+                                ButtonGroup.group: ethProfileGroup
+                                onClicked: { page.ethProfileIndex = 1; page.ethStatic = false }
+                            }
+                            SmallRadio {
+                                id: ethProfileStatic
+                                objectName: "ethProfileStatic"
+                                text: "STATIC"
+                                ButtonGroup.group: ethProfileGroup
+                                onClicked: { page.ethProfileIndex = 2; page.ethStatic = true }
+                            }
+                        }
+                        Grid {
+                            columns: 2
+                            rowSpacing: 4
+                            columnSpacing: 6
+                            Label14 { text: "Static IP:"; width: 130 }
+                            Field { id: ethStaticAddressField; objectName: "ethStaticAddressField"; enabled: page.ethStatic }
+                            Label14 { text: "Static Netmask:"; width: 130 }
+                            Field { id: ethStaticNetmaskField; objectName: "ethStaticNetmaskField"; enabled: page.ethStatic }
+                        }
+                        Row {
+                            spacing: 10
+                            PageButton {
+                                objectName: "applyEthButton"
+                                text: "APPLY NEW CONFIGURATION"
+                                onClicked: {
+                                    page.ethBusy = true
+                                    network_connection.applyEthConfiguration(page.device, page.ethProfileIndex,
+                                        ethStaticAddressField.text, ethStaticNetmaskField.text)
+                                }
+                            }
+                            BusyIndicator {
+                                objectName: "ethBusy"
+                                width: 30
+                                height: 30
+                                running: page.ethBusy
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- CAN (module only) ----
+            Loader {
+                id: canLoader
+                width: parent.width
+                active: page.showCanSection
+                sourceComponent: CanSettingsSection {
+                    objectName: "canSection"
+                    width: canLoader.width
+                    height: 700
+                    network: network_connection
+                    offsetEnabled: page.navigationEnabled && page.buttonsEnabled
+                    visible: page.sectionsMarked
+                }
+            }
+        }
+    }
+
+    // PSK of a scanned network, asked for when the user picks one.
+    Dialog {
+        id: pskDialog
+        objectName: "pskDialog"
+        title: "Enter your password"
+        standardButtons: Dialog.Ok
+        modal: true
+        anchors.centerIn: parent
+        Row {
+            spacing: 10
+            Label14 { text: "Enter PSK:" }
+            Field {
+                id: pskDialogField
+                objectName: "pskDialogField"
+                echoMode: TextInput.Password
+            }
+        }
+        onAccepted: {
+            page.scannedPsk = pskDialogField.text
+            pskDialogField.text = ""
+            // Shown masked, and with a fixed length so the key's length stays private too.
+            page.pskLabel = "PSK: " + (page.scannedPsk.length > 0 ? "********" : "")
+        }
+    }
+}
