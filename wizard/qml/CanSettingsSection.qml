@@ -264,7 +264,7 @@ Item {
                 Row {
                     spacing: 10
                     ButtonGroup { id: busModeGroup }
-                    RadioButton {
+                    SmallRadioButton {
                         id: modeNormalButton
                         objectName: "canModeNormal"
                         height: 30
@@ -280,7 +280,7 @@ Item {
                             section.writeBusConfiguration()
                         }
                     }
-                    RadioButton {
+                    SmallRadioButton {
                         id: modeListenOnlyButton
                         objectName: "canModeListenOnly"
                         height: 30
@@ -325,13 +325,10 @@ Item {
                     spacing: 2
                     Repeater {
                         model: column
-                        delegate: CheckBox {
+                        delegate: SmallCheckBox {
                             objectName: "canMessage_" + modelData.name
-                            topPadding: 2
-                            bottomPadding: 2
+                            height: 36
                             text: modelData.text
-                            font.family: "Arial"
-                            font.pixelSize: 14
                             enabled: section.solutionRead
                             checked: (section.messageFlags & modelData.bit) !== 0
                             onClicked: {
@@ -418,7 +415,7 @@ Item {
                 font.pixelSize: 14
             }
             ButtonGroup { id: rateGroup }
-            RadioButton {
+            SmallRadioButton {
                 id: rate5Button
                 objectName: "canRate5Hz"
                 height: 30
@@ -433,7 +430,7 @@ Item {
                     section.network.setCANSolutionRate(false)
                 }
             }
-            RadioButton {
+            SmallRadioButton {
                 id: rate65Button
                 objectName: "canRate65Hz"
                 height: 30

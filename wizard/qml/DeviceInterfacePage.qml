@@ -297,12 +297,8 @@ PageFrame {
         bottomPadding: 2
         selectByMouse: true
     }
-    component SmallRadio: RadioButton {
+    component SmallRadio: SmallRadioButton {
         height: 26
-        font.family: "Arial"
-        font.pixelSize: 14
-        topPadding: 0
-        bottomPadding: 0
     }
     component PageButton: Button {
         height: 30
@@ -523,9 +519,8 @@ PageFrame {
                             spacing: 6
                             Label14 { text: "Profile: " }
                             ButtonGroup { id: wifiProfileGroup }
-                            Grid {
-                                columns: 2
-                                columnSpacing: 4
+                            Row {
+                                spacing: 12
                                 SmallRadio {
                                     id: wifiProfileOff
                                     objectName: "wifiProfileOff"
@@ -714,7 +709,7 @@ PageFrame {
                         spacing: 4
                         Label14 { text: "Ethernet Configuration:"; font.bold: true }
                         Row {
-                            spacing: 6
+                            spacing: 12
                             Label14 { text: "Profile: " }
                             ButtonGroup { id: ethProfileGroup }
                             SmallRadio {
