@@ -33,9 +33,13 @@ inline bool scrollTo(PageHarness& h, const QString& flickable, const QString& na
     return true;
 }
 
-// Scroll, then click.
+// Waits (bounded) until the named item is shown, scrolls to it and clicks it,
+// as a user who waits for the page to show its controls.
 inline bool clickIn(PageHarness& h, const QString& flickable, const QString& name)
 {
+    QQuickItem* it = h.item(name);
+    if (!it || !QTest::qWaitFor([&] { return it->isVisible(); }, 3000))
+        return h.click(name);  // reports why
     return scrollTo(h, flickable, name) && h.click(name);
 }
 

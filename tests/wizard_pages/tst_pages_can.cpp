@@ -1,0 +1,243 @@
+// The CAN section of the module interface page: filled from the module's
+// settings without writing anything back, then one write per user change.
+#include <QtTest>
+
+#include "pageharness.h"
+#include "pageview.h"
+
+namespace {
+
+constexpr const char* kModulePage = "SelectionPage2_KORTU_WiFi_4G.qml";
+constexpr const char* kList = "sectionList";
+constexpr int kWaitMs = 8000;
+
+// RES_CODE (0x2), WEEK_TOW (0xC), POS_LLH (0x380), LATENCY (bit 46), and the
+// unused bits 0 and 60 which a write must keep.
+constexpr quint64 kMask = 0x2ull | 0xCull | 0x380ull | (1ull << 46) | 0x1ull | (1ull << 60);
+
+QString hex16(quint64 v)
+{
+    return QStringLiteral("0x%1").arg(v, 16, 16, QLatin1Char('0'));
+}
+
+std::vector<fake::Request> canWrites(PageHarness& h, const std::string& key = std::string())
+{
+    std::vector<fake::Request> writes;
+    for (const fake::Request& r : h.module()->service.requests())
+        if (r.operation() == "CAN.config.solution" && r.hasOption("-set") && (key.empty() || r.option("-set") == key))
+            writes.push_back(r);
+    return writes;
+}
+
+quint64 maskOf(const std::string& text)
+{
+    return QString::fromStdString(text).toULongLong(nullptr, 16);
+}
+
+}  // namespace
+
+class TestCanSection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PageHarness::initTypes(); }
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        PageHarness::takeQmlWarnings();
+    }
+
+    void readFillsControlsWithoutWriting();
+    void messageSwitchWritesOneMaskKeepingTheOthers_data();
+    void messageSwitchWritesOneMaskKeepingTheOthers();
+    void busChangesAreWrittenWhole();
+    void offsetAndRate();
+    void unreachableModuleKeepsControlsDisabled();
+
+private:
+    static bool startFilledModule(PageHarness& h);
+    static bool loadRead(PageHarness& h);
+};
+
+bool TestCanSection::startFilledModule(PageHarness& h)
+{
+    if (!h.startModule() || !PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9")))
+        return false;
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.can["solutionMask"] = hex16(kMask).toStdString();
+        s.can["busSpeed"] = "95000";
+        s.can["termination"] = "on";
+        s.can["operatingMode"] = "1";
+        s.can["outputEnable"] = "on";
+        s.can["addressOffset"] = "0x0000001a";
+        s.can["rateLimit"] = "65";
+    });
+    return true;
+}
+
+bool TestCanSection::loadRead(PageHarness& h)
+{
+    if (!startFilledModule(h) || !h.load(kModulePage))
+        return false;
+    // The rate is the last value of the solution read.
+    QSignalSpy rate(h.network(), SIGNAL(get_solutionRate(uint)));
+    return rate.wait(kWaitMs) || rate.count() > 0;
+}
+
+void TestCanSection::readFillsControlsWithoutWriting()
+{
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+
+    // Nothing can be changed before the module's settings are in.
+    for (const char* c : {"canBusSpeedCombo", "canTerminationSwitch", "canOutputSwitch", "canModeNormal",
+                          "canMessage_RES_CODE", "canOffsetField", "canOffsetApply", "canRate65Hz"})
+        QVERIFY2(!h.property(c, "enabled").toBool(), c);
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offsett: N/A"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canRate65Hz", "enabled").toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canBusSpeedCombo", "enabled").toBool(), kWaitMs);
+
+    QCOMPARE(h.property("canBusSpeedCombo", "currentIndex").toInt(), 6);
+    QCOMPARE(h.property("canBusSpeedCombo", "currentText").toString(), QStringLiteral("95,238 kBit/s"));
+    QVERIFY(h.property("canTerminationSwitch", "checked").toBool());
+    QVERIFY(h.property("canOutputSwitch", "checked").toBool());
+    QVERIFY(h.property("canModeListenOnly", "checked").toBool());
+    QVERIFY(!h.property("canModeNormal", "checked").toBool());
+    const QSet<QString> on{"RES_CODE", "WEEK_TOW", "POS_LLH", "LATENCY"};
+    for (const char* m : {"RES_CODE", "WEEK_TOW", "WEEKINIT_TOWINIT", "POS_LLH", "POS_ECEF", "BASELINE_NED",
+                          "BASELINE_NED_STD", "VEL_NED", "VEL_NED_STD", "ACC_BODY", "ACC_BODY_STD", "ATT",
+                          "ATT_STD", "ACC_RTK", "TIMING_INFO", "LATENCY", "GNSS_RECEPTION", "NUM_SAT"})
+        QCOMPARE(h.property(QStringLiteral("canMessage_%1").arg(m), "checked").toBool(), on.contains(m));
+    QCOMPARE(h.text("canOffsetField"), QStringLiteral("1a"));
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x1a"));
+    QVERIFY(h.property("canRate65Hz", "checked").toBool());
+    QVERIFY(!h.property("canRate5Hz", "checked").toBool());
+
+    // Filling the controls from the read sent nothing back.
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QCOMPARE(int(canWrites(h).size()), 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestCanSection::messageSwitchWritesOneMaskKeepingTheOthers_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<quint64>("expected");
+    QTest::newRow("VEL_NED on") << "canMessage_VEL_NED" << (kMask | 0x380000ull);
+    QTest::newRow("POS_LLH off") << "canMessage_POS_LLH" << (kMask & ~0x380ull);
+    // Shown fifth in its column, written with its own enumerator (bit 46).
+    QTest::newRow("LATENCY off") << "canMessage_LATENCY" << (kMask & ~(1ull << 46));
+    QTest::newRow("NUM_SAT on") << "canMessage_NUM_SAT" << (kMask | (1ull << 50));
+}
+
+void TestCanSection::messageSwitchWritesOneMaskKeepingTheOthers()
+{
+    QFETCH(QString, box);
+    QFETCH(quint64, expected);
+    PageHarness h;
+    QVERIFY2(loadRead(h), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property(box, "enabled").toBool(), kWaitMs);
+    const bool wasChecked = h.property(box, "checked").toBool();
+
+    QVERIFY2(pageview::clickIn(h, kList, box), qPrintable(h.lastError()));
+    QCOMPARE(h.property(box, "checked").toBool(), !wasChecked);
+    QTRY_COMPARE_WITH_TIMEOUT(int(canWrites(h, "solutionMask").size()), 1, kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    const auto writes = canWrites(h, "solutionMask");
+    QCOMPARE(int(writes.size()), 1);
+    QCOMPARE(maskOf(writes.front().option("-value")), expected);
+    QCOMPARE(maskOf(h.module()->device.state().can.at("solutionMask")), expected);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestCanSection::busChangesAreWrittenWhole()
+{
+    PageHarness h;
+    QVERIFY2(loadRead(h), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canBusSpeedCombo", "enabled").toBool(), kWaitMs);
+
+    QVERIFY(pageview::scrollTo(h, kList, "canBusSpeedCombo"));
+    QVERIFY(pageview::choose(h, "canBusSpeedCombo", 5));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("busSpeed")),
+                              QStringLiteral("100000"), kWaitMs);
+    fake::DeviceState s = h.module()->device.state();
+    QCOMPARE(s.can.at("termination"), std::string("on"));
+    QCOMPARE(s.can.at("operatingMode"), std::string("1"));
+    QCOMPARE(s.can.at("outputEnable"), std::string("on"));
+
+    QVERIFY(h.click("canTerminationSwitch"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("termination")),
+                              QStringLiteral("off"), kWaitMs);
+    QVERIFY(h.click("canModeNormal"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("operatingMode")),
+                              QStringLiteral("0"), kWaitMs);
+    QVERIFY(h.click("canOutputSwitch"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("outputEnable")),
+                              QStringLiteral("off"), kWaitMs);
+    s = h.module()->device.state();
+    QCOMPARE(s.can.at("busSpeed"), std::string("100000"));
+    QCOMPARE(s.can.at("termination"), std::string("off"));
+    QCOMPARE(s.can.at("operatingMode"), std::string("0"));
+    // Four changes, four bus writes; the solution output was not touched.
+    QCOMPARE(int(canWrites(h, "busSpeed").size()), 4);
+    QCOMPARE(int(canWrites(h, "solutionMask").size()), 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestCanSection::offsetAndRate()
+{
+    PageHarness h;
+    QVERIFY2(loadRead(h), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canOffsetField", "enabled").toBool(), kWaitMs);
+
+    // The field takes hexadecimal digits only: the "x" of "0x10" is refused.
+    QVERIFY(pageview::scrollTo(h, kList, "canOffsetField"));
+    QVERIFY(h.typeText("canOffsetField", "0x10"));
+    QCOMPARE(h.text("canOffsetField"), QStringLiteral("010"));
+    QVERIFY(h.typeText("canOffsetField", "2B"));
+    QCOMPARE(h.text("canOffsetField"), QStringLiteral("2B"));
+    QVERIFY(h.click("canOffsetApply"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x2B"), kWaitMs);
+    QCOMPARE(maskOf(h.module()->device.state().can.at("addressOffset")), quint64(0x2B));
+
+    // A refused offset leaves the shown one.
+    h.module()->device.failKey("addressOffset");
+    QVERIFY(h.typeText("canOffsetField", "3C"));
+    QVERIFY(h.click("canOffsetApply"));
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x2B"));
+    h.module()->device.clearKeySwitches();
+
+    QVERIFY(h.click("canRate5Hz"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("rateLimit")),
+                              QStringLiteral("5"), kWaitMs);
+    QVERIFY(h.click("canRate65Hz"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("rateLimit")),
+                              QStringLiteral("65"), kWaitMs);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Without a read, nothing is enabled and nothing is written.
+void TestCanSection::unreachableModuleKeepsControlsDisabled()
+{
+    PageHarness h;
+    QVERIFY(h.startModule());
+    QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9")));
+    h.module()->stop();
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    // The box comes two seconds after the page's first reads, so the CAN
+    // reads (1000 and 1500 ms) have been tried by then.
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("connectionFailedBox", "visible").toBool(), kWaitMs);
+    for (const char* c : {"canBusSpeedCombo", "canTerminationSwitch", "canMessage_VEL_NED", "canOffsetApply",
+                          "canRate65Hz"})
+        QVERIFY2(!h.property(c, "enabled").toBool(), c);
+    QVERIFY2(pageview::clickIn(h, kList, "canMessage_VEL_NED"), qPrintable(h.lastError()));
+    QVERIFY(!h.property("canMessage_VEL_NED", "checked").toBool());
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offsett: N/A"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+QTEST_MAIN(TestCanSection)
+#include "tst_pages_can.moc"

@@ -1,0 +1,482 @@
+// The device interface pages (module and station): LTE settings, restart and
+// status, Wi-Fi profile and known networks, Ethernet, the failure boxes, the
+// connection failure, and the return to the start page.
+#include <QColor>
+#include <QtTest>
+
+#include "pageharness.h"
+#include "pageview.h"
+
+namespace {
+
+constexpr const char* kModulePage = "SelectionPage2_KORTU_WiFi_4G.qml";
+constexpr const char* kStationPage = "SelectionPage2_RTCM_WiFi_4G.qml";
+constexpr const char* kList = "sectionList";
+constexpr int kWaitMs = 8000;
+
+std::string wifiKey(PageHarness& h, const std::string& key)
+{
+    const fake::DeviceState s = h.module()->device.state();
+    auto it = s.network.find("WIFI");
+    return it == s.network.end() ? std::string() : it->second.at(key);
+}
+
+std::string ethKey(PageHarness& h, const std::string& key)
+{
+    const fake::DeviceState s = h.module()->device.state();
+    return s.network.at("ETH").at(key);
+}
+
+QColor colorOf(PageHarness& h, const QString& name)
+{
+    return h.property(name, "color").value<QColor>();
+}
+
+}  // namespace
+
+class TestInterfacePages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PageHarness::initTypes(); }
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        PageHarness::takeQmlWarnings();
+    }
+
+    void lteSettingsAreReadSentAndKeptSecret();
+    void lteRestartLocksNavigationUntilItsResult();
+    void lteStatusShowsReceptionBars();
+    void lteStatusWithoutConnectionLeavesBarsWhite();
+    void wifiInformationAndProfiles();
+    void knownNetworkAddAndDelete();
+    void wifiFailureBoxes_data();
+    void wifiFailureBoxes();
+    void ethernetStaticAndDhcp();
+    void ethernetFailureBoxes_data();
+    void ethernetFailureBoxes();
+    void connectionFailureBox_data();
+    void connectionFailureBox();
+    void stationPageAddressesTheStation();
+    void backToStartPageResetsAprioriValues();
+};
+
+// The module answers with a maintenance version that offers the network interface.
+static bool startNewModule(PageHarness& h)
+{
+    if (!h.startModule())
+        return false;
+    h.module()->service.script("version", fake::Reply::ok("5.0.0"));
+    return PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9"));
+}
+
+void TestInterfacePages::lteSettingsAreReadSentAndKeptSecret()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.lte["user"] = "alice";
+        s.lte["isppw"] = "old-Secret1";
+        s.lte["pin"] = "1234";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apnField"), QStringLiteral("internet"), kWaitMs);
+    QCOMPARE(h.text("dialNumberField"), QStringLiteral("*99#"));
+    QCOMPARE(h.text("userNameField"), QStringLiteral("alice"));
+    QCOMPARE(h.text("passwordField"), QStringLiteral("old-Secret1"));
+    QCOMPARE(h.text("pinField"), QStringLiteral("1234"));
+    // Password and PIN are shown masked only, and their text cannot be copied out.
+    for (const char* field : {"passwordField", "pinField", "apPskField", "pskDialogField"})
+        QCOMPARE(h.property(field, "echoMode").toInt(), 2 /* TextInput.Password */);
+
+    QVERIFY(h.setText("apnField", "web.example"));
+    QVERIFY(h.setText("dialNumberField", "*99***1#"));
+    QVERIFY(h.setText("userNameField", "bob"));
+    QVERIFY(h.setText("passwordField", "new-Secret9"));
+    QVERIFY(h.setText("pinField", "4711"));
+    QVERIFY2(pageview::clickIn(h, kList, "sendConfigButton"), qPrintable(h.lastError()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains("Set LTE-Conf successfully"), kWaitMs);
+    const fake::DeviceState s = h.module()->device.state();
+    QCOMPARE(s.lte.at("apn"), std::string("web.example"));
+    QCOMPARE(s.lte.at("dial"), std::string("*99***1#"));
+    QCOMPARE(s.lte.at("user"), std::string("bob"));
+    QCOMPARE(s.lte.at("isppw"), std::string("new-Secret9"));
+    QCOMPARE(s.lte.at("pin"), std::string("4711"));
+    const QString feedback = h.text("lteFeedback");
+    QVERIFY2(!feedback.contains("Secret") && !feedback.contains("4711") && !feedback.contains("1234"),
+             qPrintable(feedback));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::lteRestartLocksNavigationUntilItsResult()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    // The modem takes its time to restart.
+    h.module()->service.script("LTE.restart",
+                               fake::Reply().add(fake::Event::pause(1500)).add(fake::Event::success("restarting")));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QVERIFY(h.isVisible("backArrow"));
+    QVERIFY(h.isVisible("forwardArrow"));
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("restart4GButton"), kWaitMs);
+
+    QVERIFY2(pageview::clickIn(h, kList, "restart4GButton"), qPrintable(h.lastError()));
+    // While the modem work runs the page cannot be left and the LTE controls rest.
+    QVERIFY(!h.isVisible("backArrow"));
+    QVERIFY(!h.isVisible("forwardArrow"));
+    QVERIFY(!h.property("sendConfigButton", "enabled").toBool());
+    QCOMPARE(h.text("lteStatusText"), QStringLiteral("4G is Inactive"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains("Restarted LTE-Module successfully"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("backArrow"), kWaitMs);
+    QVERIFY(h.isVisible("forwardArrow"));
+    QVERIFY(h.property("sendConfigButton", "enabled").toBool());
+    int restarts = 0;
+    for (const fake::Request& r : h.module()->service.requests())
+        restarts += r.operation() == "LTE.restart";
+    QCOMPARE(restarts, 1);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::lteStatusShowsReceptionBars()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) { s.lteReception = "3"; });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("lteStatusText"), QStringLiteral("4G is Active"), kWaitMs);
+
+    QVERIFY2(pageview::clickIn(h, kList, "getStatusButton"), qPrintable(h.lastError()));
+    // The press starts from "inactive" with white bars ...
+    QCOMPARE(h.text("lteStatusText"), QStringLiteral("4G is Inactive"));
+    QCOMPARE(colorOf(h, "lteLed"), QColor("red"));
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(colorOf(h, QStringLiteral("signalBar%1").arg(i)), QColor("white"));
+    // ... and the module's answer lights the LED and the first three bars.
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("lteStatusText"), QStringLiteral("4G is Active"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(colorOf(h, "signalBar3"), QColor("green"), kWaitMs);
+    QCOMPARE(colorOf(h, "lteLed"), QColor("green"));
+    QCOMPARE(colorOf(h, "signalBar1"), QColor("green"));
+    QCOMPARE(colorOf(h, "signalBar2"), QColor("green"));
+    QCOMPARE(colorOf(h, "signalBar4"), QColor("white"));
+    QCOMPARE(colorOf(h, "signalBar5"), QColor("white"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::lteStatusWithoutConnectionLeavesBarsWhite()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.lteState = "FAILED";
+        s.lteReception = "0";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains("currently no connection"), kWaitMs);
+    QVERIFY2(pageview::clickIn(h, kList, "getStatusButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains("currently no connection"), kWaitMs);
+    // A status poll reports the reception 0 as well.
+    QSignalSpy reception(h.network(), SIGNAL(send_4GReception(int)));
+    QVERIFY(reception.wait(kWaitMs));
+    QCOMPARE(reception.last().at(0).toInt(), 0);
+    QCOMPARE(h.text("lteStatusText"), QStringLiteral("4G is Inactive"));
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(colorOf(h, QStringLiteral("signalBar%1").arg(i)), QColor("white"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::wifiInformationAndProfiles()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiSsidText"), QStringLiteral("home"), kWaitMs);
+    QCOMPARE(h.text("wifiAddressText"), QStringLiteral("192.168.1.20"));
+    QCOMPARE(h.text("wifiNetmaskText"), QStringLiteral("255.255.255.0"));
+    QCOMPARE(h.text("wifiProfileText"), QStringLiteral("CLI_DHCP"));
+    QCOMPARE(h.text("wifiQualityText"), QStringLiteral("70%"));
+    QCOMPARE(h.text("apSsidField"), QStringLiteral("KORTU"));
+    QCOMPARE(h.text("apPskField"), QStringLiteral("ap-secret"));
+    QVERIFY(h.property("wifiProfileApStatic", "checked").toBool());
+    QVERIFY(h.property("apSsidField", "enabled").toBool());
+
+    // Another profile disables the access-point fields without clearing them.
+    QVERIFY2(pageview::clickIn(h, kList, "wifiProfileCliDhcp"), qPrintable(h.lastError()));
+    QVERIFY(h.property("wifiProfileCliDhcp", "checked").toBool());
+    QVERIFY(!h.property("wifiProfileApStatic", "checked").toBool());
+    for (const char* f : {"apSsidField", "apPskField", "apAddressField", "apNetmaskField"})
+        QVERIFY(!h.property(f, "enabled").toBool());
+    QCOMPARE(h.text("apSsidField"), QStringLiteral("KORTU"));
+    QCOMPARE(h.page()->property("wifiProfileIndex").toInt(), 2);
+
+    QVERIFY(h.click("wifiProfileApStatic"));
+    for (const char* f : {"apSsidField", "apPskField", "apAddressField", "apNetmaskField"})
+        QVERIFY(h.property(f, "enabled").toBool());
+    QCOMPARE(h.page()->property("wifiProfileIndex").toInt(), 3);
+
+    // Add and Delete exclude each other; unchecking leaves no action.
+    QVERIFY(h.click("addKnownWifi"));
+    QCOMPARE(h.page()->property("knownWifiAction").toInt(), 1);
+    QVERIFY(h.click("deleteKnownWifi"));
+    QVERIFY(!h.property("addKnownWifi", "checked").toBool());
+    QVERIFY(h.property("deleteKnownWifi", "checked").toBool());
+    QCOMPARE(h.page()->property("knownWifiAction").toInt(), 2);
+    QVERIFY(h.click("deleteKnownWifi"));
+    QVERIFY(!h.property("deleteKnownWifi", "checked").toBool());
+    QCOMPARE(h.page()->property("knownWifiAction").toInt(), 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Scan, pick a network, give its key in the dialog, add it; then delete it.
+void TestInterfacePages::knownNetworkAddAndDelete()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiSsidText"), QStringLiteral("home"), kWaitMs);
+
+    QVERIFY2(pageview::clickIn(h, kList, "scanButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.property("scannedWifiCombo", "count").toInt(), 3, kWaitMs);
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 1));
+    QObject* dialog = h.find("pskDialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QVERIFY(h.setText("pskDialogField", "home-Key-77"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(h.text("pskLabel").startsWith("PSK: "));
+    QVERIFY(h.text("pskLabel").size() > 5);
+    QVERIFY(!h.text("pskLabel").contains("home-Key-77"));
+
+    QVERIFY(h.click("addKnownWifi"));
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QVERIFY(h.property("wifiBusy", "running").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid0")), QStringLiteral("home"), kWaitMs);
+    QCOMPARE(QString::fromStdString(wifiKey(h, "client.psk0")), QStringLiteral("home-Key-77"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("knownWifiText"), QStringLiteral("home\n"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("wifiBusy", "running").toBool(), kWaitMs);
+    QCOMPARE(h.module()->device.state().applies, 1);
+
+    QVERIFY(h.click("deleteKnownWifi"));
+    QVERIFY(h.click("applyWifiButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid0")), QString(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("knownWifiText"), QString(), kWaitMs);
+    QCOMPARE(h.module()->device.state().applies, 2);
+
+    // Choosing the empty entry forgets the key.
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 0));
+    QCOMPARE(h.text("pskLabel"), QStringLiteral("PSK: "));
+    QCOMPARE(h.page()->property("scannedPsk").toString(), QString());
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::wifiFailureBoxes_data()
+{
+    QTest::addColumn<bool>("shortKey");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("otherBox");
+    QTest::addColumn<int>("applies");
+    // A 5-character access-point key is refused before anything is written.
+    QTest::newRow("inputs refused") << true << "wifiConfigFailedBox" << "wifiApplyFailedBox" << 0;
+    QTest::newRow("apply failed") << false << "wifiApplyFailedBox" << "wifiConfigFailedBox" << 0;
+}
+
+void TestInterfacePages::wifiFailureBoxes()
+{
+    QFETCH(bool, shortKey);
+    QFETCH(QString, box);
+    QFETCH(QString, otherBox);
+    QFETCH(int, applies);
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    if (!shortKey)
+        h.module()->service.script("Network.config.apply", fake::Reply::fail("apply refused"));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    if (shortKey)
+        QVERIFY(h.setText("apPskField", "12345"));
+    QVERIFY(!h.property(box, "visible").toBool());
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property(box, "visible").toBool(), kWaitMs);
+    QVERIFY(!h.property(otherBox, "visible").toBool());
+    QVERIFY(!h.property("wifiBusy", "running").toBool());
+    QCOMPARE(h.module()->device.state().applies, applies);
+    if (shortKey)
+        QCOMPARE(QString::fromStdString(wifiKey(h, "ap.psk")), QStringLiteral("ap-secret"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::ethernetStaticAndDhcp()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethAddressText"), QStringLiteral("10.0.0.5"), kWaitMs);
+    QCOMPARE(h.text("ethNetmaskText"), QStringLiteral("255.0.0.0"));
+    QCOMPARE(h.text("ethLinkLocalText"), QStringLiteral("169.254.1.2"));
+    QCOMPARE(h.text("ethProfileText"), QStringLiteral("DHCP"));
+    QVERIFY(h.property("ethProfileDhcp", "checked").toBool());
+    QVERIFY(!h.property("ethStaticAddressField", "enabled").toBool());
+    QCOMPARE(h.text("ethStaticAddressField"), QStringLiteral("192.168.77.1"));
+
+    QVERIFY2(pageview::clickIn(h, kList, "ethProfileStatic"), qPrintable(h.lastError()));
+    QVERIFY(h.property("ethStaticAddressField", "enabled").toBool());
+    QVERIFY(h.setText("ethStaticAddressField", "192.168.77.9"));
+    QVERIFY(h.click("applyEthButton"));
+    QVERIFY(h.property("ethBusy", "running").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(ethKey(h, "static.address")), QStringLiteral("192.168.77.9"),
+                              kWaitMs);
+    QCOMPARE(QString::fromStdString(ethKey(h, "profile")), QStringLiteral("STATIC"));
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("ethBusy", "running").toBool(), kWaitMs);
+    QCOMPARE(h.module()->device.state().applies, 1);
+
+    QVERIFY(h.click("ethProfileDhcp"));
+    QVERIFY(!h.property("ethStaticAddressField", "enabled").toBool());
+    QVERIFY(h.click("applyEthButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(ethKey(h, "profile")), QStringLiteral("DHCP"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.module()->device.state().applies, 2, kWaitMs);
+    QVERIFY(!h.property("ethConfigFailedBox", "visible").toBool());
+    QVERIFY(!h.property("ethApplyFailedBox", "visible").toBool());
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::ethernetFailureBoxes_data()
+{
+    QTest::addColumn<bool>("emptyNetmask");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("otherBox");
+    QTest::newRow("inputs refused") << true << "ethConfigFailedBox" << "ethApplyFailedBox";
+    QTest::newRow("apply failed") << false << "ethApplyFailedBox" << "ethConfigFailedBox";
+}
+
+void TestInterfacePages::ethernetFailureBoxes()
+{
+    QFETCH(bool, emptyNetmask);
+    QFETCH(QString, box);
+    QFETCH(QString, otherBox);
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    if (!emptyNetmask)
+        h.module()->service.script("Network.config.apply", fake::Reply::fail("apply refused"));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethAddressText"), QStringLiteral("10.0.0.5"), kWaitMs);
+    QVERIFY2(pageview::clickIn(h, kList, "ethProfileStatic"), qPrintable(h.lastError()));
+    if (emptyNetmask)
+        QVERIFY(h.setText("ethStaticNetmaskField", ""));
+    QVERIFY(h.click("applyEthButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property(box, "visible").toBool(), kWaitMs);
+    QVERIFY(!h.property(otherBox, "visible").toBool());
+    QVERIFY(!h.property("ethBusy", "running").toBool());
+    QCOMPARE(h.module()->device.state().applies, 0);
+    // The page shows the device's actual state again.
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethStaticNetmaskField"), QStringLiteral("255.255.255.0"), kWaitMs);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::connectionFailureBox_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("module") << kModulePage << "TCP-Connection to your KORTU-Module failed!"
+                            << "Please check your WLAN or Ethernet settings";
+    QTest::newRow("station") << kStationPage << "TCP-Connection to your RTCM-Station failed!"
+                             << "Please check your WLAN or Ethernet settings.";
+}
+
+// The fake device is stopped: the page learns it two seconds after its reads.
+void TestInterfacePages::connectionFailureBox()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    PageHarness h;
+    QVERIFY(h.startModule());
+    QVERIFY(h.startStation());
+    QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+    h.module()->stop();
+    h.station()->stop();
+    QVERIFY2(h.load(page), qPrintable(h.lastError()));
+    QVERIFY(h.isVisible("forwardArrow"));
+    QVERIFY(!h.property("connectionFailedBox", "visible").toBool());
+
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("connectionFailedBox", "visible").toBool(), kWaitMs);
+    QCOMPARE(h.property("connectionFailedBox", "title").toString(), title);
+    QCOMPARE(h.property("connectionFailedBox", "text").toString(), text);
+    QVERIFY(!h.isVisible("forwardArrow"));
+    QVERIFY(h.isVisible("backArrow"));
+    for (const char* c : {"sendConfigButton", "restart4GButton", "getStatusButton", "apnField", "passwordField"})
+        QVERIFY2(!h.property(c, "enabled").toBool(), c);
+    // Nothing was read: the information texts say "N/A" and no profile is chosen.
+    for (const char* t : {"wifiProfileText", "wifiSsidText", "wifiQualityText", "ethAddressText", "ethLinkLocalText"})
+        QCOMPARE(h.text(t), QStringLiteral("N/A"));
+    for (const char* b : {"wifiProfileOff", "wifiProfileCliStatic", "wifiProfileCliDhcp", "wifiProfileApStatic",
+                          "ethProfileOff", "ethProfileDhcp", "ethProfileStatic"})
+        QVERIFY2(!h.property(b, "checked").toBool(), b);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::stationPageAddressesTheStation()
+{
+    PageHarness h;
+    QVERIFY(h.startStation());
+    h.station()->service.script("version", fake::Reply::ok("5.0.0"));
+    h.station()->device.modify([](fake::DeviceState& s) { s.lte["apn"] = "station.apn"; });
+    QVERIFY(PageHarness::writeAddressTable(QStringLiteral("127.0.0.9"), h.stationAddress()));
+    QVERIFY2(h.load(kStationPage), qPrintable(h.lastError()));
+
+    QCOMPARE(h.text("pageTitle"), QStringLiteral("Interface Settings of Zelvo RTCM-Station"));
+    QCOMPARE(h.text("feedbackHeading"), QStringLiteral("RTCM-Station Feedback:"));
+    QVERIFY(!h.find("canSection"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apnField"), QStringLiteral("station.apn"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiSsidText"), QStringLiteral("home"), kWaitMs);
+
+    QVERIFY2(pageview::clickIn(h, kList, "restart4GButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.station()->device.state().lteRestarts, 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("backArrow"), kWaitMs);
+
+    QVERIFY(h.click("forwardArrow"));
+    QVERIFY(h.waitForPage("SelectionPage3_RTCM_Antenna.qml"));
+    PageHarness::takeQmlWarnings();  // the next page is not this test's business
+}
+
+void TestInterfacePages::backToStartPageResetsAprioriValues()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QObject* g = pageview::globals(h);
+    QVERIFY(g);
+    const QStringList values{"ref_north_apriori", "ref_east_apriori", "ref_down_apriori", "ref_length_apriori"};
+    const QStringList sigmas{"ref_north_apriori_sigma", "ref_east_apriori_sigma", "ref_down_apriori_sigma",
+                             "ref_length_apriori_sigma"};
+    const QStringList switches{"ref_north_apriori_active", "ref_east_apriori_active", "ref_down_apriori_active",
+                               "ref_length_apriori_active", "upvel_active", "headvel_active"};
+    for (const QString& m : values)
+        QVERIFY(g->setProperty(qPrintable(m), 12.5));
+    for (const QString& m : sigmas)
+        QVERIFY(g->setProperty(qPrintable(m), 0.1));
+    for (const QString& m : switches)
+        QVERIFY(g->setProperty(qPrintable(m), true));
+    QVERIFY(g->setProperty("kortu_att_dim", 2));
+    QVERIFY(g->setProperty("valueAX", 33.0));
+
+    QVERIFY(h.click("backArrow"));
+    QVERIFY(h.waitForPage("SelectionPage1.qml"));
+    for (const QString& m : values)
+        QCOMPARE(g->property(qPrintable(m)).toDouble(), 0.0);
+    for (const QString& m : sigmas)
+        QCOMPARE(g->property(qPrintable(m)).toDouble(), 0.02);
+    for (const QString& m : switches)
+        QVERIFY2(!g->property(qPrintable(m)).toBool(), qPrintable(m));
+    // Other choices stay.
+    QCOMPARE(g->property("kortu_att_dim").toInt(), 2);
+    QCOMPARE(g->property("valueAX").toDouble(), 33.0);
+    PageHarness::takeQmlWarnings();
+}
+
+QTEST_MAIN(TestInterfacePages)
+#include "tst_pages_interface.moc"
