@@ -125,8 +125,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     std::printf("platform: %s, Qt Quick backend: %s\n", qPrintable(QGuiApplication::platformName()),
-                qPrintable(QQuickWindow::sceneGraphBackend().isEmpty() ? QString("default")
-                                                                       : QQuickWindow::sceneGraphBackend()));
+                qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ? "default"
+                                                                : qgetenv("QT_QUICK_BACKEND").constData());
 
     // --- start-up ----------------------------------------------------------------
     std::vector<double> startMs;
