@@ -123,6 +123,11 @@ double Globals::norm(const QVariantList& plotBufferList) const
     return norm(lasts);
 }
 
+QString Globals::normString(const QVariantList& plotBufferList, int decimals, const QString& unit) const
+{
+    return doubleToString(norm(plotBufferList), decimals, unit);
+}
+
 QStringList Globals::getGnssName() const { return QStringList(gnssName.toList()); }
 
 QVariantList Globals::getAvailGnss() const

@@ -78,6 +78,8 @@ public:
     static QString lastDoubleToString(const QVector<double>& values, int decimals, const QString& unit);
     static double norm(const QVector<double>& values);
     Q_INVOKABLE double norm(const QVariantList& plotBufferList) const;
+    // The norm of the newest values as a value text ("n/a" when one is NaN).
+    Q_INVOKABLE QString normString(const QVariantList& plotBufferList, int decimals, const QString& unit) const;
 
     template <typename T>
     static void toStdVector(const QVariantList& list, std::vector<T*>& vector)

@@ -286,6 +286,8 @@ void Network::reconnect(int index)
 
 void Network::connectToPrimary()
 {
+    // The user wants the link back: a later drop is dialled again, as after start-up.
+    autoReconnect = true;
     Connection &c = connections[size_t(primary)];
     if (c.socket->state() != QAbstractSocket::UnconnectedState)
         return;
@@ -380,12 +382,19 @@ QString Network::getDataRateString() const
 
 void Network::setSolutionFileName(const QString &name)
 {
+    // Another recording: whatever played ends, and its epochs are forgotten
+    // as on Reset, so that an older recording is not rejected.
+    const bool another = name != solutionFileName;
+    if (another && postprocTimer.isActive())
+        stopPostprocSolution();
     if (solutionFile.isOpen())
         solutionFile.close();
     solutionFileName = name;
     solutionFile.setFileName(name);
     if (!name.isEmpty() && QFile::exists(name))
         solutionFile.open(QIODevice::ReadOnly);
+    if (another)
+        resetPostproc();
     emit solutionFileNameChanged();
 }
 

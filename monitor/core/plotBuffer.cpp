@@ -130,10 +130,12 @@ void PlotBuffer::append(double value, double stdDev)
 {
     if (size == 0)
         clearSeries();  // nothing to keep: restart the stamps at offset 0
-    else if (newestRawX - offset > 0.0)
-        ordered = false;
-    if (size == capacity)
+    if (size == kMaxPoints) {
+        head = slot(1);
+        --size;
+    } else if (size == capacity) {
         grow();
+    }
     ring[size_t(slot(size))] = {offset, value, stdDev};
     newestRawX = offset;
     ++size;
@@ -162,7 +164,6 @@ void PlotBuffer::clearSeries()
     head = 0;
     offset = 0.0;
     newestRawX = 0.0;
-    ordered = true;
 }
 
 QVector<double> PlotBuffer::getX() const
@@ -245,31 +246,33 @@ void PlotBuffer::deleteBuffer(std::vector<PlotBuffer*>& list)
 
 void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
 {
-    const int n = size;
-    const bool arrived = n > 0 && time.sameEpoch(epoch);
+    const bool arrived = size > 0 && time.sameEpoch(epoch);
 
     // A NaN (or infinite) difference says nothing about how far the epoch
     // moved: the points keep their ages rather than become ages that never expire.
-    if (n > 0 && std::isfinite(deltaT) && deltaT != 0.0) {
-        if (arrived) {
-            const double newest = newestRawX - offset;
-            offset += deltaT;
-            const double stamp = newest + offset;
-            at(n - 1).rawX = stamp;
-            // Only a stamp that moved back can overtake its predecessor.
-            if (ordered && stamp < newestRawX && n >= 2 && xAt(n - 2) > xAt(n - 1))
-                ordered = false;
-            newestRawX = stamp;
-        } else {
-            offset += deltaT;
+    if (size > 0 && std::isfinite(deltaT)) {
+        if (deltaT != 0.0) {
+            if (arrived) {
+                const double newest = newestRawX - offset;
+                offset += deltaT;
+                const double stamp = newest + offset;
+                at(size - 1).rawX = stamp;
+                newestRawX = stamp;
+            } else {
+                offset += deltaT;
+            }
+            removeOlderThanWindow(arrived);
+            if (std::fabs(offset) > kRebaseOffsetS) {
+                for (int i = 0; i < size; ++i)
+                    at(i).rawX -= offset;
+                newestRawX -= offset;
+                offset = 0.0;
+            }
         }
-        removeOlderThanWindow(arrived);
-        if (std::fabs(offset) > kRebaseOffsetS) {
-            for (int i = 0; i < size; ++i)
-                at(i).rawX -= offset;
-            newestRawX -= offset;
-            offset = 0.0;
-        }
+        // The same epoch again, or one further back (status bit 0 accepts
+        // both): what was shown for it and for later epochs gives way.
+        if (deltaT <= 0.0)
+            removeNotOlderThanNewest(arrived);
     }
 
     if (size == 0) {
@@ -283,31 +286,26 @@ void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
 void PlotBuffer::removeOlderThanWindow(bool keepNewest)
 {
     const double oldest = -Globals::plotWindowS;
-    if (ordered) {
-        const int end = size - (keepNewest ? 1 : 0);
-        int dropped = 0;
-        while (dropped < end && at(dropped).rawX - offset < oldest)
-            ++dropped;
-        head = slot(dropped);
-        size -= dropped;
-        return;
-    }
-    // Ages out of order (an epoch went backwards): filter every point.
-    const int last = size - 1;
-    int out = 0;
-    for (int i = 0; i < size; ++i) {
-        const Point p = at(i);
-        if (p.rawX - offset < oldest && !(keepNewest && i == last))
-            continue;
-        at(out++) = p;
-    }
-    size = out;
-    ordered = true;
-    for (int i = 1; i < size; ++i) {
-        if (at(i - 1).rawX > at(i).rawX) {
-            ordered = false;
-            break;
-        }
+    const int end = size - (keepNewest ? 1 : 0);
+    int dropped = 0;
+    while (dropped < end && at(dropped).rawX - offset < oldest)
+        ++dropped;
+    head = slot(dropped);
+    size -= dropped;
+}
+
+void PlotBuffer::removeNotOlderThanNewest(bool keepNewest)
+{
+    // Ages within this of 0 belong to the newest epoch (rounding of the stamps).
+    constexpr double kSameEpochS = 1e-6;
+    const Point newest = at(size - 1);
+    int end = size - (keepNewest ? 1 : 0);
+    while (end > 0 && at(end - 1).rawX - offset > -kSameEpochS)
+        --end;
+    size = end;
+    if (keepNewest) {
+        at(size) = newest;
+        ++size;
     }
     if (size > 0)
         newestRawX = at(size - 1).rawX;

@@ -14,8 +14,9 @@ class Channel;
 
 // One component of one Parameter as a rolling 120 s series of (age, value, SD).
 // Ages are kept as raw stamps against an accumulated offset, so ageing costs
-// O(1) per epoch plus the points that drop out at the front. The points live
-// in a ring, so dropping them never moves the others.
+// O(1) per epoch plus the points that drop out. The points live in a ring, so
+// dropping them never moves the others. Ages ascend from front to back and lie
+// in [-120 s, 0] after every epoch, whichever way the epochs step.
 class PlotBuffer : public QObject {
     Q_OBJECT
     Q_PROPERTY(Channel* channel READ getChannel NOTIFY updated)
@@ -23,12 +24,15 @@ class PlotBuffer : public QObject {
     Q_PROPERTY(QVector<double> y READ getY NOTIFY updated)
     Q_PROPERTY(double last READ last NOTIFY updated)
     Q_PROPERTY(QString unit READ getUnit NOTIFY updated)
-    Q_PROPERTY(QString label READ getLabel NOTIFY updated)
+    Q_PROPERTY(QString label READ getSeriesLabel NOTIFY updated)
     Q_PROPERTY(QString legend READ getLegend NOTIFY updated)
     Q_PROPERTY(bool legendEnabled READ getLegendEnabled WRITE setLegendEnabled NOTIFY legendEnabledChanged)
 
 public:
     static constexpr int kReservedPoints = 650;  // ceil(120 s / 0.2 s) + 50
+    // Hard bound of a series whatever the epochs do: 120 s at 100 Hz. Beyond
+    // it the oldest point makes room for the newest.
+    static constexpr int kMaxPoints = 12000;
 
     explicit PlotBuffer(QObject* parent = nullptr);
 
@@ -72,6 +76,8 @@ public:
     Q_INVOKABLE bool isOnRightAxis() const { return onRightAxis; }
 
     QString getUnit() const { return unit; }
+    // The series' label of the Parameter table ("Acc. Bias"), without unit.
+    QString getSeriesLabel() const { return label; }
     bool getLegendEnabled() const { return legendEnabled; }
     void setLegendEnabled(bool enabled);
     bool getIsSymmetric() const { return isSymmetric; }
@@ -106,6 +112,9 @@ private:
     Point& at(int i) { return ring[slot(i)]; }
     void grow();
     void removeOlderThanWindow(bool keepNewest);
+    // After an epoch that did not move forward: drops the points that are not
+    // older than the newest epoch (only one point per epoch, none in the future).
+    void removeNotOlderThanNewest(bool keepNewest);
 
     Parameter parameter = Parameter::None;
     Channel* channel = nullptr;
@@ -115,7 +124,6 @@ private:
     int size = 0;
     double offset = 0.0;
     double newestRawX = 0.0;  // copy of the newest stamp: appends need not read the ring
-    bool ordered = true;      // ages ascend from front to back
     GpsTime time;
     int colorIndex = 0;
     QString legend, unit, label;

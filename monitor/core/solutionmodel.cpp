@@ -156,7 +156,6 @@ SolutionModel::SolutionModel(QObject* parent)
     qRegisterMetaType<PositionBuffer*>("PositionBuffer*");
     qRegisterMetaType<Receiver*>("Receiver*");
     tuks.push_back(new Tuk(this));
-    connect(this, &SolutionModel::receiverAdded, tuks.front(), &Tuk::receiverAdded);
 }
 
 SolutionModel::~SolutionModel()
@@ -294,8 +293,11 @@ Tuk* SolutionModel::lookUpSource(qint8 systemId)
 std::pair<Receiver*, bool> SolutionModel::receiverOf(Tuk* tuk, quint8 rcvId)
 {
     auto result = findReceiver(this, tuk->receivers, rcvId);
-    if (!result.second)
+    if (!result.second) {
         emit receiverAdded(result.first);
+        // Each source announces its own receivers (its `receiverList` changed).
+        emit tuk->receiverAdded();
+    }
     return result;
 }
 

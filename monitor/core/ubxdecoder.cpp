@@ -32,6 +32,7 @@ qint64 UbxDecoder::feed(const char* data, qint64 size)
     const qint64 length = buffer.size();
     qint64 n = 0;
     bool skipped = false;
+    checksums.reset(bytes);
     while (n + kFrameOverheadBytes <= length) {
         const uchar* f = bytes + n;
         if (f[0] != ubx::kSync1 || f[1] != ubx::kSync2 || f[2] != ubx::kClassSolution) {
@@ -54,6 +55,14 @@ qint64 UbxDecoder::feed(const char* data, qint64 size)
         const qint64 payloadLength = qFromLittleEndian<quint16>(f + 4);
         if (n + payloadLength + kFrameOverheadBytes > length)
             break;  // the rest of the frame comes with a later read
+        // A damaged or stray header must not hide the frames behind it, and
+        // garbage must not be shown: only a frame whose checksum holds counts.
+        const qint64 end = n + kHeaderBytes + payloadLength;
+        if (!checksums.holds(n + 2, end, bytes[end], bytes[end + 1])) {
+            ++n;
+            skipped = true;
+            continue;
+        }
         ++messages;
         if (!model->decodeUbxMessage(id, reinterpret_cast<const char*>(f + kHeaderBytes), int(payloadLength))) {
             // Counts or lengths that overrun the payload: dropped whole.

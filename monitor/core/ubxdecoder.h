@@ -4,11 +4,14 @@
 
 #include <functional>
 
+#include "ubxmessages.h"
+
 class SolutionModel;
 
 // Cuts one link's byte stream into UBX frames of class 0x02 and hands the
-// messages to the model. One instance per link: each holds its own partial
-// frame, so the bytes of two links never mix.
+// messages to the model. A frame counts only when its checksum holds;
+// otherwise the walk moves on by one byte. One instance per link: each holds
+// its own partial frame, so the bytes of two links never mix.
 class UbxDecoder {
 public:
     static constexpr int kHeaderBytes = 6;
@@ -40,5 +43,6 @@ private:
     qint64 totalBytes = 0;
     qint64 messages = 0;
     qint64 dropped = 0;
+    ubx::ChecksumWindow checksums;  // of `buffer` during one walk
     std::function<void(const QString&)> diagnostic;
 };

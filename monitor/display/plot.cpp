@@ -343,30 +343,37 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
 void Plot::rescaleAxis(QCPAxis *axis, bool symmetric)
 {
     const QCPRange remembered = axis->range();
-    if (m_lastParameter == Parameter::Ambiguities) {
-        bool found = false;
-        QCPRange values;
-        for (QCPGraph *graph : axis->graphs()) {
-            if (!graph->visible())
-                continue;
-            bool foundHere = false;
-            const QCPRange r = graph->getValueRange(foundHere);
-            if (!foundHere)
-                continue;
-            values = found ? QCPRange(std::min(values.lower, r.lower), std::max(values.upper, r.upper)) : r;
-            found = true;
-        }
-        if (found && std::fabs(values.lower) < kAmbiguityZero && std::fabs(values.upper) < kAmbiguityZero) {
-            axis->setRange(-1, 1);
-            return;
-        }
+    bool found = false;
+    QCPRange values;
+    for (QCPGraph *graph : axis->graphs()) {
+        if (!graph->visible())
+            continue;
+        bool foundHere = false;
+        const QCPRange r = graph->getValueRange(foundHere);
+        if (!foundHere)
+            continue;
+        values = found ? QCPRange(std::min(values.lower, r.lower), std::max(values.upper, r.upper)) : r;
+        found = true;
     }
-    axis->rescale(true);
-    QCPRange range = axis->range();
-    if (range != remembered) {
-        const double quarter = range.size() / 4.0;
-        range.lower -= quarter;
-        range.upper += quarter;
+    if (found && m_lastParameter == Parameter::Ambiguities && std::fabs(values.lower) < kAmbiguityZero &&
+        std::fabs(values.upper) < kAmbiguityZero) {
+        axis->setRange(-1, 1);
+        return;
+    }
+    QCPRange range = remembered; // nothing to fit: the range stays
+    if (found && !QCPRange::validRange(values)) {
+        // Flat data: a fixed span around the value. Fitting would keep the
+        // previous span, which the widening below would then grow every epoch.
+        const double value = values.center();
+        const double half = value != 0.0 ? std::fabs(value) / 2.0 : 1.0;
+        range = QCPRange(value - half, value + half);
+    } else if (found) {
+        range = values;
+        if (range != remembered) {
+            const double quarter = range.size() / 4.0;
+            range.lower -= quarter;
+            range.upper += quarter;
+        }
     }
     if (symmetric) {
         if (std::fabs(range.upper) > std::fabs(range.lower))

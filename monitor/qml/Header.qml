@@ -106,10 +106,9 @@ Item {
         }
     }
 
-    // Connected once to the source named at completion: the first solution
-    // recycles that object, so it stays the shown one.
-    Component.onCompleted: {
-        if (header.tuk)
-            header.tuk.updated.connect(header.updateClock)
+    Connections {
+        target: header.tuk ? header.tuk : null
+        ignoreUnknownSignals: true
+        function onUpdated() { header.updateClock() }
     }
 }

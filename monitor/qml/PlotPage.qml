@@ -151,7 +151,7 @@ Item {
     function normText() {
         if (!arePlotBuffersValid)
             return "n/a"
-        return globals.norm(plotBuffers).toFixed(3) + " " + plotBuffers[0].unit
+        return globals.normString(plotBuffers, 3, plotBuffers[0].unit)
     }
 
     function lastText() {

@@ -19,9 +19,12 @@ Window {
     property alias mainMenu: menu
     property alias pageLoader: pageLoader
     property int tukIdx: globals.idxRefTukSol
-    // The source every page shows. Element 0 is recycled by the first
-    // solution message, so this keeps pointing at the same object.
-    property var tuk: network.tukList[tukIdx]
+    // The source every page shows: the one shown first, taken once. Element 0
+    // is recycled by the first solution message, so it becomes that message's
+    // source; a source with a lower id that appears later sorts in before it
+    // and must not pull every page over mid-run.
+    property var tuk: null
+    Component.onCompleted: tuk = network.tukList[tukIdx]
 
     // Under everything: a press or wheel anywhere outside the menus closes them.
     MouseArea {

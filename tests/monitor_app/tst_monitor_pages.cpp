@@ -358,6 +358,34 @@ private slots:
         QTRY_COMPARE(text(row), expected);
     }
 
+    // A rover without an RTK baseline sends NaN vectors: the norm rows read
+    // "n/a" like every other value text.
+    void normRowsOfNanVectors_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("Position") << "Position" << "value_Length";
+        QTest::newRow("Velocity") << "Velocity" << "value_Speed";
+        QTest::newRow("Acceleration") << "Acceleration" << "value_Absolute Value";
+    }
+
+    void normRowsOfNanVectors()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, row);
+        choose("Solution", entry);
+        QTRY_COMPARE(page()->objectName(), entry.toLower() + "Page");
+        last = testEpoch(nextIndex++);
+        for (double* v : {last.baseline, last.velocity, last.acceleration})
+            std::fill(v, v + 3, qQNaN());
+        stream.send(solstream::solutionFrame(last));
+        QVERIFY(waitForLastEpoch());
+        QTRY_COMPARE(text(row), QStringLiteral("n/a"));
+        sendEpoch();
+        QVERIFY(waitForLastEpoch());
+        QTRY_VERIFY(text(row) != QStringLiteral("n/a"));
+    }
+
     // Choosing another filter re-points the shown page; the chosen Parameter
     // is remembered per filter; the system switches start all on.
     void filterPage()
@@ -470,6 +498,14 @@ private slots:
         QTRY_COMPARE(play->property("text").toString(), QStringLiteral("Pause"));
         click(qobject_cast<QQuickItem*>(play));
         QTRY_COMPARE(play->property("text").toString(), QStringLiteral("Start"));
+
+        // Editing the name while it plays ends the playback.
+        click(qobject_cast<QQuickItem*>(play));
+        QTRY_COMPARE(play->property("text").toString(), QStringLiteral("Pause"));
+        input->setProperty("text", path + "x");
+        QVERIFY(!play->property("enabled").toBool());
+        QCOMPARE(play->property("text").toString(), QStringLiteral("Start"));
+        QCOMPARE(network->getIsPostprocRunning(), qint64(0));
     }
 
     // An invalid address is not taken; connecting again uses the previous one.

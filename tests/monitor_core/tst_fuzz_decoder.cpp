@@ -2,6 +2,7 @@
 // frames, wrong lengths, truncations and junk, fed in random pieces. Under
 // AddressSanitizer any read outside a buffer fails the test.
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +32,22 @@ std::vector<QByteArray> seedFrames()
     frames.push_back(frame(kIdOther, QByteArray(12, 'x')));
     frames.push_back(messageFrame("x"));
     return frames;
+}
+
+// Recomputes the checksum of a mutated frame whose length still fits, so
+// that damage inside the payload reaches the message decoders.
+QByteArray seal(QByteArray f)
+{
+    if (f.size() < 8 || qFromLittleEndian<quint16>(f.constData() + 4) != f.size() - 8)
+        return f;
+    quint8 a = 0, b = 0;
+    for (int i = 2; i < f.size() - 2; ++i) {
+        a = quint8(a + quint8(f[i]));
+        b = quint8(b + a);
+    }
+    f[f.size() - 2] = char(a);
+    f[f.size() - 1] = char(b);
+    return f;
 }
 
 QByteArray mutate(QByteArray f, std::mt19937& rng)
@@ -65,7 +82,7 @@ QByteArray mutate(QByteArray f, std::mt19937& rng)
     default:
         break;  // unchanged
     }
-    return f;
+    return rng() % 2 ? seal(f) : f;
 }
 }  // namespace
 

@@ -158,6 +158,11 @@ void TestNetwork::disconnectFromPrimaryStopsRetries()
     QCOMPARE(net.getState(), Network::Connecting);
     QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
     QCOMPARE(peer.connectionCount(), 2);
+
+    // After Connect a dropped stream is dialled again, as after start-up.
+    peer.closeCurrent();
+    QTRY_COMPARE_WITH_TIMEOUT(peer.connectionCount(), 3, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
 }
 
 void TestNetwork::ipAndPortSetters()

@@ -2,6 +2,7 @@
 // server and link.
 #include "net_fakes.h"
 #include "solution_stream.h"
+#include "tuk.h"
 #include "ubxdecoder.h"
 
 #include <QtTest>
@@ -25,10 +26,11 @@ struct Recording {
     QString path;
     qint64 frames = 0;
     qint64 size = 0;
-    Recording()
+    explicit Recording(double startTow = 345600.0)
     {
         path = dir.filePath("TUK_solution.bin");
         solstream::RecordingOptions o;
+        o.scene.start.tow = startTow;
         o.durationS = 30;
         o.rateHz = 4;
         frames = solstream::writeRecording(path, o);
@@ -49,6 +51,7 @@ private slots:
     void rejectsForeignClients();
     void missingOrUnreadableFile();
     void rateZeroSendsNothingUntilRaised();
+    void anotherFileEndsPlaybackAndResetsDecoding();
 };
 
 void TestPlayback::chunkSize_data()
@@ -164,6 +167,54 @@ void TestPlayback::rateZeroSendsNothingUntilRaised()
     net.setProperty("postprocDataRate", std::numeric_limits<qint64>::max());
     QTRY_COMPARE_WITH_TIMEOUT(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), rec.size, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
+}
+
+// Choosing an older recording while one plays or is paused: the playback
+// ends, and the older epochs are shown, not rejected as older than the last.
+void TestPlayback::anotherFileEndsPlaybackAndResetsDecoding()
+{
+    Recording later(346000.0), earlier;
+    Network net(loopbackTable(kBase), noTable());
+    QSignalSpy updated(&net, &Network::tukUpdated);
+    QSignalSpy status(&net, &Network::postprocStatusChanged);
+    net.setSolutionFileName(later.path);
+    net.setProperty("postprocDataRate", qint64(20000));
+    net.startPostprocSolution();
+    QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 3, kWaitMs);
+
+    status.clear();
+    net.setSolutionFileName(earlier.path);
+    QCOMPARE(net.getIsPostprocRunning(), qint64(0));
+    QCOMPARE(net.getPlayButtonText(), QString("Start"));
+    QVERIFY(status.count() >= 1);
+    const qint64 playedBefore = net.solutionDecoder(Network::PlaybackLink)->receivedBytes();
+    QTest::qWait(3 * Network::kPlaybackIntervalMs);
+    // Bytes already on their way may still land; nothing more is sent.
+    const qint64 landed = net.solutionDecoder(Network::PlaybackLink)->receivedBytes();
+    QVERIFY(landed - playedBefore <= 2 * Network::playbackChunkBytes(20000));
+    QTest::qWait(3 * Network::kPlaybackIntervalMs);
+    QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), landed);
+
+    updated.clear();
+    net.setProperty("postprocDataRate", kFastRate);
+    net.startPostprocSolution();
+    QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), int(earlier.frames - 1), kWaitMs);
+
+    // Paused, then another name: the same.
+    net.setSolutionFileName(later.path);
+    net.setProperty("postprocDataRate", qint64(20000));
+    updated.clear();
+    net.startPostprocSolution();
+    QTRY_VERIFY_WITH_TIMEOUT(updated.count() >= 3, kWaitMs);
+    net.stopPostprocSolution();
+    QCOMPARE(net.getTuks().front()->epoch.getWeek(), quint16(2200));
+    QVERIFY(net.getTuks().front()->epoch.getTow() >= 346000.0);
+    updated.clear();
+    net.setSolutionFileName(earlier.path);
+    net.setProperty("postprocDataRate", kFastRate);
+    net.startPostprocSolution();
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), int(earlier.frames - 1), kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestPlayback)

@@ -97,16 +97,72 @@ private slots:
         s.pb.append(1.0, 0.1);
         s.epoch(1100.0, 2.0);
         s.epoch(1000.0, 3.0);  // accepted with status bit 0: deltaT -100
-        QCOMPARE(s.pb.count(), 3);
+        // The value of 1100 would now lie 100 s in the future, the one of 1000
+        // is replaced by the newer message of the same epoch.
+        QCOMPARE(s.pb.getY(), (QVector<double>{3.0}));
+        QCOMPARE(s.pb.getX(), (QVector<double>{0.0}));
         s.epoch(1030.0, 4.0);
         s.epoch(1150.0, 5.0);
-        // Ages are no longer ordered; every point older than 120 s goes, wherever it sits.
-        QCOMPARE(s.pb.getY(), (QVector<double>{2.0, 4.0, 5.0}));
-        QCOMPARE(s.pb.getX(), (QVector<double>{-50.0, -120.0, 0.0}));
+        QCOMPARE(s.pb.getY(), (QVector<double>{4.0, 5.0}));
+        QCOMPARE(s.pb.getX(), (QVector<double>{-120.0, 0.0}));
     }
 
-    // The points' storage wraps around, grows while wrapped and is filtered
-    // after an epoch went backwards; ages stay exact (spacings are binary fractions).
+    // Whatever epochs arrive, every age lies in [-120 s, 0] and the series
+    // stays small: 20,000 messages of one epoch once gave 20,000 points, and
+    // epochs stepping back gave ages of thousands of seconds.
+    void repeatedAndBackwardEpochsStayInWindow_data()
+    {
+        QTest::addColumn<QVector<double>>("steps");  // tow increments, cycled
+        QTest::addColumn<bool>("withGaps");          // every third epoch without a value
+        QTest::addColumn<int>("maxPoints");
+
+        QTest::newRow("same epoch") << QVector<double>{0.0} << false << 1;
+        QTest::newRow("same epoch with gaps") << QVector<double>{0.0} << true << 2;
+        QTest::newRow("stepping back") << QVector<double>{-0.2} << false << 1;
+        QTest::newRow("stepping back with gaps") << QVector<double>{-0.2} << true << 2;
+        QTest::newRow("back and forth") << QVector<double>{0.4, -0.2} << false << 602;
+        QTest::newRow("forth and back by as much") << QVector<double>{0.2, -0.2} << true << 3;
+        QTest::newRow("jumps back by a window") << QVector<double>{0.2, 0.2, -150.0} << false << 3;
+    }
+
+    void repeatedAndBackwardEpochsStayInWindow()
+    {
+        QFETCH(QVector<double>, steps);
+        QFETCH(bool, withGaps);
+        QFETCH(int, maxPoints);
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(0.0, 0.0);
+        double tow = s.last.getTow();
+        for (int i = 0; i < 20000; ++i) {
+            tow += steps[i % steps.size()];
+            s.epoch(tow, i, !(withGaps && i % 3 == 2));
+            if (i % 997 == 0 || i == 19999) {
+                QVERIFY2(s.pb.count() <= maxPoints, qPrintable(QString::number(s.pb.count())));
+                for (double x : s.pb.getX())
+                    QVERIFY2(x >= -120.0 && x <= 0.0, qPrintable(QString::number(x)));
+            }
+        }
+        QVERIFY(s.pb.count() >= 1);
+    }
+
+    // A stream far above the nominal rate (every epoch accepted with status
+    // bit 0) fills the window up to a hard bound, not beyond.
+    void pointCountIsBounded()
+    {
+        Series s;
+        s.pb.setTime(s.last);
+        s.pb.append(0.0, 0.0);
+        double tow = s.last.getTow();
+        for (int i = 1; i <= PlotBuffer::kMaxPoints + 500; ++i)
+            s.epoch(tow += 1.0 / 256, i);
+        QCOMPARE(s.pb.count(), PlotBuffer::kMaxPoints);
+        QCOMPARE(s.pb.last(), double(PlotBuffer::kMaxPoints + 500));
+        QCOMPARE(s.pb.xAt(s.pb.count() - 1), 0.0);
+    }
+
+    // The points' storage wraps around, grows while wrapped and gives way to
+    // an epoch that went backwards; ages stay exact (spacings are binary fractions).
     void keepsTheWindowAcrossWrapAndGrowth()
     {
         Series s;
@@ -124,15 +180,20 @@ private slots:
             QCOMPARE(s.pb.xAt(k), -(1920 - k) * 0.0625);
             QCOMPARE(s.pb.yAt(k), 1780.0 + k);
         }
+        // 60 s back: the points of the last 60 s are in the future now and go.
         s.epoch(tow - 60.0, 5000.0);
+        QCOMPARE(s.pb.count(), 960 + 1);
+        QCOMPARE(s.pb.xAt(959), -0.0625);
+        QCOMPARE(s.pb.xAt(960), 0.0);
         s.epoch(tow + 30.0, 6000.0);
-        QCOMPARE(s.pb.count(), 1443);
+        QCOMPARE(s.pb.count(), 482);
         QCOMPARE(s.pb.xAt(0), -120.0);
         QCOMPARE(s.pb.yAt(0), 2260.0);
-        QCOMPARE(s.pb.xAt(1440), -30.0);
-        QCOMPARE(s.pb.yAt(1440), 3700.0);
-        QCOMPARE(s.pb.xAt(1441), -90.0);
-        QCOMPARE(s.pb.xAt(1442), 0.0);
+        QCOMPARE(s.pb.xAt(479), -90.0 - 0.0625);
+        QCOMPARE(s.pb.yAt(479), 2739.0);
+        QCOMPARE(s.pb.xAt(480), -90.0);
+        QCOMPARE(s.pb.yAt(480), 5000.0);
+        QCOMPARE(s.pb.xAt(481), 0.0);
         QCOMPARE(s.pb.last(), 6000.0);
     }
 
@@ -162,6 +223,27 @@ private slots:
         pb.setUpBuffer(Parameter(parameter), component + 1, component);
         QTEST(pb.getLabel(setting), "label");
         QTEST(pb.getLegend(true), "legend");
+    }
+
+    // The QML property `label` is the series' label of the Parameter table,
+    // not the axis title with its unit.
+    void labelProperty_data()
+    {
+        QTest::addColumn<int>("parameter");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("acceleration bias") << 0x20 << "Acc. Bias";
+        QTest::newRow("filtered height") << 0x1000 << "Height (Filtered)";
+        QTest::newRow("processing time") << 0x20000 << "Elapsed Time";
+        QTest::newRow("velocity") << 0x8 << "Velocity";
+        QTest::newRow("phase residuals") << 0x100000 << "Phase Residuals";
+    }
+
+    void labelProperty()
+    {
+        QFETCH(int, parameter);
+        PlotBuffer pb;
+        pb.setUpBuffer(Parameter(parameter), 1, 0);
+        QTEST(pb.property("label").toString(), "label");
     }
 
     void presentationFlags()

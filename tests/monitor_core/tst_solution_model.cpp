@@ -67,6 +67,34 @@ private slots:
         QCOMPARE(f.model.getTukList().at(1).value<QObject*>(), static_cast<QObject*>(first));
     }
 
+    // Every source announces its own new receivers (its receiver list), not
+    // only the first one of the list.
+    void receiversAnnouncedByTheirSource()
+    {
+        StreamFixture f;
+        SceneOptions scene = smallScene();
+        scene.systemId = 5;
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1, 5)));
+        Tuk* first = f.model.getTuks().front();
+        scene.systemId = 2;
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1, 2)));
+        Tuk* second = f.model.getTuks().front();
+        QCOMPARE(int(second->systemId), 2);
+        QSignalSpy firstAdded(first, &Tuk::receiverAdded);
+        QSignalSpy secondAdded(second, &Tuk::receiverAdded);
+        QSignalSpy modelAdded(&f.model, &SolutionModel::receiverAdded);
+
+        f.feed(solutionFrame(makeEpoch(scene, 0, 5.0)));
+        QCOMPARE(secondAdded.count(), 2);
+        QCOMPARE(firstAdded.count(), 0);
+        QCOMPARE(modelAdded.count(), 2);
+        scene.systemId = 5;
+        f.feed(solutionFrame(makeEpoch(scene, 0, 5.0)));
+        QCOMPARE(firstAdded.count(), 2);
+        QCOMPARE(secondAdded.count(), 2);
+        QCOMPARE(first->getReceiverList().size(), 2);
+    }
+
     void epochSpacing_data()
     {
         QTest::addColumn<double>("tow");

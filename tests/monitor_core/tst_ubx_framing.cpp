@@ -122,6 +122,53 @@ private slots:
         QVERIFY(f.lines.isEmpty());
     }
 
+    // A frame counts only when its checksum holds; otherwise the walk moves on
+    // by one byte. A stray header with a large length once held back and then
+    // swallowed up to 64 kB of real frames, and a garbage frame with a
+    // plausible header was shown at face value.
+    void damagedFramesHideNothing_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("frames");  // whole frames behind the damage
+
+        QByteArray frames;
+        for (int i = 0; i < 200; ++i)
+            frames += solutionFrame(simpleEpoch(1000.0 + 0.5 * i, 1));
+        QTest::newRow("stray header of a long frame") << QByteArray::fromHex("b56202e1ffff") + frames << 200;
+        QTest::newRow("stray header of a long E0") << QByteArray::fromHex("b56202e0fff0") + frames << 200;
+
+        const QByteArray cut = solutionFrame(simpleEpoch(900.0, 1));
+        QTest::newRow("frame cut mid-payload") << cut.left(cut.size() / 2) + frames << 200;
+
+        QByteArray garbage = solutionFrame(simpleEpoch(999.0, 1, 3));
+        garbage[6 + 30] = char(garbage[6 + 30] ^ 0x40);  // a bit of the latitude flipped
+        QTest::newRow("damaged payload") << garbage + frames << 200;
+        QByteArray badSum = solutionFrame(simpleEpoch(999.0, 1, 3));
+        badSum[badSum.size() - 1] = char(badSum[badSum.size() - 1] + 1);
+        QTest::newRow("damaged checksum") << badSum + frames << 200;
+    }
+
+    void damagedFramesHideNothing()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, frames);
+        for (int read : {1000, 65536 + 1000}) {
+            StreamFixture f;
+            QSignalSpy updates(&f.model, &SolutionModel::tukUpdated);
+            for (int at = 0; at < stream.size(); at += read)
+                f.feed(stream.mid(at, read));
+            QCOMPARE(updates.count(), frames);
+            QVERIFY(!f.lines.isEmpty());
+            QCOMPARE(f.decoder.bufferedBytes(), 0);
+            // Only the real frames' source exists, showing the last of them.
+            QCOMPARE(f.model.getTuks().size(), size_t(1));
+            const Tuk* tuk = f.model.getTuks().front();
+            QCOMPARE(int(tuk->systemId), 0);
+            QCOMPARE(tuk->epoch.getTow(), 1000.0 + 0.5 * (frames - 1));
+            QCOMPARE(tuk->latitude, 48.0);
+        }
+    }
+
     void maximumLengthFrameWaitsAndDecodes()
     {
         StreamFixture f;

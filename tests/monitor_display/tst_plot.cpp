@@ -112,6 +112,8 @@ private slots:
     void perSatelliteGraphsAreReusedAndCounted();
     void ranges_data();
     void ranges();
+    void flatDataKeepsAFixedRange_data();
+    void flatDataKeepsAFixedRange();
     void selectionSpansCellsAndShowsAtOnce();
     void doubleClickRestoresTimeAxis();
     void axisPositionsAreAnnouncedOutsidePaint();
@@ -241,6 +243,55 @@ void TestPlot::ranges()
              qPrintable(QStringLiteral("%1 ... %2").arg(range.lower).arg(range.upper)));
 }
 
+// Flat data (the filter page's standard deviations, all equal) once made the
+// range grow about 1.5x per epoch up to 1e15 within 20 s.
+void TestPlot::flatDataKeepsAFixedRange_data()
+{
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("setting");
+    QTest::newRow("residual SDs") << int(Parameter::CodeResiduals) << 0.3 << int(Plot::StdDev);
+    QTest::newRow("residual values") << int(Parameter::PhaseResiduals) << -2.5 << int(Plot::None);
+    QTest::newRow("velocity SDs") << int(Parameter::Velocity) << 0.1 << int(Plot::StdDev);
+    QTest::newRow("zero") << int(Parameter::Acceleration) << 0.0 << int(Plot::None);
+    QTest::newRow("a third") << int(Parameter::Velocity) << 1.0 / 3.0 << int(Plot::None);
+}
+
+void TestPlot::flatDataKeepsAFixedRange()
+{
+    QFETCH(int, parameter);
+    QFETCH(double, value);
+    QFETCH(int, setting);
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    std::vector<PlotBuffer *> list;
+    for (int i = 0; i < 3; ++i) {
+        PlotBuffer *b = model.series(Parameter(parameter), 0, [&](int) { return value; });
+        // Every series flat at the same value, standard deviations included.
+        b->clearSeries();
+        for (int k = 0; k < 50; ++k) {
+            const GpsTime t(2000, 1000.0 + 0.2 * k);
+            b->setTime(t);
+            b->append(value, value);
+            b->adaptBuffer(t, 0.2);
+        }
+        list.push_back(b);
+    }
+    const int row = setting == Plot::StdDev ? 1 : 0;
+    QCPAxis *axis = plot.cell(row, 0)->axis(QCPAxis::atLeft);
+    plot.setData(row, 0, toList(list), setting);
+    const QCPRange first = axis->range();
+    for (int epoch = 0; epoch < 100; ++epoch)
+        plot.setData(row, 0, toList(list), setting);
+    const QCPRange range = axis->range();
+    QCOMPARE(range, first);
+    QVERIFY2(range.contains(value) && range.size() > 0 && range.size() <= 4 * std::max(std::fabs(value), 1.0),
+             qPrintable(QStringLiteral("%1 ... %2").arg(range.lower).arg(range.upper)));
+    // The value does not sit on the edge of the range.
+    QVERIFY(value - range.lower >= range.size() / 8 && range.upper - value >= range.size() / 8);
+}
+
 void TestPlot::selectionSpansCellsAndShowsAtOnce()
 {
     ClickablePlot plot;
@@ -348,9 +399,9 @@ void TestPlot::newValuesReplaceOldOnes_data()
     QTest::addColumn<double>("step");
     // As many points as before: the graph's points are written over.
     QTest::newRow("same count, new newest value") << 0.0;
-    // A step back in time on the same epoch leaves the newest point younger
-    // than the one before it: the graph is rebuilt in order of age.
-    QTest::newRow("same count, ages out of order") << -0.5;
+    // A step back in time on the same epoch: the points that would now lie
+    // in the future give way, the graph shows exactly those left.
+    QTest::newRow("fewer points after a step back") << -0.5;
 }
 
 void TestPlot::newValuesReplaceOldOnes()
@@ -367,7 +418,7 @@ void TestPlot::newValuesReplaceOldOnes()
     b->setLastY(5.0);
     if (step != 0.0)
         b->adaptBuffer(b->getTime(), step);
-    QCOMPARE(b->count(), before);
+    QCOMPARE(b->count(), step != 0.0 ? before - 2 : before);
     plot.setData(0, 0, std::vector<PlotBuffer *>{b});
 
     std::vector<std::pair<double, double>> expected, shown;
@@ -377,7 +428,7 @@ void TestPlot::newValuesReplaceOldOnes()
     for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
         shown.emplace_back(it->key, it->value);
     QVERIFY(shown == expected);
-    QCOMPARE(shown.back().second, step != 0.0 ? 0.01 * 48 : 5.0);
+    QCOMPARE(shown.back().second, 5.0);
 }
 
 void TestPlot::manyCurvesLookAsDrawnOneByOne_data()

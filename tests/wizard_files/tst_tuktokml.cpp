@@ -218,6 +218,40 @@ private slots:
             QTest::newRow("length past the end") << l.bytes << "5" << l.path({0, 1}) << l.markers({0, 1});
         }
         {
+            // A stray or damaged header hides nothing: a frame counts only
+            // when its checksum holds (a stray header once hid 26 of 60 epochs).
+            Log l;
+            l.add(epoch(0, 0x2)).raw(QByteArray::fromHex("b56202e1ffff"));
+            for (int i = 1; i < 60; ++i)
+                l.add(epoch(i, 0x2), 2500); // frames of a recording's size
+            QStringList path;
+            QStringList markers;
+            for (int i = 0; i < 60; ++i) {
+                path << coordinates(l.epochs.at(i));
+                markers << markerText(l.epochs.at(i));
+            }
+            QTest::newRow("stray header") << l.bytes << "5" << path << markers;
+        }
+        {
+            // A frame cut mid-payload hides nothing behind it.
+            const SolutionEpoch e0 = epoch(0, 0x2), e2 = epoch(2, 0x2), e3 = epoch(3, 0x2);
+            const QByteArray cut = solstream::solutionFrame(epoch(1, 0x2));
+            Log l;
+            l.add(e0).raw(cut.left(cut.size() - 20)).add(e2).add(e3);
+            QTest::newRow("frame cut mid-payload")
+                << l.bytes << "5" << QStringList{coordinates(e0), coordinates(e2), coordinates(e3)}
+                << QStringList{markerText(e0), markerText(e2), markerText(e3)};
+        }
+        {
+            Log l;
+            QByteArray damaged = solstream::solutionFrame(epoch(1, 0x2));
+            damaged[6 + 26] = char(damaged[6 + 26] ^ 0x10); // latitude damaged in transit
+            l.add(epoch(0, 0x2)).raw(damaged).add(epoch(2, 0x2));
+            QTest::newRow("damaged frame") << l.bytes << "5"
+                << QStringList{coordinates(epoch(0, 0x2)), coordinates(epoch(2, 0x2))}
+                << QStringList{markerText(epoch(0, 0x2)), markerText(epoch(2, 0x2))};
+        }
+        {
             // Sync bytes inside a payload are payload, not a frame.
             Log l;
             const SolutionEpoch outer = epoch(0, 0x2), inner = epoch(1, 0x2);

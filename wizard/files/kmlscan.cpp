@@ -82,6 +82,8 @@ bool KmlFrameScanner::refill(qint64 keep)
     const qint64 kept = m_len - keep;
     if (kept > 0 && keep > 0)
         std::memmove(m_buf.data(), m_buf.data() + keep, size_t(kept));
+    if (keep > 0)
+        m_summed = 0; // the bytes moved
     m_bufStart += keep;
     m_len = kept;
     m_pos -= keep;
@@ -96,6 +98,29 @@ bool KmlFrameScanner::refill(qint64 keep)
     if (m_onRead)
         m_onRead(m_bufStart + m_len);
     return got > 0;
+}
+
+bool KmlFrameScanner::checksumHolds(qint64 start, qint64 payloadLength)
+{
+    // UBX checksum (8-bit Fletcher over class, id, length and payload) of
+    // m_buf[start + 2, end), from running sums that are extended only as far
+    // as asked: a log full of stray headers with large lengths costs one pass
+    // over it, not one pass per header. Sums wrap modulo 2^32, a multiple of
+    // 256, so their low bytes stay exact.
+    const qint64 begin = start + 2;
+    const qint64 end = start + kHeaderBytes + payloadLength;
+    if (qint64(m_sumA.size()) < end + 1) {
+        m_sumA.resize(size_t(end + 1));
+        m_sumB.resize(size_t(end + 1));
+    }
+    for (; m_summed < end; ++m_summed) {
+        const quint32 x = m_buf[size_t(m_summed)];
+        m_sumA[size_t(m_summed + 1)] = m_sumA[size_t(m_summed)] + x;
+        m_sumB[size_t(m_summed + 1)] = m_sumB[size_t(m_summed)] + quint32(m_summed) * x;
+    }
+    const quint32 a = m_sumA[size_t(end)] - m_sumA[size_t(begin)];
+    const quint32 b = quint32(end) * a - (m_sumB[size_t(end)] - m_sumB[size_t(begin)]);
+    return quint8(a) == m_buf[size_t(end)] && quint8(b) == m_buf[size_t(end + 1)];
 }
 
 bool KmlFrameScanner::ensure(qint64 n)
@@ -117,6 +142,7 @@ void KmlFrameScanner::skipTo(qint64 filePosition)
     m_bufStart = filePosition;
     m_len = 0;
     m_pos = 0;
+    m_summed = 0;
     if (!m_device.seek(filePosition))
         m_failed = true;
 }
@@ -128,6 +154,7 @@ bool KmlFrameScanner::scan(const std::function<void(const uchar *, int)> &onSolu
     m_bufStart = 0;
     m_len = 0;
     m_pos = 0;
+    m_summed = 0;
     m_failed = !m_device.seek(0);
 
     while (!m_failed) {
@@ -157,13 +184,19 @@ bool KmlFrameScanner::scan(const std::function<void(const uchar *, int)> &onSolu
             ++m_pos; // cut off by the end of the log: not a frame we can read
             continue;
         }
-        if (h[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes) {
-            if (!ensure(kHeaderBytes + KmlSolutionFields::kPayloadBytes)) {
-                ++m_pos; // the log shrank under us
-                continue;
-            }
-            onSolution(m_buf.data() + m_pos + kHeaderBytes, int(length));
+        // Only a frame whose checksum holds is a frame: a stray or damaged
+        // header must not hide the frames behind it.
+        if (!ensure(kFrameOverheadBytes + length)) {
+            ++m_pos; // the log shrank under us
+            continue;
         }
+        const uchar *frame = m_buf.data() + m_pos; // the buffer may have moved: `h` is stale
+        if (!checksumHolds(m_pos, length)) {
+            ++m_pos;
+            continue;
+        }
+        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes)
+            onSolution(frame + kHeaderBytes, int(length));
         skipTo(frameEnd);
     }
     m_onRead = nullptr;

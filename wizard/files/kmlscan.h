@@ -45,9 +45,10 @@ private:
 
 // Walks a log block by block and hands every complete E0 frame to a callback.
 // Frames are found wherever they start, whatever bytes their length field
-// holds; a frame of class 0x02, ids E0..E4, is stepped over whole, so sync
-// bytes inside a payload are never taken as a frame. A frame that runs past
-// the end of the log is not read; the walk resumes one byte after its start.
+// holds; a frame of class 0x02, ids E0..E4, whose checksum holds is stepped
+// over whole, so sync bytes inside a payload are never taken as a frame. A
+// header whose frame fails its checksum or runs past the end of the log is
+// not a frame: the walk resumes one byte after its start.
 class KmlFrameScanner
 {
 public:
@@ -69,6 +70,8 @@ private:
     // Makes [m_pos, m_pos + n) available; false when the log ends before.
     bool ensure(qint64 n);
     void skipTo(qint64 filePosition);
+    // The checksum of the frame at m_buf[start] (complete in the buffer) holds.
+    bool checksumHolds(qint64 start, qint64 payloadLength);
 
     QIODevice &m_device;
     qint64 m_size;
@@ -78,5 +81,9 @@ private:
     qint64 m_len = 0;      // valid bytes in m_buf
     qint64 m_pos = 0;      // cursor into m_buf
     bool m_failed = false;
+    // Running checksum sums over m_buf[0, m_summed): m_sumA[k] of the bytes
+    // before k, m_sumB[k] of index times byte.
+    std::vector<quint32> m_sumA{0}, m_sumB{0};
+    qint64 m_summed = 0;
     std::function<void(qint64)> m_onRead;
 };
