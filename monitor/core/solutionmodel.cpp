@@ -418,9 +418,36 @@ bool SolutionModel::decodeUbxMessage(quint8 id, const char* payload, int length)
     }
 }
 
+namespace {
+// Spacing on whole milliseconds: exactly 0.2 s is rejected at any time of week.
+bool isShown(quint16 status, const GpsTime& epoch, const GpsTime& shown)
+{
+    qint64 sinceMs = 0;
+    const bool spaced = epoch.isValid() && shown.isValid() && epoch.millisecondsSince(shown, sinceMs) &&
+                        sinceMs > kMinEpochSpacingMs;
+    return (status & kStatusAcceptAlways) || spaced;
+}
+}  // namespace
+
 Tuk* SolutionModel::decodeUbxTukSolution(const char* payload, int length, bool& accepted)
 {
     accepted = false;
+    // A message of a known source that is not shown changes nothing: its head
+    // (13 bytes) decides, the rest (up to 64 kB) is not read. At 20 Hz that
+    // is four messages out of five.
+    {
+        ubx::Reader head(payload, length);
+        const quint8 systemId = head.U1();
+        const quint16 status = head.U2();
+        const GpsTime epoch = head.T();
+        if (head.ok() && systemId <= 127) {
+            for (Tuk* known : tuks)
+                if (known->systemId == qint8(systemId) && known->epoch.isValid() &&
+                    !isShown(status, epoch, known->epoch))
+                    return known;
+        }
+    }
+
     ubx::SolutionMessage& m = *solutionScratch;
     if (!ubx::parseSolution(payload, length, m))
         return nullptr;
@@ -428,12 +455,7 @@ Tuk* SolutionModel::decodeUbxTukSolution(const char* payload, int length, bool& 
     Tuk* tuk = lookUpSource(qint8(m.systemId));
     if (!tuk->epoch.isValid())
         tuk->epoch = m.epoch;
-
-    // Spacing on whole milliseconds: exactly 0.2 s is rejected at any time of week.
-    qint64 sinceMs = 0;
-    const bool spaced = m.epoch.isValid() && tuk->epoch.isValid() &&
-                        m.epoch.millisecondsSince(tuk->epoch, sinceMs) && sinceMs > kMinEpochSpacingMs;
-    if (!(m.status & kStatusAcceptAlways) && !spaced)
+    if (!isShown(m.status, m.epoch, tuk->epoch))
         return tuk;
 
     accepted = true;

@@ -232,24 +232,27 @@ Item {
                         drawn.push({ sat: sat, x: x, y: y, isRef: isRef })
                     }
 
-                    // Labels last, so no shape covers one.
+                    // Labels last, so no shape covers one. All numbers first,
+                    // then all marks: one font each per picture, since every
+                    // font change costs a font look-up (all labels share one colour).
+                    ctx.fillStyle = skyplot.labelColor
+                    ctx.textAlign = "left"
+                    ctx.font = skyplot.labelFontsize + "px '" + skyplot.arialFace + "'"
+                    ctx.textBaseline = "alphabetic"
+                    var marks = []
                     for (var m = 0; m < drawn.length; ++m) {
                         var e = drawn[m]
-                        ctx.fillStyle = skyplot.labelColor
-                        ctx.font = skyplot.labelFontsize + "px '" + skyplot.arialFace + "'"
-                        ctx.textAlign = "left"
-                        ctx.textBaseline = "alphabetic"
                         ctx.fillText(String(e.sat.svId), e.x + 0.35 * s, e.y)
-                        var mark = ""
                         if (b && e.isRef)
-                            mark = "REF"
+                            marks.push({ text: "REF", x: e.x, y: e.y })
                         else if (b && b.isUnlSat(e.sat))
-                            mark = "UNL"
-                        if (mark !== "") {
-                            ctx.font = Math.round(0.6364 * skyplot.labelFontsize) + "px '" + skyplot.arialFace + "'"
-                            ctx.textBaseline = "top"
-                            ctx.fillText(mark, e.x + 0.35 * s, e.y)
-                        }
+                            marks.push({ text: "UNL", x: e.x, y: e.y })
+                    }
+                    if (marks.length > 0) {
+                        ctx.font = Math.round(0.6364 * skyplot.labelFontsize) + "px '" + skyplot.arialFace + "'"
+                        ctx.textBaseline = "top"
+                        for (var k = 0; k < marks.length; ++k)
+                            ctx.fillText(marks[k].text, marks[k].x + 0.35 * s, marks[k].y)
                     }
 
                     skyplot.numGpsSats = counts.gps

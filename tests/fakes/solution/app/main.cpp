@@ -2,7 +2,7 @@
 // monitor can be run by hand without a module.
 //
 // Live:      fake_solution_stream [--address A] [--port P] [--rate HZ] [--setup small|large]
-//                                 [--track straight|circle]
+//                                 [--track straight|circle] [--every-epoch-shown]
 //            serves main solution, barometer and odometer frames to every client,
 //            one epoch per tick, stamped with the current GPS time.
 // Recording: fake_solution_stream --write-recording FILE [--seconds N] [--rate HZ] ...
@@ -141,9 +141,12 @@ int main(int argc, char** argv)
     const QCommandLineOption recordOpt(QStringLiteral("write-recording"),
                                        QStringLiteral("Write a recorded solution file and exit."),
                                        QStringLiteral("file"));
+    const QCommandLineOption everyEpochOpt(QStringLiteral("every-epoch-shown"),
+                                           QStringLiteral("Set status bit 0: the monitor shows every epoch, "
+                                                          "not only those more than 0.2 s apart."));
     const QCommandLineOption secondsOpt(QStringLiteral("seconds"), QStringLiteral("Length of the recording."),
                                         QStringLiteral("s"), QString::number(kDefaultRecordingS));
-    parser.addOptions({addressOpt, portOpt, rateOpt, setupOpt, trackOpt, recordOpt, secondsOpt});
+    parser.addOptions({addressOpt, portOpt, rateOpt, setupOpt, trackOpt, recordOpt, secondsOpt, everyEpochOpt});
     parser.process(app);
 
     bool portOk = false, rateOk = false, secondsOk = false;
@@ -164,6 +167,8 @@ int main(int argc, char** argv)
     scene.size = setup == QLatin1String("large") ? solstream::SetupSize::Large : solstream::SetupSize::Small;
     scene.track = track == QLatin1String("circle") ? solstream::TrackShape::Circle : solstream::TrackShape::Straight;
     scene.start = currentGpsTime(rateHz);
+    if (parser.isSet(everyEpochOpt))
+        scene.status |= 0x1;
 
     if (parser.isSet(recordOpt)) {
         solstream::RecordingOptions options;
