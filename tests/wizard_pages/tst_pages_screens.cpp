@@ -111,6 +111,15 @@ private slots:
             const int top = topOf(harness, sections[i]);
             QVERIFY(top >= 86 && top < 640);
         }
+        // The CAN section is taller than the view: its lower half as well.
+        if (sections.contains("canSection")) {
+            QVERIFY(pageview::scrollTo(harness, "sectionList", "canOffsetField"));
+            QTest::qWait(100);
+            QVERIFY(harness.window()->grabWindow().save(
+                QStringLiteral("%1/%2_canSectionEnd.png").arg(screensDir(), base)));
+            QVERIFY(harness.isVisible("canRate65Hz"));
+            QVERIFY(harness.item("canRate65Hz")->mapToScene(QPointF(0, 0)).y() < 640 - 20);
+        }
         // The first section starts right under the top banner.
         QVERIFY(pageview::scrollTo(harness, "sectionList", sections.first()));
         QCOMPARE(topOf(harness, sections.first()), 86);
