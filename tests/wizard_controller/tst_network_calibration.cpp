@@ -220,6 +220,33 @@ private slots:
         }
     }
 
+    // Saving without a usable run name fetches nothing (no file may land in
+    // "output_data" itself), still restarts the station's service and ends
+    // the asked-for download as failed, so that the page is not left busy.
+    void stopWithoutUsableStamp_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("parent") << QStringLiteral("..");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+    }
+    void stopWithoutUsableStamp()
+    {
+        QFETCH(QString, stamp);
+        fake::FakeKeywordServer keyword(kAddress, 6010);
+        QVERIFY(keyword.start());
+        auto n = controller();
+        QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        const size_t restartsBefore = f->device.state().restarts.size();
+        n->stopRTCMCalibonKORTU(stamp, true);
+        QCOMPARE(f->device.state().restarts.size(), restartsBefore + 1);
+        QVERIFY(completed.wait(kWaitMs));
+        QCOMPARE(completed.first().first().toBool(), false);
+        QTest::qWait(200);
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(keyword.connectionCount(), size_t(0));
+    }
+
     void updates_data()
     {
         QTest::addColumn<int>("mode");

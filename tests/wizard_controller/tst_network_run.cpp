@@ -218,7 +218,9 @@ private slots:
     }
 
     // No dataset name: the option file is still kept, nothing is
-    // downloaded, the module still gets its role and mode back.
+    // downloaded, the module still gets its role and mode back, and the end
+    // of the download that was asked for is reported as failed (a page that
+    // waits for it must not stay busy).
     void stopWithoutDataset()
     {
         m->device.modify([](fake::DeviceState &s) { s.role = "RTCM"; });
@@ -231,7 +233,37 @@ private slots:
         QVERIFY(m->operations().contains("Role.install -name KORTU_WIZARD"));
         QTest::qWait(200);
         QCOMPARE(only(m->operations(), {"Record.extractStream"}), QStringList());
-        QCOMPARE(done.count(), 0);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(network->property("success_raw_trans").toBool(), false);
+    }
+
+    // Keyword path with a run stamp that names no folder: nothing is saved or
+    // requested, and the asked-for download ends as failed; without anything
+    // to save, no download end is reported at all.
+    void keywordStopWithoutUsableStamp_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("empty, saving") << "" << true << 1;
+        QTest::newRow("parent, saving") << ".." << true << 1;
+        QTest::newRow("empty, nothing saved") << "" << false << 0;
+    }
+    void keywordStopWithoutUsableStamp()
+    {
+        QFETCH(QString, stamp);
+        QFETCH(bool, saving);
+        QFETCH(int, reports);
+        auto network = m->network();
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, saving, saving, 0), 1);
+        QCOMPARE(done.count(), 0);  // reported after the stop has returned
+        QTest::qWait(300);
+        QCOMPARE(done.count(), reports);
+        if (reports)
+            QCOMPARE(done.first().first().toBool(), false);
+        QVERIFY(!m->keywordCommands().join(' ').contains("SENDRAWDATABACK"));
     }
 
     // The service cannot stop the software: -1, nothing copied or fetched,

@@ -18,6 +18,20 @@ namespace {
 const char* const kPage = "SelectionPage8_KORTU_Start_TUK.qml";
 constexpr int kRunTimeoutMs = 30000;
 
+const QStringList kKeywordFiles = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                   "LOGvrs.osr",    "LOGcan.ubx",    "TUK_solution.bin"};
+
+// Binary bytes with line feeds, NULs and the end word inside, as a log has them.
+QByteArray binaryLog(int seed)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes.append(char((i * 37 + seed * 11) & 0xFF));
+    bytes.insert(1000, "SUCCESS");
+    bytes.insert(1500, QByteArray("\0\n\r\n", 4));
+    return bytes;
+}
+
 }  // namespace
 
 class TestPagesRunLive : public QObject {
@@ -196,6 +210,185 @@ private slots:
         }
     }
 
+    // --- runs ---------------------------------------------------------------------
+
+    // Older module software: option file over the keyword server, start with
+    // "STARTTUK", console lines, stop with raw data and solution, download of
+    // the six files, KML export of the solution log.
+    void keywordPathRun()
+    {
+        forceKeywordPath();
+        keyword->setStartLines({"TUK line one\n", "throttled=0x5\n", "TUK line two\n"});
+        keyword->setChunkSize(700);
+        loadPage();
+        setBranch(false);
+        clickSaveOptions();
+        QVERIFY(harness.setText("customerCodeField", "42"));
+
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("TUK line two"), 10000);
+        const QString console = consoleText(harness);
+        QVERIFY(console.startsWith("Zelvo RTK Position- and Attitude Output:\n\n"));
+        QVERIFY(console.contains("TUK line one"));
+        QCOMPARE(harness.text("throttlingText"),
+                 QString("KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n"));
+        // Options are locked while the software runs, except the save switch.
+        QVERIFY(!enabled("saveRawCheck"));
+        QVERIFY(!enabled("binaryRadio"));
+        QVERIFY(!enabled("customerCodeField"));
+        QVERIFY(!enabled("saveSolutionCheck"));
+        QVERIFY(readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains("customer_code =42 "));
+
+        const QByteArray solution = solutionLog(5, 48.125, 11.5);
+        for (int i = 0; i < kKeywordFiles.size(); ++i) {
+            const std::string path = ("output_data/" + stamp + "/" + kKeywordFiles.at(i)).toStdString();
+            if (kKeywordFiles.at(i) == "TUK_solution.bin")
+                keyword->setFile(path, solution.toStdString());
+            else
+                keyword->setFile(path, binaryLog(i).toStdString());
+        }
+        stopAndWaitReady();
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
+        for (const QString& name : kKeywordFiles) {
+            const std::string served = keyword->fileBytes(("output_data/" + stamp + "/" + name).toStdString());
+            QCOMPARE(readAll(folder + "/" + name), QByteArray::fromStdString(served));
+        }
+        QVERIFY(QFileInfo::exists(folder + "/ZELVO.conf"));
+        const QByteArray kml = readAll(folder + "/TUKinKML_solution.kml");
+        QVERIFY(kml.contains(kmlPoint(11.5, 48.125)));
+        QVERIFY(!harness.isVisible("downloadBox"));
+        QCOMPARE(harness.property("downloadRow", "value").toDouble(), 1.0);
+        QVERIFY(consoleText(harness).contains("\n\nZelvo RTK Position- and Attitude Software STOPPED!\n"));
+        QVERIFY(consoleText(harness).endsWith("Zelvo RTK Position- and Attitude Solution as KML-File is converting..."
+                                              "Zelvo RTK Position- and Attitude Solution as KML-File is created!\n"));
+
+        const std::vector<std::string> lines = keyword->commandLines();
+        std::vector<std::string> words;
+        for (const std::string& l : lines)
+            words.push_back(l.substr(0, l.find(':') == std::string::npos ? l.size() : l.find(':') + 1));
+        QVERIFY(lines.size() >= 9);
+        QCOMPARE(QString::fromStdString(words.at(0)), QString("SENDCONFIG:"));
+        QCOMPARE(QString::fromStdString(lines.at(1)), QString("STARTTUK:4:-tp,2"));
+        QCOMPARE(QString::fromStdString(lines.at(2)), QString("STOPTUK"));
+        for (int i = 0; i < kKeywordFiles.size(); ++i)
+            QCOMPARE(QString::fromStdString(lines.at(3 + i)),
+                     "SENDRAWDATABACK:output_data/" + stamp + "/" + kKeywordFiles.at(i));
+        // Ready for the next run.
+        QVERIFY(showsStart());
+        QVERIFY(enabled("saveRawCheck"));
+        QVERIFY(enabled("saveSolutionCheck"));
+    }
+
+    // Newer module software: the remote-command jobs start the software, the
+    // console follows the attach, the stop downloads the dataset's seven files.
+    void jobPathRun()
+    {
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+            s.attachPauseMs = 0;
+        });
+        loadPage();
+        setBranch(true);
+        clickSaveOptions();
+
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QVERIFY(!harness.isVisible("startFailureBox"));
+        const QString dataset = harness.network()->property("datasetname").toString();
+        QVERIFY(!dataset.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 5000);
+        QCOMPARE(QString::fromStdString(keyword->commandLines().front()), QString("DISABLEAUTOSTART"));
+
+        const QByteArray solution = solutionLog(4, 47.25, 9.75);
+        harness.module()->device.modify([&](fake::DeviceState& s) {
+            s.datasets[dataset.toStdString()]["TUK_solution.bin"] = solution.toStdString();
+            s.datasets[dataset.toStdString()]["LOGcan.ubx"] = binaryLog(7).toStdString();
+        });
+        stopAndWaitReady();
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + dataset;
+        const fake::DeviceState state = harness.module()->device.state();
+        const auto& streams = state.datasets.at(dataset.toStdString());
+        QCOMPARE(readAll(folder + "/" + dataset + ".zip"), QByteArray::fromStdString(streams.at("ARCHIVE")));
+        for (const QString& name : kKeywordFiles)
+            QCOMPARE(readAll(folder + "/" + name), QByteArray::fromStdString(streams.at(name.toStdString())));
+        QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(9.75, 47.25)));
+        QVERIFY(!harness.isVisible("downloadBox"));
+        QVERIFY(consoleText(harness).endsWith("KML-File is created!\n"));
+    }
+
+    // A download that breaks off: the box, the page not left busy, and the
+    // KML export still tried on what the run's folder holds.
+    void downloadFailure()
+    {
+        forceKeywordPath();
+        keyword->setCloseMidFile(true);
+        loadPage();
+        setBranch(false);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        for (const QString& name : kKeywordFiles)
+            keyword->setFile(("output_data/" + stamp + "/" + name).toStdString(), binaryLog(1).toStdString());
+
+        stopAndWaitReady();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
+        QCOMPARE(harness.property("downloadBox", "title").toString(),
+                 QString("Zelvo-Wizard couldn't transfer the data"));
+        QVERIFY(consoleText(harness).contains("KML-File is converting..."));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).endsWith("\n"), 10000);
+        QVERIFY(!busy());
+    }
+
+    // A stop that asks for a download that never starts (no dataset name on
+    // the job path) does not leave the page busy.
+    void stopWithoutDownloadIsNotBusy()
+    {
+        service().script("Record.setMode", fake::Reply::ok(""));
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QCOMPARE(harness.network()->property("datasetname").toString(), QString());
+
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY(showsStart());
+        QVERIFY(harness.isVisible("downloadBox"));
+        for (const fake::Request& r : service().requests())
+            QVERIFY(r.operation() != "Record.extractStream");
+    }
+
+    // Older path: the stop button shows only once the option file has reached
+    // the module; a connection failure before that brings the start button back.
+    void startShowsRunningOnlyOnceBegun()
+    {
+        forceKeywordPath();
+        keyword.reset();  // nobody listens on the keyword port
+        loadPage();
+        setBranch(false);
+        QSignalSpy running(harness.page(), SIGNAL(showsStartChanged()));
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY(showsStart());
+        QCOMPARE(running.count(), 0);
+        QVERIFY(!consoleText(harness).contains("STOPPED"));
+        // The next click tries again.
+        startKeywordServer();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+        QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
+    }
+
     // --- failure boxes ------------------------------------------------------------
 
     void optionFileRefused()
@@ -215,7 +408,34 @@ private slots:
         QVERIFY(keyword->commandLines().empty());
     }
 
+    void startFailed()
+    {
+        service().script("Record.setMode", fake::Reply::fail("recorder refuses"));
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startFailureBox"), 10000);
+        QCOMPARE(harness.property("startFailureBox", "title").toString(), QString("Starting Sensor Fusion Failed"));
+        QVERIFY(showsStart());
+    }
 
+    void stopFailed()
+    {
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        service().script("Navigation.configNtripPolicy", fake::Reply::fail("no"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 10000);
+        QVERIFY(!showsStart());
+        QVERIFY(!busy());
+        // A retry once the module answers again (the user closes the box).
+        service().clearScripts();
+        QVERIFY(QMetaObject::invokeMethod(harness.find("stopBox"), "close"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+    }
 
     // --- console ------------------------------------------------------------------
 

@@ -487,6 +487,7 @@ private:
     void requestRecording();
     void completeRecordingFile();
     void finishRecording(bool success);
+    void reportNoDownload();
     bool writeRecording(const QByteArray &bytes);
     void recordingLinkEnded();
 

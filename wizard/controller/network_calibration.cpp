@@ -64,6 +64,14 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
         restartStationCommandService();
         return;
     }
+    // The raw files belong in the calibration's own folder: without a plain
+    // run name they would land in "output_data" itself (or outside it).
+    if (timestamp.isEmpty() || !isPlainName(timestamp)) {
+        qWarning() << "Calibration raw data not fetched: the run has no usable name";
+        restartStationCommandService();
+        reportNoDownload();
+        return;
+    }
     m_recordingList.clear();
     for (const char *file : kStationRawFiles)
         m_recordingList << QStringLiteral("output_data/") + timestamp + QLatin1String(file);

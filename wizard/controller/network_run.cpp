@@ -181,6 +181,8 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
             finishRecording(false);  // a download still running from an earlier stop
             m_recordingFolder = base;
             openKeyword(m_recordingSocket, m_kortuAddress);
+        } else if (saving) {
+            reportNoDownload();
         }
     } else {
         delay_ms(kStopSettleMs);
@@ -202,6 +204,8 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
                                      &Network::slotSendPercentageRawExchange);
                              connect(w, &Worker::emitFinished, this, &Network::slotRawExchangeFinished);
                          });
+            } else {
+                reportNoDownload();
             }
         }
     }
@@ -258,6 +262,16 @@ void Network::slotSendPercentageRawExchange(double fraction)
 {
     m_percentage_RawExchange = float(fraction);
     emit sendPercentageRawExchange(m_percentage_RawExchange);
+}
+
+// A stop that asked for the recording but has nothing to fetch it by (no
+// usable run name) still reports the end of a download, a failed one, so that
+// a page waiting for it does not stay busy. Queued: the page hears it after
+// the stop call has returned, as it would hear a real download's end.
+void Network::reportNoDownload()
+{
+    qWarning() << "No recording to download: the run has no usable name";
+    QMetaObject::invokeMethod(this, [this] { slotRawExchangeFinished(false); }, Qt::QueuedConnection);
 }
 
 void Network::slotRawExchangeFinished(bool success)

@@ -1,0 +1,218 @@
+// The station calibration page: start on both software generations, the
+// calibration's output in the console, stop by the user (with and without the
+// raw data) or by the station, the download of the station's raw files and
+// the command-service restart after it, and a new calibration after that.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "fake_keyword_server.h"
+#include "runpages_support.h"
+
+using namespace runpages;
+
+namespace {
+
+const char* const kPage = "SelectionPage5_RTCM_Start_Calib.qml";
+const QStringList kRawFiles = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr"};
+
+QByteArray rawLog(int seed)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 2500; ++i)
+        bytes.append(char((i * 13 + seed * 7) & 0xFF));
+    bytes.insert(700, "SUCCESS\n");
+    return bytes;
+}
+
+// A calibration that lasts until the test has had time to stop it.
+fake::Reply longCalibration()
+{
+    fake::Reply r;
+    r.add(fake::Event::out("calibrating slowly\n"));
+    r.add(fake::Event::pause(4000));
+    r.add(fake::Event::success("calibrated"));
+    return r;
+}
+
+}  // namespace
+
+class TestPagesRunCalib : public QObject {
+    Q_OBJECT
+
+    PageHarness harness;
+    std::unique_ptr<fake::FakeKeywordServer> keyword;
+
+    fake::FakeModule& service() { return harness.station()->service; }
+    bool busy() { return pageValue(harness, "busy").toBool(); }
+    bool showsStart() { return pageValue(harness, "showsStart").toBool(); }
+    bool pollPaused() { return pageValue(harness, "statusPollPaused").toBool(); }
+
+    void loadPage(bool newConfigApi, int mode)
+    {
+        QVERIFY2(harness.load(kPage), qPrintable(harness.lastError()));
+        evaluate(harness, QString("GlobalVariables.newConfigAPIApproach = %1").arg(newConfigApi ? "true" : "false"));
+        evaluate(harness, QString("GlobalVariables.rtcm_calibration_mode = %1").arg(mode));
+    }
+
+    std::vector<fake::Request> calibrations()
+    {
+        std::vector<fake::Request> found;
+        for (const fake::Request& r : service().requests())
+            if (r.operation() == "Navigation.RTCM.calibrate")
+                found.push_back(r);
+        return found;
+    }
+
+    size_t restarts() { return harness.station()->device.state().restarts.size(); }
+
+    void serveRawFiles(const QString& stamp)
+    {
+        for (int i = 0; i < kRawFiles.size(); ++i)
+            keyword->setFile(("output_data/" + stamp + "/" + kRawFiles.at(i)).toStdString(), rawLog(i).toStdString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::initTypes();
+        QVERIFY2(harness.startModule(), qPrintable(harness.lastError()));
+        QVERIFY2(harness.startStation(), qPrintable(harness.lastError()));
+    }
+
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
+        service().clearScripts();
+        service().clearRequests();
+        harness.station()->device.modify([](fake::DeviceState& s) { s.restarts.clear(); });
+        keyword = std::make_unique<fake::FakeKeywordServer>(harness.stationAddress().toStdString(), 6010);
+        QVERIFY2(keyword->start(), keyword->lastError().c_str());
+        PageHarness::takeAllWarnings();
+    }
+
+    void cleanup()
+    {
+        harness.unload();
+        keyword.reset();
+        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
+    }
+
+    // Newer station software, least-squares mode without a correction stream:
+    // started, output relayed, stopped by the user with the raw data, files
+    // byte-identical in the calibration's own folder, the station's command
+    // service restarted once the download is over, and a new calibration.
+    void calibrateAndDownload()
+    {
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        keyword->setChunkSize(250, 30);
+        loadPage(true, 2);
+        QVERIFY(harness.click("saveRawCheck"));
+
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        QVERIFY(pollPaused());
+        QVERIFY(!harness.property("saveRawCheck", "enabled").toBool());
+        QVERIFY(!harness.property("customerCodeField", "enabled").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        QCOMPARE(calibrations().size(), size_t(1));
+        const fake::Request calib = calibrations().front();
+        QCOMPARE(QString::fromStdString(calib.option("-epochs")), QString("180"));
+        QCOMPARE(QString::fromStdString(calib.option("-fix")), QString("false"));
+        QCOMPARE(QString::fromStdString(calib.option("-externalConfig")), QString("false"));
+
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
+        serveRawFiles(stamp);
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QVERIFY(busy());
+        QVERIFY(harness.isVisible("downloadRow"));
+        QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
+        // Clicks during the download do nothing.
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QCOMPARE(calibrations().size(), size_t(1));
+        QCOMPARE(restarts(), size_t(0));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
+        for (const QString& name : kRawFiles)
+            QCOMPARE(readAll(folder + "/" + name),
+                     QByteArray::fromStdString(keyword->fileBytes(("output_data/" + stamp + "/" + name).toStdString())));
+        for (const QString& name : kRawFiles)
+            QVERIFY(!QFileInfo::exists(PageHarness::dataFolder() + "/output_data/" + name));
+        QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        // A user stop leaves the status poll paused (the page resumes it only
+        // when the station ends a calibration by itself).
+        QVERIFY(pollPaused());
+
+        // The station's own end of the first calibration arrives while the
+        // page is ready: nothing changes.
+        QTest::qWait(4500);
+        QVERIFY(showsStart());
+
+        // A new calibration after the download; the station ends it at once
+        // and its raw files come again, truncated, not appended, when it
+        // falls into the same minute.
+        const QDateTime now = QDateTime::currentDateTime();
+        serveRawFiles(now.toString("yyyyMMdd_HHmm"));
+        serveRawFiles(now.addSecs(60).toString("yyyyMMdd_HHmm"));
+        service().clearScripts();
+        QVERIFY(harness.click("startStopButton"));
+        const QString second = pageValue(harness, "runStamp").toString();
+        QVERIFY(!second.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(2), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 30000);
+        for (const QString& name : kRawFiles)
+            QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + second + "/" + name),
+                     QByteArray::fromStdString(
+                         keyword->fileBytes(("output_data/" + second + "/" + name).toStdString())));
+    }
+
+    // Without "Save raw-data" the stop leaves the page ready at once, fetches
+    // nothing and still restarts the station's command service.
+    void stopWithoutSaving()
+    {
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        loadPage(true, 1);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        const fake::Request calib = calibrations().front();
+        QCOMPARE(QString::fromStdString(calib.option("-epochs")), QString("360"));
+        QCOMPARE(QString::fromStdString(calib.option("-fix")), QString("true"));
+
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QVERIFY(!busy());
+        QVERIFY(!harness.isVisible("downloadRow"));
+        QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        QVERIFY(keyword->commandLines().empty());
+    }
+
+    // Older station software: the option file goes up over the keyword server
+    // first; the calibration ends by itself, and the page follows it.
+    void olderSoftwareEndsByItself()
+    {
+        loadPage(false, 2);
+        QVERIFY(harness.setText("customerCodeField", "77"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!calibrations().empty(), 10000);
+        QCOMPARE(QString::fromStdString(calibrations().front().option("-externalConfig")), QString("true"));
+        QVERIFY(QString::fromStdString(keyword->commandLines().front()).startsWith("SENDCONFIG:"));
+        QVERIFY(QString::fromStdString(keyword->uploadedConfig()).contains("customer_code =77 "));
+        QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(pageValue(harness, "runStamp").toString()).hasMatch());
+
+        // The fake station ends the calibration at once.
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+        QVERIFY(consoleText(harness).contains("calibrating 180 epochs"));
+        QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
+        QVERIFY(!busy());
+        QVERIFY(!pollPaused());
+    }
+};
+
+QTEST_MAIN(TestPagesRunCalib)
+#include "tst_pages_run_calib.moc"
