@@ -193,7 +193,7 @@ Item {
                     font.family: "Arial"
                     font.pixelSize: 14
                 }
-                ComboBox {
+                UprightComboBox {
                     id: busSpeedCombo
                     objectName: "canBusSpeedCombo"
                     width: 160

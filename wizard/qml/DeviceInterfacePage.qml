@@ -569,7 +569,7 @@ PageFrame {
                             Label14 { text: "AP-static Netmask:"; width: 130 }
                             Field { id: apNetmaskField; objectName: "apNetmaskField"; enabled: page.wifiApStatic }
                             Label14 { text: "Scanned WiFis: "; width: 130 }
-                            ComboBox {
+                            UprightComboBox {
                                 id: scannedWifiCombo
                                 objectName: "scannedWifiCombo"
                                 width: 150
@@ -782,21 +782,41 @@ PageFrame {
         }
     }
 
-    // PSK of a scanned network, asked for when the user picks one.
+    // PSK of a scanned network, asked for when the user picks one. The popup
+    // overlay is turned by 90 degrees (landscape content orientation): title,
+    // field and button sit in one panel turned back by -90 degrees, and the
+    // dialog's width and height are the panel's height and width.
     Dialog {
         id: pskDialog
         objectName: "pskDialog"
-        title: "Enter your password"
-        standardButtons: Dialog.Ok
+        readonly property string heading: "Enter your password"
         modal: true
         anchors.centerIn: parent
-        Row {
+        padding: 14
+        // The dimmer would cover the turned overlay only, not the window.
+        dim: false
+        width: pskPanel.implicitHeight + leftPadding + rightPadding
+        height: pskPanel.implicitWidth + topPadding + bottomPadding
+        Column {
+            id: pskPanel
+            anchors.centerIn: parent
+            rotation: -90
             spacing: 10
-            Label14 { text: "Enter PSK:" }
-            Field {
-                id: pskDialogField
-                objectName: "pskDialogField"
-                echoMode: TextInput.Password
+            Label14 { text: pskDialog.heading; font.bold: true }
+            Row {
+                spacing: 10
+                Label14 { text: "Enter PSK:" }
+                Field {
+                    id: pskDialogField
+                    objectName: "pskDialogField"
+                    echoMode: TextInput.Password
+                }
+            }
+            Button {
+                objectName: "pskOkButton"
+                anchors.right: parent.right
+                text: "Ok"
+                onClicked: pskDialog.accept()
             }
         }
         onAccepted: {

@@ -10,7 +10,9 @@ Rectangle {
     property real textX: 70
     signal clicked()
 
-    width: 170
+    // 170 wide, or wider where the label would not fit (fonts differ
+    // between machines); the frame places the next button at this edge.
+    width: Math.max(170, Math.ceil(label.x + label.implicitWidth + 10))
     height: 60
     color: area.pressed ? "#324966" : area.containsMouse ? "#7E98B8" : "#456285"
 
@@ -30,6 +32,7 @@ Rectangle {
         smooth: true
     }
     Text {
+        id: label
         x: button.textX
         anchors.verticalCenter: parent.verticalCenter
         text: button.text

@@ -4,12 +4,22 @@ import QtQuick.Controls 2.15
 // "Lever arm of sensors": X, Y and Z of six sensors in the rover's body frame
 // [cm]. The page stores the fields on Ok and puts the stored values back into
 // them whenever the dialog closes.
+//
+// The window's content orientation is landscape, so the popup overlay is
+// turned by 90 degrees: the dialog's title, rows and buttons are drawn in one
+// panel turned back by -90 degrees (like the frame's explanation popup), and
+// the dialog's own width and height are the panel's height and width.
 Dialog {
     id: dialog
     objectName: "leverArmDialog"
-    title: "Lever arm of sensors"
+    readonly property string heading: "Lever arm of sensors"
     modal: true
+    // The dimmer would cover the turned overlay only, not the window.
+    dim: false
     parent: Overlay.overlay
+    padding: 16
+    width: panel.implicitHeight + leftPadding + rightPadding
+    height: panel.implicitWidth + topPadding + bottomPadding
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     closePolicy: Popup.CloseOnEscape
@@ -25,7 +35,16 @@ Dialog {
     }
 
     Column {
+        id: panel
+        anchors.centerIn: parent
+        rotation: -90
         spacing: 8
+        Label {
+            text: dialog.heading
+            font.family: "Arial"
+            font.pixelSize: 17
+            font.bold: true
+        }
         Repeater {
             id: rows
             model: 6
@@ -60,18 +79,19 @@ Dialog {
                 }
             }
         }
-    }
-
-    footer: DialogButtonBox {
-        Button {
-            objectName: "leverOkButton"
-            text: "Ok"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
-        Button {
-            objectName: "leverCancelButton"
-            text: "Cancel"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        Row {
+            anchors.right: parent.right
+            spacing: 10
+            Button {
+                objectName: "leverOkButton"
+                text: "Ok"
+                onClicked: dialog.accept()
+            }
+            Button {
+                objectName: "leverCancelButton"
+                text: "Cancel"
+                onClicked: dialog.reject()
+            }
         }
     }
 }

@@ -44,6 +44,8 @@ Rectangle {
     default property alias content: body.data
 
     readonly property string kDefaultIp: "192.168.42.1"
+    // Room kept free at either end of the title line: arrow (20 + 30) and a gap.
+    readonly property int kTitleMargin: 62
     readonly property bool canVariant: variant === "M" || variant === "P"
 
     signal handlerLoader(string name, int index)
@@ -211,6 +213,7 @@ Rectangle {
         fillMode: Image.Tile
 
         Row {
+            id: titleRow
             anchors.centerIn: parent
             spacing: 20
             Image {
@@ -226,6 +229,7 @@ Rectangle {
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    id: stepLabel
                     objectName: "stepText"
                     anchors.baseline: titleText.baseline
                     text: frame.stepText
@@ -237,10 +241,25 @@ Rectangle {
                 Text {
                     id: titleText
                     objectName: "pageTitle"
+                    // Full size where the title fits between the arrows;
+                    // a long one is made smaller (elided only below 14 px)
+                    // rather than run into the forward arrow.
+                    width: Math.min(Math.ceil(titleMetrics.advanceWidth) + 1,
+                                    Math.max(0, topBanner.width - 2 * frame.kTitleMargin - logo.width
+                                             - titleRow.spacing - stepLabel.implicitWidth))
                     text: frame.pageTitle
                     color: "#ef7a12"
                     font.family: "Abel"
                     font.pixelSize: 25
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
+                    elide: Text.ElideRight
+                    TextMetrics {
+                        id: titleMetrics
+                        font.family: "Abel"
+                        font.pixelSize: 25
+                        text: frame.pageTitle
+                    }
                 }
             }
         }
@@ -279,14 +298,16 @@ Rectangle {
         fillMode: Image.Tile
 
         FrameButton {
+            id: settingsButton
             objectName: "settingsButton"
             text: "Settings"
             icon: "images/settings.png"
             onClicked: frame.openSettings()
         }
         FrameButton {
+            id: extraButton
             objectName: "extraButton"
-            x: 170
+            x: settingsButton.width
             visible: frame.extraButtonText !== ""
             text: frame.extraButtonText
             icon: frame.extraButtonIcon
@@ -294,7 +315,7 @@ Rectangle {
         }
         FrameButton {
             objectName: "outputButton"
-            x: frame.extraButtonText !== "" ? 340 : 170
+            x: frame.extraButtonText !== "" ? extraButton.x + extraButton.width : settingsButton.width
             text: "Output"
             icon: "images/export.png"
             textX: 65
