@@ -4,13 +4,28 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <dlfcn.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 
 #include "config_test_support.h"
 
 namespace {
+
+// Holds the next connection attempt of the command client at its start until
+// the test lets it go: the window in which a request is still connecting.
+struct ConnectGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool entered = false;
+    bool released = false;
+};
+ConnectGate g_connectGate;
 
 std::string readFile(const QString& path)
 {
@@ -21,6 +36,24 @@ std::string readFile(const QString& path)
 }
 
 }  // namespace
+
+// Every connect() of this test binary passes here (the command client is
+// linked in statically); only an armed gate holds one back.
+extern "C" int connect(int fd, const struct sockaddr* address, socklen_t length)
+{
+    using Connect = int (*)(int, const struct sockaddr*, socklen_t);
+    static const Connect next = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
+    {
+        std::unique_lock<std::mutex> lock(g_connectGate.mutex);
+        if (g_connectGate.armed) {
+            g_connectGate.armed = false;
+            g_connectGate.entered = true;
+            g_connectGate.changed.notify_all();
+            g_connectGate.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_connectGate.released; });
+        }
+    }
+    return next(fd, address, length);
+}
 
 class TukConfigurationTest : public DeviceTestCase {
     Q_OBJECT
@@ -301,6 +334,45 @@ private slots:
         aborter.join();
         QVERIFY(seen);
         QVERIFY(!ok);
+        QVERIFY(!handle);
+    }
+
+    // The abort arrives while the attach request is still connecting; the
+    // device would answer at once with success.
+    void attachAbortWhileConnecting()
+    {
+        f->module.scriptOnce("Navigation.attach",
+                             fake::Reply().add(fake::Event::out("attached\n")).add(fake::Event::success("")));
+        {
+            std::lock_guard<std::mutex> lock(g_connectGate.mutex);
+            g_connectGate.armed = true;
+            g_connectGate.entered = g_connectGate.released = false;
+        }
+        std::function<void()> handle;
+        bool aborted = false;
+        std::thread aborter([&] {
+            std::unique_lock<std::mutex> lock(g_connectGate.mutex);
+            if (g_connectGate.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_connectGate.entered; })) {
+                std::function<void()> h = handle;  // the call is held in connect, its handle set
+                lock.unlock();
+                if (h) {
+                    h();
+                    aborted = true;
+                }
+                lock.lock();
+            }
+            g_connectGate.released = true;
+            g_connectGate.changed.notify_all();
+        });
+        std::string output;
+        const bool ok = tuk().attachToTUK([&](std::string t) { output += t; }, &handle);
+        aborter.join();
+        QVERIFY(aborted);
+        QVERIFY(!ok);
+        QCOMPARE(output, std::string());
+        QVERIFY(f->module.waitForIdle(5000));
+        for (const auto& r : f->requestsOf("Navigation.attach"))
+            QVERIFY(!r.complete);
         QVERIFY(!handle);
     }
 };

@@ -304,9 +304,12 @@ namespace {
 
 // What the abort handle reaches: the running request, or nothing once the
 // call is over. The handle may outlive the call and may run on another thread.
+// An abort that comes while the request is still connecting is remembered and
+// applied as soon as the request exists.
 struct AttachSlot {
     std::mutex mutex;
     KortuRequest* request = nullptr;
+    bool abortRequested = false;
 };
 
 }  // namespace
@@ -317,6 +320,7 @@ bool TukConfiguration::attachToTUK(std::function<void(std::string)> output, std:
     if (abortHandle) {
         *abortHandle = [slot]() {
             std::lock_guard<std::mutex> lock(slot->mutex);
+            slot->abortRequested = true;
             if (slot->request)
                 slot->request->abort();
         };
@@ -325,6 +329,8 @@ bool TukConfiguration::attachToTUK(std::function<void(std::string)> output, std:
     {
         std::lock_guard<std::mutex> lock(slot->mutex);
         slot->request = request.get();
+        if (slot->abortRequested)
+            request->abort();
     }
     const kortu_res_t res = request->dispatchEvents(output, output);
     {
