@@ -91,7 +91,8 @@ private slots:
     void silentDeviceGetsHeartbeatsAndAnswerStillCounts();
     void silentShortCommandHitsIdleBound_data();
     void silentShortCommandHitsIdleBound();
-    void streamedCommandOutlastsIdleBound();
+    void longCommandOutlastsIdleBound_data();
+    void longCommandOutlastsIdleBound();
     void abortFromAnotherThread();
     void unreachable_data();
     void unreachable();
@@ -255,38 +256,63 @@ void TestRequest::silentDeviceGetsHeartbeatsAndAnswerStillCounts()
 
 void TestRequest::silentShortCommandHitsIdleBound_data()
 {
+    QTest::addColumn<QString>("operation");
     QTest::addColumn<fake::Reply>("reply");
     QTest::addColumn<bool>("connected");
     Reply silent;
     silent.silenceMs = -1;
-    QTest::newRow("silent from the start") << silent << false;
     Reply stalls = rawReply(ev("out", "starting"));
     stalls.neverEnd = true;
-    QTest::newRow("response that never ends") << stalls << true;
+    QTest::newRow("connection test, silent from the start") << "SYS.ping" << silent << false;
+    QTest::newRow("connection test, response that never ends") << "SYS.ping" << stalls << true;
+    QTest::newRow("version query") << "version" << silent << false;
+    QTest::newRow("property read or write") << "Navigation.TUK.properties" << silent << false;
+    QTest::newRow("network settings") << "Network.config" << stalls << true;
+    QTest::newRow("LTE settings read") << "LTE.config.read" << silent << false;
+    QTest::newRow("option file read") << "Navigation.TUK.config.get" << silent << false;
+    QTest::newRow("navigation mode write") << "Navigation.setMode" << silent << false;
+    QTest::newRow("recorder mode read") << "Record.getMode" << stalls << true;
 }
 
 void TestRequest::silentShortCommandHitsIdleBound()
 {
+    QFETCH(QString, operation);
     QFETCH(fake::Reply, reply);
     QFETCH(bool, connected);
     KortuRequest::setIdleTimeoutMillis(400);
-    m_fake->script("SYS.ping", reply);
-    const kortu_res_t res = runWords({"SYS.ping"}, m_fake->port());
+    m_fake->script(operation.toStdString(), reply);
+    const kortu_res_t res = runWords({operation.toStdString()}, m_fake->port());
     QVERIFY(!res.success);
     QCOMPARE(res.connected, connected);
     QCOMPARE(QString::fromStdString(res.message), QString("ERROR: No response from device within 400 ms"));
     QVERIFY(m_fake->waitForIdle(5000));  // the client let the connection go
 }
 
-void TestRequest::streamedCommandOutlastsIdleBound()
+// Commands that work on the device before they answer wait as long as it takes.
+void TestRequest::longCommandOutlastsIdleBound_data()
 {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("dataset extraction") << "Record.extractStream";
+    QTest::newRow("dataset deletion") << "Record.deleteDataset";
+    QTest::newRow("role install") << "Role.install";
+    QTest::newRow("network apply") << "Network.config.apply";
+    QTest::newRow("update channel subscription") << "SYS.subscribe";
+    QTest::newRow("update from the channel") << "SYS.update";
+    QTest::newRow("update from a file") << "Server.installUpdate";
+    QTest::newRow("attach") << "Navigation.attach";
+}
+
+void TestRequest::longCommandOutlastsIdleBound()
+{
+    QFETCH(QString, operation);
     KortuRequest::setIdleTimeoutMillis(300);
     Reply r;
-    r.events = {Event::out("line 1\n"), Event::pause(1200), Event::out("line 2\n"), Event::success("")};
-    m_fake->script("Navigation.attach", r);
+    r.events = {Event::out("line 1\n"), Event::pause(1200), Event::out("line 2\n"), Event::success("done")};
+    m_fake->script(operation.toStdString(), r);
     Collected c;
-    const kortu_res_t res = runWords({"Navigation.attach"}, m_fake->port(), &c);
-    QVERIFY(res.success);
+    const kortu_res_t res = runWords({operation.toStdString()}, m_fake->port(), &c);
+    QVERIFY2(res.success, res.message.c_str());
+    QCOMPARE(QString::fromStdString(res.message), QString("done"));
     QCOMPARE(QString::fromStdString(c.out), QString("line 1\nline 2\n"));
 }
 

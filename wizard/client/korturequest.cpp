@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -194,13 +195,21 @@ std::string KortuRequest::getOperation() const
     return parameters.empty() ? std::string("unknown operation") : parameters.front();
 }
 
-bool KortuRequest::isStreamedOperation(const std::string& operation)
+bool KortuRequest::answersAtOnce(const std::string& operation)
 {
-    return operation == "Navigation.attach" || operation == "Navigation.RTCM.calibrate" || operation == "SYS.update" ||
-           operation == "Server.installUpdate";
+    static const std::set<std::string> prompt = {
+        // connection test and version query
+        "SYS.ping", "version",
+        // property and settings reads and writes
+        "Navigation.TUK.properties", "Navigation.TUK.config.get", "Navigation.TUK.config.set",
+        "Navigation.configNtripPolicy", "Network.config", "CAN.config.solution", "LTE.config.read", "LTE.config",
+        // reads of state that the device keeps at hand
+        "Role.get", "Record.listDatasets", "CAN.getStatus", "LTE.service.state", "LTE.service.reception",
+        "SYS.throttled", "SYS.temperature",
+        // mode reads and writes
+        "Navigation.getMode", "Navigation.setMode", "Record.getMode", "Record.setMode"};
+    return prompt.count(operation) != 0;
 }
-
-bool KortuRequest::streamed() const { return isStreamedOperation(getOperation()); }
 
 void KortuRequest::setIdleTimeoutMillis(long millis) { g_idleTimeoutMs = millis > 0 ? millis : 1; }
 
@@ -230,6 +239,7 @@ void KortuRequest::init()
     connectionEstablished = false;
     setStatus(NOT_SENT);
     sessionUid = nextSessionUid();
+    idleBounded = answersAtOnce(getOperation());
 
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -288,7 +298,7 @@ bool KortuRequest::writeAll(const char* data, std::size_t size, int flags)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A device that stops reading the request is as silent as one that never answers.
-            if (!streamed() && steadyMs() - lastProgress >= g_idleTimeoutMs.load())
+            if (idleBounded && steadyMs() - lastProgress >= g_idleTimeoutMs.load())
                 return false;
             pollfd p {fd, POLLOUT, 0};
             ::poll(&p, 1, kWriteRetryMs);
@@ -406,7 +416,7 @@ void KortuRequest::wait()
     }
     const long long now = steadyMs();
     long long timeout = kHeartbeatIntervalMs - (now - lastHeartbeatMs);
-    if (!streamed()) {
+    if (idleBounded) {
         const long idleLimit = g_idleTimeoutMs.load();
         const long long remaining = idleLimit - (now - lastActivityMs);
         if (remaining <= 0) {

@@ -48,10 +48,13 @@ public:
     bool isDone() const { return done.load(); }
     bool isConnectionEstablished() const { return connectionEstablished.load(); }
 
-    // Commands that run for minutes by design (attach, calibration, updates) wait
-    // for the device indefinitely; every other command fails once the device holds
-    // the connection silent for this long.
-    static bool isStreamedOperation(const std::string& operation);
+    // Commands that a working device answers at once (connection test, version
+    // query, property and settings reads and writes, mode reads and writes) fail
+    // once the device holds the connection silent for the idle bound. Every other
+    // command may work on the device for a long time before it answers (dataset
+    // extraction, role install, network apply, updates, calibration, attach) and
+    // waits until it is done or aborted.
+    static bool answersAtOnce(const std::string& operation);
     static void setIdleTimeoutMillis(long millis);
     static long getIdleTimeoutMillis();
 
@@ -85,7 +88,6 @@ private:
     std::string decodeHost() const;
     bool writeAll(const char* data, std::size_t size, int flags);
     void fail(const std::string& reason);
-    bool streamed() const;
     long long idleMillis() const;
 
     int fd = -1;
@@ -109,6 +111,7 @@ private:
     std::string failureReason;  // the client's own reason for a failed result
     bool peerClosed = false;
     bool reportToHistory = true;
+    bool idleBounded = false;  // the idle bound applies (see answersAtOnce)
     long long lastActivityMs = 0;
     long long lastHeartbeatMs = 0;
     mutable std::mutex stateMutex;  // status transitions
