@@ -23,4 +23,28 @@ kortu_res_t runSecret(KortuCall call, const std::vector<std::string>& secrets, b
 // The text with every occurrence of each non-empty secret masked.
 std::string redact(std::string text, const std::vector<std::string>& secrets);
 
+// Masks secrets in text that arrives in pieces, so that a secret split across
+// two pieces is masked too: the end of a piece that may be the start of a
+// secret is held back (at most the longest secret's length) until the next
+// piece or `finish` decides it.
+class SecretMask {
+public:
+    explicit SecretMask(const std::vector<std::string>& secrets);
+
+    // The text that can be passed on now.
+    std::string feed(const std::string& piece);
+    // What is still held back, masked; the mask is empty afterwards.
+    std::string finish();
+
+private:
+    std::string scan(bool last);
+
+    std::vector<std::string> m_secrets;  // non-empty, longest first
+    std::string m_pending;
+};
+
+// The secrets a correction-stream path carries: the whole path and, for
+// "user:password@caster...", the user and password part on its own.
+std::vector<std::string> correctionPathSecrets(const std::string& path);
+
 }  // namespace configcall

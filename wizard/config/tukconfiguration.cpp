@@ -397,7 +397,8 @@ void TukConfiguration::writeAttribute(BaseAttribute& attribute, int index)
                          .param("-set", name)
                          .param("-value", value)
                          .param("-index", wirenum::formatSigned(index));
-    kortu_res_t res = isSecretProperty(name) ? configcall::runSecret(call, {value}) : configcall::run(call);
+    kortu_res_t res = isSecretProperty(name) ? configcall::runSecret(call, configcall::correctionPathSecrets(value))
+                                             : configcall::run(call);
     res.validate(__FILE__, __LINE__);
 }
 

@@ -1,0 +1,153 @@
+// Secrets that the device echoes are masked before they reach standard output,
+// also when the echo arrives in pieces that cut a secret in two.
+
+#include <QtTest>
+
+#include "config_test_support.h"
+#include "configcall.h"
+
+namespace {
+
+using Secrets = std::vector<std::string>;
+
+// What `mask` passes on for `text` fed in the given pieces, then finished.
+std::string fedInPieces(const Secrets& secrets, const std::string& text, const std::vector<std::size_t>& cuts,
+                        std::size_t* maxHeldBack = nullptr)
+{
+    configcall::SecretMask mask(secrets);
+    std::string out;
+    std::size_t from = 0;
+    std::size_t fed = 0;
+    std::size_t heldBack = 0;
+    auto feed = [&](std::size_t to) {
+        const std::string piece = mask.feed(text.substr(from, to - from));
+        out += piece;
+        fed += to - from;
+        from = to;
+    };
+    for (std::size_t cut : cuts) {
+        feed(cut);
+        // Everything fed is passed on except a tail that could begin a secret.
+        const std::string masked = configcall::redact(text.substr(0, fed), secrets);
+        if (masked.size() > out.size())
+            heldBack = std::max(heldBack, masked.size() - out.size());
+    }
+    feed(text.size());
+    out += mask.finish();
+    if (maxHeldBack)
+        *maxHeldBack = heldBack;
+    return out;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Secrets)
+
+class SecretEchoTest : public DeviceTestCase {
+    Q_OBJECT
+
+public:
+    SecretEchoTest() : DeviceTestCase("127.0.33.8") {}
+
+private:
+    // The device's echo of a command, cut inside the secret into two out events
+    // that arrive apart (two reads of the client).
+    static fake::Reply splitEcho(const std::string& before, const std::string& secret, const std::string& after)
+    {
+        const std::size_t half = secret.size() / 2;
+        return fake::Reply()
+            .add(fake::Event::out(before + secret.substr(0, half)))
+            .add(fake::Event::pause(150))
+            .add(fake::Event::out(secret.substr(half) + after))
+            .add(fake::Event::success(""));
+    }
+
+private slots:
+    void maskAcrossPieces_data()
+    {
+        QTest::addColumn<Secrets>("secrets");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one secret in the middle")
+            << Secrets{"isp-pass-2718"} << "set isppw=isp-pass-2718 done\n" << "set isppw=**** done\n";
+        QTest::newRow("at both ends") << Secrets{"8642"} << "8642 and 8642" << "**** and ****";
+        QTest::newRow("two secrets side by side")
+            << Secrets{"isp-pass-2718", "8642"} << "isp-pass-27188642\n" << "********\n";
+        QTest::newRow("a secret inside a longer one")
+            << Secrets{"pass", "user:pass"} << "path user:pass@caster, pass" << "path ****@caster, ****";
+        QTest::newRow("near misses pass unchanged")
+            << Secrets{"ap-key-31415"} << "ap-key-3141 ap-key-31416 ap-ap-key-31415" << "ap-key-3141 ap-key-31416 ap-****";
+        QTest::newRow("repeated first letters") << Secrets{"aab"} << "aaaab aab aa" << "aa**** **** aa";
+        QTest::newRow("nothing to mask") << Secrets{"secret"} << "plain echo\n" << "plain echo\n";
+        QTest::newRow("empty secret ignored") << Secrets{""} << "text" << "text";
+    }
+    void maskAcrossPieces()
+    {
+        QFETCH(Secrets, secrets);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const std::string t = text.toStdString();
+        std::size_t longest = 0;
+        for (const auto& s : secrets)
+            longest = std::max(longest, s.size());
+
+        QCOMPARE(QString::fromStdString(configcall::redact(t, secrets)), expected);
+        // Every cut into two pieces, and the text byte by byte.
+        for (std::size_t cut = 0; cut <= t.size(); ++cut) {
+            std::size_t held = 0;
+            QCOMPARE(QString::fromStdString(fedInPieces(secrets, t, {cut}, &held)), expected);
+            QVERIFY(held <= longest);
+        }
+        std::vector<std::size_t> bytes;
+        for (std::size_t i = 1; i < t.size(); ++i)
+            bytes.push_back(i);
+        std::size_t held = 0;
+        QCOMPARE(QString::fromStdString(fedInPieces(secrets, t, bytes, &held)), expected);
+        QVERIFY(held <= longest);
+    }
+
+    void echoSplitAcrossReads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("LTE password") << "isppw" << "isp-pass-2718";
+        QTest::newRow("SIM PIN") << "pin" << "8642";
+        QTest::newRow("Wi-Fi PSK") << "psk" << "ap-key-31415";
+        QTest::newRow("correction path") << "ntrip" << "RTCM_User:caster-pw-99@caster.example:30672/ZELVO";
+        QTest::newRow("correction path credentials") << "ntrip-credentials" << "RTCM_User:caster-pw-99";
+    }
+    void echoSplitAcrossReads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, secret);
+        const std::string s = secret.toStdString();
+        bool ok = false;
+        StdoutCapture capture;
+        if (kind == "isppw" || kind == "pin") {
+            LteConfiguration_t c{"apn.example", "*99#", "someone", "isp-pass-2718", "8642"};
+            f->module.scriptOnce("LTE.config", splitEcho("LTE configured: value ", s, " stored\n"));
+            ok = f->system->lteConfiguration.setLteConfiguration(c);
+        } else if (kind == "psk") {
+            f->module.scriptOnce("Network.config", splitEcho("set ap.psk = ", s, " stored\n"));
+            ok = f->system->networkConfiguration.setNetworkConfig("WIFI", "ap.psk", s);
+        } else {
+            const std::string path = "RTCM_User:caster-pw-99@caster.example:30672/ZELVO";
+            f->module.scriptOnce("Navigation.TUK.properties", splitEcho("ntripConfig now ", s, " stored\n"));
+            Attribute<std::string> a("ntripConfig");
+            a.setString(path);
+            try {
+                f->system->tukConfiguration.writeAttribute(a);
+                ok = true;
+            } catch (const std::exception&) {
+            }
+        }
+        const std::string printed = capture.finish();
+        QVERIFY(ok);
+        QVERIFY2(printed.find(" stored") != std::string::npos, printed.c_str());  // the echo itself shows
+        QVERIFY2(printed.find("****") != std::string::npos, printed.c_str());
+        QVERIFY2(printed.find(s) == std::string::npos, printed.c_str());
+    }
+};
+
+QTEST_GUILESS_MAIN(SecretEchoTest)
+#include "tst_secretecho.moc"
