@@ -13,11 +13,13 @@
 #include <clocale>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <tuple>
 
 #include "datafolder.h"
 #include "kml_reader.h"
 #include "kmlconversion.h"
+#include "kmldocument.h"
 #include "solution_stream.h"
 #include "tuktokml.h"
 
@@ -362,6 +364,112 @@ private slots:
         QCOMPARE(m.pitch, QStringLiteral("-1.23457e+06"));
         QCOMPARE(m.roll, QStringLiteral("nan"));
         QCOMPARE(m.coordinates, QStringLiteral("11.5000000000,48.1234567891,520.25"));
+    }
+
+    // Number texts as QString::number(x, 'f', n) and a default QTextStream print
+    // them: exact ties round away from zero, negative zero has no sign.
+    void numberTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("fixed2");
+        QTest::addColumn<QString>("fixed10");
+        QTest::addColumn<QString>("general");
+        const double inf = kInf;
+        QTest::newRow("tie at 6 digits") << 520.0625 << "520.06" << "520.0625000000" << "520.063";
+        QTest::newRow("tie at 2 decimals") << 345600.125 << "345600.13" << "345600.1250000000" << "345600";
+        QTest::newRow("negative ties") << -0.125 << "-0.13" << "-0.1250000000" << "-0.125";
+        QTest::newRow("tie at 10 decimals") << 1.00048828125 << "1.00" << "1.0004882813" << "1.00049";
+        QTest::newRow("tie of an integer") << 1234565.0 << "1234565.00" << "1234565.0000000000" << "1.23457e+06";
+        QTest::newRow("tie that carries") << 999999.5 << "999999.50" << "999999.5000000000" << "1e+06";
+        QTest::newRow("negative zero") << -0.0 << "0.00" << "0.0000000000" << "0";
+        QTest::newRow("zero") << 0.0 << "0.00" << "0.0000000000" << "0";
+        QTest::newRow("small negative") << -0.001 << "-0.00" << "-0.0010000000" << "-0.001";
+        QTest::newRow("below 1e-4") << 1e-5 << "0.00" << "0.0000100000" << "1e-05";
+        QTest::newRow("no tie") << 48.12345678915 << "48.12" << "48.1234567891" << "48.1235";
+        QTest::newRow("large") << 1e300 << QString::number(1e300, 'f', 2) << QString::number(1e300, 'f', 10)
+                               << "1e+300";
+        QTest::newRow("infinity") << inf << "inf" << "inf" << "inf";
+        QTest::newRow("minus infinity") << -inf << "-inf" << "-inf" << "-inf";
+        QTest::newRow("nan") << std::copysign(solstream::kNaN, -1.0) << "nan" << "nan" << "nan";
+    }
+    void numberTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, fixed2);
+        QFETCH(QString, fixed10);
+        QFETCH(QString, general);
+        QByteArray f2, f10, g;
+        KmlDocumentWriter::appendFixed(f2, value, 2);
+        KmlDocumentWriter::appendFixed(f10, value, 10);
+        KmlDocumentWriter::appendGeneral(g, value);
+        QCOMPARE(QString::fromLatin1(f2), fixed2);
+        QCOMPARE(QString::fromLatin1(f10), fixed10);
+        QCOMPARE(QString::fromLatin1(g), general);
+        // The expectations are Qt's own texts.
+        QCOMPARE(QString::number(value, 'f', 2), fixed2);
+        QCOMPARE(QString::number(value, 'f', 10), fixed10);
+        QCOMPARE(kmltest::general(value), general);
+    }
+
+    // Many values, ties and near-ties of every kind among them, give Qt's texts.
+    void numberTextsMatchQt()
+    {
+        std::mt19937_64 random(20261217);
+        QVector<double> values;
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int i = 0; i < 3000; ++i) {
+            const double magnitude = std::pow(10.0, int(random() % 30) - 12);
+            values << unit(random) * magnitude;
+        }
+        for (int j = 0; j <= 14; ++j) // k / 2^j: ties at j - 1 decimals
+            for (int i = 0; i < 150; ++i)
+                values << std::ldexp(double(random() % 200000000), -j);
+        for (int p = -6; p <= 8; ++p) // 7-digit decimals ending in 5, scaled
+            for (int i = 0; i < 150; ++i)
+                values << double(1000000 + (random() % 900000) * 10 + 5) * std::pow(10.0, p - 6);
+        const int count = values.size();
+        for (int i = 0; i < count; ++i) {
+            values << -values[i];
+            values << std::nextafter(values[i], 0.0) << std::nextafter(values[i], kInf);
+        }
+        for (double v : values) {
+            QByteArray f2, f10, g;
+            KmlDocumentWriter::appendFixed(f2, v, 2);
+            KmlDocumentWriter::appendFixed(f10, v, 10);
+            KmlDocumentWriter::appendGeneral(g, v);
+            const QString shown = QString::number(v, 'g', 17);
+            QVERIFY2(QString::fromLatin1(f2) == QString::number(v, 'f', 2), qPrintable(shown));
+            QVERIFY2(QString::fromLatin1(f10) == QString::number(v, 'f', 10), qPrintable(shown));
+            QVERIFY2(QString::fromLatin1(g) == kmltest::general(v), qPrintable(shown));
+        }
+    }
+
+    // The document carries those texts: a marker of ties and negative zeros.
+    void markerNumbersAsQtPrintsThem()
+    {
+        SolutionEpoch e = epoch(0, 0x1802);
+        e.epoch.tow = 345600.125;
+        e.latitude = 48.00048828125;
+        e.longitude = -0.0;
+        e.height = 520.0625;
+        e.velocity[0] = -0.0, e.velocity[1] = 0, e.velocity[2] = 0;
+        e.acceleration[0] = 0.75, e.acceleration[1] = 0, e.acceleration[2] = 0;
+        e.euler[0] = -0.0, e.euler[1] = 2.0000005, e.euler[2] = -12.5;
+
+        const Converted c = convert(solstream::solutionFrame(e), 5);
+        QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
+        const QString point = QStringLiteral("0.0000000000,48.0004882813,520.063");
+        QCOMPARE(c.doc.parts.first(), QStringList{point});
+        QCOMPARE(c.doc.markers.size(), 1);
+        const kmltest::Marker &m = c.doc.markers.first();
+        QCOMPARE(m.tow, QStringLiteral("345600.13"));
+        QCOMPARE(m.height, QStringLiteral("520.063"));
+        QCOMPARE(m.speed, QStringLiteral("0"));
+        QCOMPARE(m.acceleration, QStringLiteral("0.75"));
+        QCOMPARE(m.heading, QStringLiteral("0"));
+        QCOMPARE(m.pitch, QStringLiteral("2"));
+        QCOMPARE(m.roll, QStringLiteral("-12.5"));
+        QCOMPARE(m.coordinates, point);
     }
 
     // 40000 usable points: parts of 20000, 20000 and an empty third one.

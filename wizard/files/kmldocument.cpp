@@ -2,8 +2,12 @@
 
 #include "kmlscan.h"
 
+#include <QtAlgorithms>
+#include <QtGlobal>
+
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -73,13 +77,48 @@ const char *rtkStateText(quint16 status)
     return "";
 }
 
+// |value| (finite, not zero) as odd * 2^exponent.
+void splitBinary(double value, quint64 &odd, int &exponent)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7ff);
+    odd = bits & ((quint64(1) << 52) - 1);
+    if (biased == 0) {
+        exponent = -1074; // subnormal
+    } else {
+        odd |= quint64(1) << 52;
+        exponent = biased - 1075;
+    }
+    const int zeros = qCountTrailingZeroBits(odd);
+    odd >>= zeros;
+    exponent += zeros;
+}
+
+// Whether |value| lies exactly halfway between two numbers of `decimals`
+// decimals: 2 * value * 10^decimals is then an odd integer.
+bool isFixedTie(double value, int decimals)
+{
+    quint64 odd;
+    int exponent;
+    splitBinary(value, odd, exponent);
+    return exponent == -(decimals + 1);
+}
+
+// Whether |value| may lie exactly halfway between two numbers of 6 significant
+// digits: it is then a 7-digit integer times a power of ten, so either an
+// integer or a fraction whose odd part is below 10^7.
+bool mayBeGeneralTie(double value)
+{
+    quint64 odd;
+    int exponent;
+    splitBinary(value, odd, exponent);
+    return exponent >= 0 || odd < 10000000u;
+}
+
 template <typename... Args> void appendChars(QByteArray &out, double value, Args... format)
 {
-    if (std::isnan(value)) {
-        out.append("nan"); // to_chars would keep a sign bit ("-nan")
-        return;
-    }
-    char text[64];
+    char text[400]; // the longest double in fixed notation with 10 decimals fits
     const auto res = std::to_chars(text, text + sizeof text, value, format...);
     out.append(text, int(res.ptr - text));
 }
@@ -102,14 +141,37 @@ bool KmlDocumentWriter::open()
     return m_ok;
 }
 
+// The texts are those of QString::number(value, 'f', decimals) and of a
+// QTextStream with default settings. Both round an exact tie away from zero,
+// print negative zero as "0" and every NaN as "nan"; std::to_chars rounds
+// ties to even and keeps the signs, so it serves only where the value is
+// neither zero nor a tie (there both round to the one nearest text), which is
+// nearly always. The rare rest goes to Qt's own formatter.
 void KmlDocumentWriter::appendFixed(QByteArray &out, double value, int decimals)
 {
-    appendChars(out, value, std::chars_format::fixed, decimals);
+    if (std::isnan(value)) {
+        out.append("nan");
+    } else if (value == 0) {
+        out.append('0');
+        if (decimals > 0)
+            out.append('.').append(decimals, '0');
+    } else if (std::isinf(value) || !isFixedTie(value, decimals)) {
+        appendChars(out, value, std::chars_format::fixed, decimals);
+    } else {
+        out.append(QByteArray::number(value, 'f', decimals));
+    }
 }
 
 void KmlDocumentWriter::appendGeneral(QByteArray &out, double value)
 {
-    appendChars(out, value, std::chars_format::general, 6);
+    if (std::isnan(value))
+        out.append("nan");
+    else if (value == 0)
+        out.append('0');
+    else if (std::isinf(value) || !mayBeGeneralTie(value))
+        appendChars(out, value, std::chars_format::general, 6);
+    else
+        out.append(QByteArray::number(value, 'g', 6));
 }
 
 void KmlDocumentWriter::writeHead()
