@@ -9,6 +9,7 @@
 // in its own network_<role>.cpp.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QMetaType>
@@ -520,6 +521,7 @@ private:
     int m_recordingIndex = 0;
     QString m_recordingFolder;       // "output_data/" + run stamp
     QTimer *m_recordingEndTimer = nullptr;  // confirms a held end word
+    QElapsedTimer m_recordingLastData;      // since the last bytes arrived
     RecordingStream m_recordingStream;
     std::unique_ptr<QFile> m_recordingFile;
     bool m_recordingActive = false;

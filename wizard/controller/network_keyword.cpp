@@ -147,6 +147,7 @@ void Network::requestRecording()
         finishRecording(false);
         return;
     }
+    m_recordingLastData.start();
     m_recordingIdleTimer->start(m_options.downloadIdleMs);
     sendKeyword(m_recordingSocket, QByteArrayLiteral("SENDRAWDATABACK:") + entry.toLatin1());
 }
@@ -170,8 +171,9 @@ void Network::read_Response_KORTUModule_for_RawDataExchange()
         m_recordingSocket->readAll();
         return;
     }
-    m_recordingEndTimer->stop();
-    m_recordingIdleTimer->start(m_options.downloadIdleMs);
+    if (m_recordingEndTimer->isActive())
+        m_recordingEndTimer->stop();
+    m_recordingLastData.start();  // the idle timer looks at this when it fires
     while (m_recordingActive && m_recordingSocket->bytesAvailable() > 0) {
         if (!writeRecording(m_recordingStream.feed(m_recordingSocket->read(kReadBytes))))
             return;
@@ -231,6 +233,13 @@ void Network::timeout_RawDataExchange()
 {
     if (!m_recordingActive)
         return;
+    // Restarting the timer for every arrival would cost more than the data;
+    // it fires once per bound and checks how long the link has been quiet.
+    const qint64 quietMs = m_recordingLastData.elapsed();
+    if (quietMs < m_options.downloadIdleMs) {
+        m_recordingIdleTimer->start(int(m_options.downloadIdleMs - quietMs));
+        return;
+    }
     qWarning().noquote() << QStringLiteral("Recording download: no data for %1 ms, giving up")
                                 .arg(m_options.downloadIdleMs);
     writeRecording(m_recordingStream.takeHeld());

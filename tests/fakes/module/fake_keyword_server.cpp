@@ -390,8 +390,11 @@ bool FakeKeywordServer::sendFile(int fd, const std::string& path)
             if (pos < dataEnd) {
                 char* out = &buf[0];
                 if (file.generated) {
-                    for (uint64_t i = pos; i < dataEnd; ++i)
-                        *out++ = char(patternByte(i));
+                    // patternByte(i), with the product kept running instead of
+                    // multiplied anew (the fake must outpace the clients it feeds).
+                    uint64_t product = pos * 2654435761u;
+                    for (uint64_t i = pos; i < dataEnd; ++i, product += 2654435761u)
+                        *out++ = char(uint8_t(product >> 13) ^ uint8_t(i >> 20));
                 } else {
                     std::memcpy(out, file.bytes.data() + pos, size_t(dataEnd - pos));
                 }
