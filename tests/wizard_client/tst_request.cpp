@@ -179,6 +179,14 @@ void TestRequest::responses_data()
         r.splitWrites = 5;
         QTest::newRow("events split across writes") << r << true << true << "done" << "ab" << "";
     }
+    // Events after the end tag are no part of the response, whole or split.
+    for (const size_t split : {size_t(0), size_t(1), size_t(7)}) {
+        Reply r = rawReply(ok + "</remoteResponse>" + ev("failure", "late"));
+        r.splitWrites = split;
+        r.closeBeforeEnd = true;
+        QTest::newRow(qPrintable(QString("events after end tag, writes of %1").arg(split)))
+            << r << true << true << "done" << "" << "";
+    }
     {
         Reply r = rawReply(ev("out", "a") + "<events><type>success</type><sessionUid>1</sess");
         r.closeBeforeEnd = true;

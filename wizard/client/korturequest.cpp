@@ -518,11 +518,14 @@ void KortuRequest::parse()
             break;
         if (eventStart == std::string::npos) {
             const long open = rfind(kEventsOpen, receivedHead);
+            // Whatever follows the end of the response is not part of it, however
+            // the bytes were split into reads.
+            const long responseEnd = rfind(kResponseClose, receivedHead);
+            if (responseEnd >= 0 && (open < 0 || responseEnd < open)) {
+                done = true;
+                break;
+            }
             if (open < 0) {
-                if (rfind(kResponseClose, receivedHead) >= 0) {
-                    done = true;
-                    break;
-                }
                 // Text outside events is discarded; keep a tail that may begin a tag.
                 const std::size_t keep = kResponseClose.size() - 1;
                 if (received.size() - receivedHead > keep)

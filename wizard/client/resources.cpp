@@ -91,6 +91,8 @@ std::string Resources::prepareUploads()
     if (m_isPrepared)
         return m_uploadError;
     m_isPrepared = true;
+    if (m_names.empty())
+        return m_uploadError;  // most requests upload nothing: no read buffer for them
     std::vector<unsigned char> chunk(kUploadReadBytes);
     for (const auto& name : m_names) {
         Input& input = *m_inputs[name];
