@@ -161,30 +161,53 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("writtenRate"); // empty: refused
         QTest::addColumn<QString>("writtenCode");
+        QTest::addColumn<QString>("refusal");     // the debug line of a refusal
+        const QString notANumber = QStringLiteral("setTukSolutionSettings(): rate-conversion failed!");
         QTest::newRow("rate 5, empty customer code") << "5"
                                                      << ""
                                                      << "5"
-                                                     << "0";
+                                                     << "0" << "";
         QTest::newRow("rate 10, code 42") << "10"
                                           << "42"
                                           << "10"
-                                          << "42";
+                                          << "42" << "";
+        QTest::newRow("rate 105") << "105"
+                                  << "0"
+                                  << "105"
+                                  << "0" << "";
         QTest::newRow("rate zz") << "zz"
                                  << "42"
                                  << ""
-                                 << "";
+                                 << "" << notANumber;
         QTest::newRow("rate empty") << ""
                                     << "42"
                                     << ""
-                                    << "";
+                                    << "" << notANumber;
         QTest::newRow("rate 0x1A") << "0x1A"
                                    << "1"
                                    << ""
-                                   << "";
+                                   << "" << notANumber;
+        // Rates the module cannot deliver; 0 or less would stop its output.
+        QTest::newRow("rate -5") << "-5"
+                                 << "42"
+                                 << ""
+                                 << "" << "setTukSolutionSettings(): rate -5 is outside 1..105";
+        QTest::newRow("rate 0") << "0"
+                                << "42"
+                                << ""
+                                << "" << "setTukSolutionSettings(): rate 0 is outside 1..105";
+        QTest::newRow("rate 106") << "106"
+                                  << "42"
+                                  << ""
+                                  << "" << "setTukSolutionSettings(): rate 106 is outside 1..105";
         QTest::newRow("customer code zz") << "5"
                                           << "zz"
                                           << "5"
-                                          << "0";
+                                          << "0" << "";
+        QTest::newRow("customer code -3") << "5"
+                                          << "-3"
+                                          << ""
+                                          << "" << "setTukSolutionSettings(): customer code -3 is negative";
     }
     void solutionSettings()
     {
@@ -192,16 +215,21 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, writtenRate);
         QFETCH(QString, writtenCode);
+        QFETCH(QString, refusal);
         f->device.setProperty("Navigation.tuk.rate", 0, "7");
         f->device.setProperty("Navigation.tuk.customerCode", 0, "3", true);
         const int flushes = f->device.state().flushes;
         auto n = controller();
         roles::DebugLines log;
-        n->setTukSolutionSettings(Network::KORTU_DEVICE, 2, true, rate, true, false, true, false, code);
-        if (writtenRate.isEmpty()) {
+        const bool written =
+            n->setTukSolutionSettings(Network::KORTU_DEVICE, 2, true, rate, true, false, true, false, code);
+        QCOMPARE(written, !writtenRate.isEmpty());
+        if (!written) {
             QCOMPARE(prop("Navigation.tuk.rate"), QStringLiteral("7"));
             QCOMPARE(f->device.state().flushes, flushes);
-            QVERIFY(log.contains(QStringLiteral("setTukSolutionSettings(): rate-conversion failed!")));
+            QCOMPARE(log.lines(), QStringList{refusal});
+            // Refused before the module was asked anything.
+            QCOMPARE(f->module.requestCount(), size_t(0));
             return;
         }
         QCOMPARE(prop("Navigation.tuk.outputMode"), QStringLiteral("2"));
@@ -258,10 +286,12 @@ private slots:
                                << "0.000";
         QTest::newRow("negative") << "-250"
                                   << "-2.500";
-        QTest::newRow("not a number") << "abc"
-                                      << "0.000";
         QTest::newRow("rounding") << "0.06"
                                   << "0.001";
+        QTest::newRow("largest lever arm") << "10000"
+                                           << "100.000";
+        QTest::newRow("largest lever arm, negative") << "-10000.00"
+                                                     << "-100.000";
     }
     void geometryWrite()
     {
@@ -272,15 +302,57 @@ private slots:
         for (int i = 0; i < 27; ++i)
             values << QString::number(i * 10);
         values[0] = centimetres;
-        n->setGeometrieSettings(Network::KORTU_DEVICE, values[0], values[1], values[2], values[3], values[4],
-                                values[5], values[6], values[7], values[8], values[9], values[10], values[11],
-                                values[12], values[13], values[14], values[15], values[16], values[17],
-                                values[18], values[19], values[20], values[21], values[22], values[23],
-                                values[24], values[25], values[26]);
+        QVERIFY(n->setGeometrieSettings(Network::KORTU_DEVICE, values[0], values[1], values[2], values[3],
+                                        values[4], values[5], values[6], values[7], values[8], values[9],
+                                        values[10], values[11], values[12], values[13], values[14], values[15],
+                                        values[16], values[17], values[18], values[19], values[20], values[21],
+                                        values[22], values[23], values[24], values[25], values[26]));
         QCOMPARE(prop(axisName(0, 0)), metres);
         // Argument order: Gnss1..3, Imu, Lps, Cam, Lidar, OdoFront (odoF), OdoRear (odoR).
         for (int i = 1; i < 27; ++i)
             QCOMPARE(prop(axisName(i / 3, i % 3)), QString::number(i * 0.1, 'f', 3));
+    }
+
+    // A value that is no finite length within the pages' +-10000 cm refuses
+    // the whole write, wherever it stands, before the module is asked.
+    void geometryRefused_data()
+    {
+        QTest::addColumn<QString>("centimetres");
+        QTest::addColumn<int>("position");
+        QTest::newRow("nan") << "nan" << 0;
+        QTest::newRow("inf") << "inf" << 13;
+        QTest::newRow("-inf") << "-inf" << 26;
+        QTest::newRow("1e400 overflows") << "1e400" << 26;
+        QTest::newRow("beyond the largest lever arm") << "10000.01" << 5;
+        QTest::newRow("beyond the largest, negative") << "-10001" << 26;
+        QTest::newRow("not a number") << "abc" << 0;
+        QTest::newRow("group separator") << "1,5" << 9;
+    }
+    void geometryRefused()
+    {
+        QFETCH(QString, centimetres);
+        QFETCH(int, position);
+        for (int i = 0; i < 27; ++i)
+            f->device.setProperty(axisName(i / 3, i % 3), 0, "0.500");
+        const int flushes = f->device.state().flushes;
+        auto n = controller();
+        QStringList values;
+        for (int i = 0; i < 27; ++i)
+            values << QString::number(i * 10);
+        values[position] = centimetres;
+        roles::DebugLines log;
+        QVERIFY(!n->setGeometrieSettings(Network::KORTU_DEVICE, values[0], values[1], values[2], values[3],
+                                         values[4], values[5], values[6], values[7], values[8], values[9],
+                                         values[10], values[11], values[12], values[13], values[14], values[15],
+                                         values[16], values[17], values[18], values[19], values[20], values[21],
+                                         values[22], values[23], values[24], values[25], values[26]));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("setGeometrieSettings(): value %1 is no length within "
+                                                         "+-10000 cm")
+                                              .arg(position + 1)});
+        QCOMPARE(f->module.requestCount(), size_t(0));
+        QCOMPARE(f->device.state().flushes, flushes);
+        for (int i = 0; i < 27; ++i)
+            QCOMPARE(prop(axisName(i / 3, i % 3)), QStringLiteral("0.500"));
     }
 
     void geometryWriteFails()
@@ -289,8 +361,8 @@ private slots:
         auto n = controller();
         roles::DebugLines log;
         const QString v = QStringLiteral("1");
-        n->setGeometrieSettings(Network::KORTU_DEVICE, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v,
-                                v, v, v, v, v, v, v, v, v);
+        QVERIFY(!n->setGeometrieSettings(Network::KORTU_DEVICE, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v,
+                                         v, v, v, v, v, v, v, v, v, v));
         QCOMPARE(log.lines(), QStringList{"Not supported function: setGeometrySettings(m_geometrySettings)"});
     }
 };

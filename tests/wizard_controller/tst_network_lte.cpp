@@ -293,6 +293,72 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(throttling.size(), 2, kWaitMs);
     }
 
+    // LTE work against a device that does not answer ends with its failure:
+    // the page's lock is released and the user reads why.
+    void lteWorkUnreachable_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("locks");
+        QTest::addColumn<QString>("console");
+        QTest::newRow("write") << "send4GConfig" << true << "Set LTE-Conf failed";
+        QTest::newRow("restart") << "restart4G" << true << "Restart of LTE-Module failed";
+        QTest::newRow("status") << "get4Gstatus" << false
+                                << "The current state of the LTE system could not be determined for an "
+                                   "unspecified reason.";
+    }
+    void lteWorkUnreachable()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, locks);
+        QFETCH(QString, console);
+        auto n = controller(kNowhere);
+        QSignalSpy lock(n.get(), &Network::deactivateWLANSettings);
+        QSignalSpy text(n.get(), &Network::consoleOutputTUK);
+        QSignalSpy active(n.get(), &Network::active_4GModule);
+        if (operation == QLatin1String("send4GConfig"))
+            n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "Pass-1234", "1357");
+        else if (operation == QLatin1String("restart4G"))
+            n->restart4G(Network::KORTU_DEVICE);
+        else
+            n->get4Gstatus(Network::KORTU_DEVICE);
+        QVERIFY(text.wait(kWaitMs));
+        QCOMPARE(text.size(), 1);
+        QCOMPARE(text.at(0).at(0).toString(), console);
+        QCOMPARE(lock.size(), locks ? 2 : 0);
+        if (locks)
+            QCOMPARE(lock.at(1).at(0).toBool(), false);
+        QCOMPARE(n->property("b_4G_Execution").toBool(), false);
+        QCOMPARE(active.size(), 0);
+    }
+
+    // A temperature that is no number, or none a board can have, reads "n/a"
+    // rather than "nan" or hundreds of digits.
+    void temperatureText_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("48.256") << "48.256" << "48.26";
+        QTest::newRow("-12.5") << "-12.5" << "-12.50";
+        QTest::newRow("nan") << "nan" << "n/a";
+        QTest::newRow("inf") << "inf" << "n/a";
+        QTest::newRow("-inf") << "-inf" << "n/a";
+        QTest::newRow("1e308") << "1e308" << "n/a";
+        QTest::newRow("-1e308") << "-1e308" << "n/a";
+        QTest::newRow("below absolute zero") << "-300" << "n/a";
+    }
+    void temperatureText()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        f->device.modify([&](fake::DeviceState &s) { s.temperature = reply.toStdString(); });
+        auto n = controller();
+        QSignalSpy temperature(n.get(), &Network::send_temp_RPi);
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QVERIFY(temperature.wait(kWaitMs));
+        QCOMPARE(temperature.at(0).at(0).toString(), shown);
+        QCOMPARE(n->property("temp_RPi").toString(), shown);
+    }
+
     void systemStatusUnreachable()
     {
         auto n = controller(kNowhere);

@@ -394,6 +394,31 @@ private slots:
         QCOMPARE(log.lines(), QStringList{});
     }
 
+    // The page's busy indicator turns until a result arrives: a device that
+    // does not answer is a failed apply, never silence.
+    void applyUnreachable_data()
+    {
+        QTest::addColumn<bool>("wifi");
+        QTest::newRow("Wi-Fi") << true;
+        QTest::newRow("Ethernet") << false;
+    }
+    void applyUnreachable()
+    {
+        QFETCH(bool, wifi);
+        auto gone = controller(kNowhere);
+        QSignalSpy wifiRefused(gone.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy wifiFailed(gone.get(), &Network::signal_ApplyWiFiConfigurationFailed);
+        QSignalSpy ethRefused(gone.get(), &Network::signal_setEthernetConfigurationFailed);
+        QSignalSpy ethFailed(gone.get(), &Network::signal_ApplyEthernetConfigurationFailed);
+        if (wifi)
+            apply(*gone, Form());
+        else
+            gone->applyEthConfiguration(Network::KORTU_DEVICE, 2, "192.168.77.9", "255.255.0.0");
+        QTRY_COMPARE_WITH_TIMEOUT((wifi ? wifiFailed : ethFailed).size(), 1, kWaitMs);
+        QCOMPARE((wifi ? ethFailed : wifiFailed).size(), 0);
+        QCOMPARE(wifiRefused.size() + ethRefused.size(), 0);
+    }
+
     void ethernetApply_data()
     {
         QTest::addColumn<int>("profile");

@@ -118,22 +118,27 @@ private slots:
         QTest::newRow("stream information")
             << Slot(&Worker::process_GetConnectionInfo)
             << "TCP-connection for process_GetConnectionInfo() failed" << justFinished;
+        // Jobs whose requester waits for their result report the failure.
         QTest::newRow("LTE status") << Slot(&Worker::process_getting_4GStatus)
-                                    << "TCP-connection for 4G-Status failed" << justFinished;
+                                    << "TCP-connection for 4G-Status failed"
+                                    << QStringList{"finished", "finished_4G_Status"};
         QTest::newRow("LTE settings") << Slot(&Worker::process_set_4GSim_Config)
-                                      << "TCP-connection for SIM-Configuration failed" << justFinished;
+                                      << "TCP-connection for SIM-Configuration failed"
+                                      << QStringList{"finished", "emitprocessed_SIM_Settings"};
         QTest::newRow("LTE restart") << Slot(&Worker::restart_4G_Settings)
-                                     << "TCP-connection for 4G-Restart failed" << justFinished;
+                                     << "TCP-connection for 4G-Restart failed"
+                                     << QStringList{"finished", "emitprocessed_4GRestart"};
         QTest::newRow("Wi-Fi read") << Slot(&Worker::process_GetWiFiConfiguration)
                                     << "TCP-connection for WiFi-Configuration failed" << justFinished;
         QTest::newRow("Ethernet read") << Slot(&Worker::process_GetETHConfiguration)
                                        << "TCP-connection for Ethernet-Configuration failed" << justFinished;
         QTest::newRow("Wi-Fi apply") << Slot(&Worker::process_ApplyWiFiConfiguration)
                                      << "TCP-connection for applying WiFi-Configuration failed"
-                                     << justFinished;
+                                     << QStringList{"finished", "finished_ApplyWiFiConfiguration"};
         QTest::newRow("Ethernet apply")
             << Slot(&Worker::process_ApplyEthernetConfiguration)
-            << "TCP-connection for applying Ethernet-Configuration failed" << justFinished;
+            << "TCP-connection for applying Ethernet-Configuration failed"
+            << QStringList{"finished", "finished_ApplyEthernetConfiguration"};
         QTest::newRow("CAN bus") << Slot(&Worker::process_GetCANBusConfiguration)
                                  << "TCP-connection for CAN failed" << justFinished;
         QTest::newRow("CAN solution") << Slot(&Worker::process_GetCANSolutionConfiguration)
@@ -153,6 +158,40 @@ private slots:
         const QStringList names = roles::emittedSignals(*w, [&] { roles::runJob(*w, slot); });
         QCOMPARE(names, emitted);
         QCOMPARE(log.lines(), QStringList{line});
+    }
+
+    // What the waiting requester hears from a device that does not answer:
+    // an undetermined LTE state with an unknown reception, or a failure.
+    void unreachableResults_data()
+    {
+        QTest::addColumn<Slot>("slot");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::newRow("LTE status") << Slot(&Worker::process_getting_4GStatus)
+                                    << QByteArray(SIGNAL(finished_4G_Status(int, int))) << QVariantList{3, -1};
+        QTest::newRow("LTE settings") << Slot(&Worker::process_set_4GSim_Config)
+                                      << QByteArray(SIGNAL(emitprocessed_SIM_Settings(bool)))
+                                      << QVariantList{false};
+        QTest::newRow("LTE restart") << Slot(&Worker::restart_4G_Settings)
+                                     << QByteArray(SIGNAL(emitprocessed_4GRestart(bool))) << QVariantList{false};
+        QTest::newRow("Wi-Fi apply") << Slot(&Worker::process_ApplyWiFiConfiguration)
+                                     << QByteArray(SIGNAL(finished_ApplyWiFiConfiguration(bool)))
+                                     << QVariantList{false};
+        QTest::newRow("Ethernet apply") << Slot(&Worker::process_ApplyEthernetConfiguration)
+                                        << QByteArray(SIGNAL(finished_ApplyEthernetConfiguration(bool)))
+                                        << QVariantList{false};
+    }
+    void unreachableResults()
+    {
+        QFETCH(Slot, slot);
+        QFETCH(QByteArray, signal);
+        QFETCH(QVariantList, arguments);
+        auto w = worker(kNowhere);
+        QSignalSpy result(w.get(), signal.constData());
+        QVERIFY(result.isValid());
+        roles::runJob(*w, slot);
+        QCOMPARE(result.size(), 1);
+        QCOMPARE(result.at(0), arguments);
     }
 
     // Up to three receivers are read; a count of 0 or less reads none, and a
@@ -472,6 +511,66 @@ private slots:
         roles::runJob(*w, &Worker::process_update_KORTU);
         QVERIFY(log.contains(QStringLiteral("no such channel")));
         QCOMPARE(f->requestsOf("SYS.update").size(), size_t(1));
+    }
+
+    // A refused update restarts nothing: the reason goes to the requester
+    // through error(), and there is no device to wait for afterwards.
+    void updateRefused_data()
+    {
+        QTest::addColumn<int>("branch");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");    // the update file: "written", "missing" or "" (no path)
+        QTest::addColumn<QString>("refusal"); // the device's failure text, when the request reaches it
+        QTest::addColumn<QString>("reason");  // start of the reason the requester hears
+        QTest::newRow("channel update refused") << 0 << "SYS.update"
+                                                << "" << "no space left on device" << "no space left on device";
+        QTest::newRow("side-load refused") << 2 << "Server.installUpdate"
+                                           << "written" << "package signature invalid"
+                                           << "package signature invalid";
+        QTest::newRow("refused without a reason") << 1 << "SYS.update"
+                                                  << "" << "" << "the device gave no reason";
+        QTest::newRow("update file missing") << 2 << "Server.installUpdate"
+                                             << "missing" << "" << "ERROR: Could not send request";
+        QTest::newRow("empty path") << 3 << "Server.installUpdate"
+                                    << "" << "" << "ERROR: Could not send request";
+    }
+    void updateRefused()
+    {
+        QFETCH(int, branch);
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QString, refusal);
+        QFETCH(QString, reason);
+        const QString package =
+            file.isEmpty() ? QString() : QDir::temp().filePath(QStringLiteral("zelvo-refused-update.pkg"));
+        if (!package.isEmpty())
+            QFile::remove(package);
+        if (file == QLatin1String("written")) {
+            QFile out(package);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("package bytes");
+        }
+        // Whatever reaches the device is refused.
+        f->module.script(command.toStdString(), fake::Reply().add(fake::Event::failure(refusal.toStdString())));
+        auto w = worker();
+        w->setProperty("branch", branch);
+        w->setProperty("path", package);
+        QSignalSpy failed(w.get(), &Worker::error);
+        QSignalSpy done(w.get(), &Worker::finished);
+        roles::runJob(*w, &Worker::process_update_KORTU);
+        if (!package.isEmpty())
+            QFile::remove(package);
+
+        QCOMPARE(failed.size(), 1);
+        const QString heard = failed.at(0).at(0).toString();
+        QVERIFY2(heard.startsWith(reason), qPrintable(heard));
+        QCOMPARE(done.size(), 1);
+        // No poll for the device's return after a refusal.
+        QCOMPARE(f->requestsOf("SYS.ping").size(), size_t(1));
+        QCOMPARE(f->requestsOf("version").size(), size_t(0));
+        // An update file that cannot be read is never sent, not even empty.
+        const bool sent = branch < 2 || file == QLatin1String("written");
+        QCOMPARE(f->requestsOf(command.toStdString()).size(), size_t(sent ? 1 : 0));
     }
 
     void updateUnreachableStation()

@@ -60,6 +60,10 @@ private slots:
     void connectionFailureBox();
     void stationPageAddressesTheStation();
     void backToStartPageResetsAprioriValues();
+    void lteWorkEndsWhenTheDeviceIsAway_data();
+    void lteWorkEndsWhenTheDeviceIsAway();
+    void applyEndsWhenTheDeviceIsAway_data();
+    void applyEndsWhenTheDeviceIsAway();
 };
 
 // The module answers with a maintenance version that offers the network interface.
@@ -476,6 +480,84 @@ void TestInterfacePages::backToStartPageResetsAprioriValues()
     QCOMPARE(g->property("kortu_att_dim").toInt(), 2);
     QCOMPARE(g->property("valueAX").toDouble(), 33.0);
     PageHarness::takeQmlWarnings();
+}
+
+void TestInterfacePages::lteWorkEndsWhenTheDeviceIsAway_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("failure");  // what the feedback says while the device is away
+    QTest::addColumn<QString>("success");  // ... and once it answers again ("" for the status)
+    QTest::newRow("send config") << "sendConfigButton" << "Set LTE-Conf failed" << "Set LTE-Conf successfully";
+    QTest::newRow("restart") << "restart4GButton" << "Restart of LTE-Module failed"
+                             << "Restarted LTE-Module successfully";
+    QTest::newRow("status") << "getStatusButton"
+                            << "The current state of the LTE system could not be determined" << "";
+}
+
+// The device goes away after the page has read it: LTE work ends with its
+// failure in the feedback, the arrows and controls come back, and the same
+// button works once the device answers again.
+void TestInterfacePages::lteWorkEndsWhenTheDeviceIsAway()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, failure);
+    QFETCH(QString, success);
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apnField"), QStringLiteral("internet"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("lteStatusText"), QStringLiteral("4G is Active"), kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+
+    h.module()->stop();
+    QVERIFY2(pageview::clickIn(h, kList, button), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains(failure), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("backArrow"), kWaitMs);
+    QVERIFY(h.isVisible("forwardArrow"));
+    for (const char* c : {"sendConfigButton", "restart4GButton", "getStatusButton", "apnField"})
+        QVERIFY2(h.property(c, "enabled").toBool(), c);
+
+    QVERIFY(h.module()->start());
+    QVERIFY2(pageview::clickIn(h, kList, button), qPrintable(h.lastError()));
+    if (success.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(h.text("lteStatusText"), QStringLiteral("4G is Active"), kWaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains(success), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("backArrow"), kWaitMs);
+    QVERIFY(h.isVisible("forwardArrow"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::applyEndsWhenTheDeviceIsAway_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("busy");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Wi-Fi") << "applyWifiButton" << "wifiBusy" << "wifiApplyFailedBox";
+    QTest::newRow("Ethernet") << "applyEthButton" << "ethBusy" << "ethApplyFailedBox";
+}
+
+// An apply against a device that went away ends with the apply box, and the
+// busy indicator stops.
+void TestInterfacePages::applyEndsWhenTheDeviceIsAway()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, busy);
+    QFETCH(QString, box);
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethAddressText"), QStringLiteral("10.0.0.5"), kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+
+    h.module()->stop();
+    QVERIFY(!h.property(box, "visible").toBool());
+    QVERIFY2(pageview::clickIn(h, kList, button), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property(box, "visible").toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property(busy, "running").toBool(), kWaitMs);
+    QCOMPARE(h.module()->device.state().applies, 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 
 QTEST_MAIN(TestInterfacePages)

@@ -39,6 +39,8 @@ private slots:
     void unreachableDeviceIsReportedAndTheRunEnds();
     void connectionFailureEndsTheRun();
     void feedbackKeepsTheNewestCharacters();
+    void refusedUpdateEndsTheRun_data();
+    void refusedUpdateEndsTheRun();
 
 private:
     static bool startBoth(PageHarness& h);
@@ -212,6 +214,67 @@ void TestUpdatePage::feedbackKeepsTheNewestCharacters()
     QVERIFY(text.startsWith(chunkOf('a').left(100)));
     QCOMPARE(text.indexOf(QLatin1Char('b')), 150000);
     QVERIFY(text.endsWith(chunkOf('d').right(100) + QStringLiteral("last line\n")));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestUpdatePage::refusedUpdateEndsTheRun_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("feedback");
+    QTest::addColumn<QString>("refusingDevice");  // "module", "station" or "" (the zip file is missing)
+    QTest::addColumn<QString>("failure");         // start of the failure line that ends the feedback
+    QTest::newRow("module refuses") << "stableUpdateButton" << "onlineFeedback" << "module"
+                                    << "\n\n ** Update of KORTU-Module failed: no space left on device ** \n\n";
+    QTest::newRow("station refuses") << "betaUpdateButton" << "onlineFeedback" << "station"
+                                     << "\n\n ** Update of RTCM Basestation failed: no space left on device ** \n\n";
+    QTest::newRow("zip file missing") << "offlineUpdateButton" << "offlineFeedback" << ""
+                                      << "\n\n ** Update of KORTU-Module failed: ERROR: Could not send request";
+}
+
+// A device that refuses its update (or a zip file that is gone) ends the run
+// with a line that names the device and its reason; the next device is not
+// updated and the run does not claim to have finished.
+void TestUpdatePage::refusedUpdateEndsTheRun()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, feedback);
+    QFETCH(QString, refusingDevice);
+    QFETCH(QString, failure);
+    PageHarness h;
+    QVERIFY(startBoth(h));
+    const fake::Reply refusal = fake::Reply::fail("no space left on device");
+    if (refusingDevice == QLatin1String("module"))
+        h.module()->service.script("SYS.update", refusal);
+    else if (refusingDevice == QLatin1String("station"))
+        h.station()->service.script("SYS.update", refusal);
+    QVERIFY2(h.load(kPage), qPrintable(h.lastError()));
+    if (refusingDevice.isEmpty()) {
+        const QString zip = QDir::homePath() + "/gone.zip";
+        QFile f(zip);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04");
+        f.close();
+        QVERIFY(QMetaObject::invokeMethod(h.page(), "zipChosen", Q_ARG(QVariant, QUrl::fromLocalFile(zip))));
+        QTRY_VERIFY(h.isVisible("offlineRow"));
+        QVERIFY(QFile::remove(zip));
+    }
+
+    QVERIFY(pageview::clickIn(h, "updateBody", button));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("stableUpdateButton", "enabled").toBool(), kWaitMs);
+    const QString text = h.text(feedback);
+    QVERIFY2(text.mid(text.lastIndexOf("\n\n ** ")).startsWith(failure), qPrintable(text));
+    QVERIFY2(text.endsWith(" ** \n\n"), qPrintable(text));
+    QVERIFY2(!text.contains(kFinished), qPrintable(text));
+    QCOMPARE(text.contains(kStation), refusingDevice == QLatin1String("station"));
+    QVERIFY(h.isVisible("backArrow"));
+    QVERIFY(!h.property("connectionFailedBox", "visible").toBool());
+    // Nothing goes on to the station after the module's refusal.
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QVERIFY(h.station()->service.waitForIdle(kWaitMs));
+    int stationUpdates = 0;
+    for (const fake::Request& r : h.station()->service.requests())
+        stationUpdates += r.operation() == "SYS.update" || r.operation() == "Server.installUpdate";
+    QCOMPARE(stationUpdates, refusingDevice == QLatin1String("station") ? 1 : 0);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

@@ -16,15 +16,17 @@ bool isSecretKey(const std::string& key)
 }
 
 // Cuts at every delimiter; empty parts are kept, an empty text gives one part.
-std::vector<std::string> split(std::string text, const std::string& delimiter)
+// Walks the text once: a scan reply can hold tens of thousands of lines.
+std::vector<std::string> split(const std::string& text, const std::string& delimiter)
 {
     std::vector<std::string> parts;
+    std::string::size_type from = 0;
     std::string::size_type pos;
-    while ((pos = text.find(delimiter)) != std::string::npos) {
-        parts.push_back(text.substr(0, pos));
-        text.erase(0, pos + delimiter.size());
+    while ((pos = text.find(delimiter, from)) != std::string::npos) {
+        parts.push_back(text.substr(from, pos - from));
+        from = pos + delimiter.size();
     }
-    parts.push_back(text);
+    parts.push_back(text.substr(from));
     return parts;
 }
 

@@ -290,12 +290,14 @@ public:
     Q_INVOKABLE void getLastRTCMCorrectionStream(Network::zelvo_device_t device);
     Q_INVOKABLE void setRtcmPaths(Network::zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
                                   QString rtcmExamplePath2, QString rtcmExamplePath3);
-    Q_INVOKABLE void setTukSolutionSettings(Network::zelvo_device_t device, int outputMode, bool lowLatencyChecked,
+    // The two writes below check every number before anything is sent; false
+    // when a value was refused, the device did not answer or the write failed.
+    Q_INVOKABLE bool setTukSolutionSettings(Network::zelvo_device_t device, int outputMode, bool lowLatencyChecked,
                                             QString rate, bool odoCanChecked, bool odoUsbChecked,
                                             bool upVelActiveChecked, bool headVelActiveChecked,
                                             QString customerCode);
     Q_INVOKABLE void getGeometrieSettings(Network::zelvo_device_t device);
-    Q_INVOKABLE void setGeometrieSettings(Network::zelvo_device_t device, QString valueGnss1X, QString valueGnss1Y,
+    Q_INVOKABLE bool setGeometrieSettings(Network::zelvo_device_t device, QString valueGnss1X, QString valueGnss1Y,
                                           QString valueGnss1Z, QString valueGnss2X, QString valueGnss2Y,
                                           QString valueGnss2Z, QString valueGnss3X, QString valueGnss3Y,
                                           QString valueGnss3Z, QString valueImuX, QString valueImuY,
@@ -383,6 +385,9 @@ signals:
     // ---- calibration, updates
     void rtcmCalibFinished();
     void updateKORTUFinished();
+    // The device refused the update (or its file could not be sent), with the
+    // reason; updateKORTUFinished follows.
+    void updateKORTUFailed(QString reason);
     void consoleOutputUpdate_KORTU(QString consoleOutputUpdate_KORTU);
     void consoleOutputUpdate_RTCM(QString consoleOutputUpdate_RTCM);  // declared for the pages, never emitted
     void updateRTCMStationFinished();                                 // declared for the pages, never emitted
@@ -434,6 +439,7 @@ public slots:
     void emitUpdateOutput(QString output);
     void quit_RTCM_Calib();
     void emitSignalUpdateFinished();
+    void emitUpdateFailed(QString reason);
     void emitTCPconnectionFailed();
 
 private slots:
@@ -555,7 +561,17 @@ private:
     bool m_dataReceived1 = true, m_dataReceived2 = true, m_dataReceived3 = true;
     bool m_satellitesVisible1 = true, m_satellitesVisible2 = true, m_satellitesVisible3 = true;
 
-    // ---- network (Wi-Fi, Ethernet)
+    // ---- network (Wi-Fi, Ethernet): what the two interfaces share
+    // Reads the state and settings behind the network version gate with `job`.
+    void readNetworkStatus(zelvo_device_t device, const char *operation, void (Worker::*job)(),
+                           const std::function<void(Worker *)> &connectResult);
+    // Stages settings on the device (`stage` reads, changes and writes them;
+    // false when refused, then `refused`), then runs `applyJob`, whose
+    // `applied` result goes to `reportApplied`. An unreachable device is
+    // reported as a failed apply.
+    void applyStagedNetwork(zelvo_device_t device, const std::function<bool(NetworkConfiguration &)> &stage,
+                            void (Worker::*applyJob)(), void (Worker::*applied)(bool),
+                            void (Network::*reportApplied)(bool), void (Network::*refused)());
     QTcpSocket *m_wifiStatusSocket = nullptr;  // opened by the access-point toggle
     QByteArray m_pendingApCommand;             // sent once that connection stands
     QList<QString> m_wifiList;

@@ -145,6 +145,7 @@ void Network::get_Updates_for_KORTUModule(int mode, zelvo_device_t device, QStri
              [this](Worker *w) {
                  connect(w, &Worker::gotUpdateOutput, this, &Network::emitUpdateOutput);
                  connect(w, &Worker::tcpconnectionUpdateFailed, this, &Network::emitTCPconnectionFailed);
+                 connect(w, &Worker::error, this, &Network::emitUpdateFailed);
                  connect(w, &Worker::finished, this, &Network::emitSignalUpdateFinished);
              });
 }
@@ -163,6 +164,11 @@ void Network::quit_RTCM_Calib()
 void Network::emitSignalUpdateFinished()
 {
     emit updateKORTUFinished();
+}
+
+void Network::emitUpdateFailed(QString reason)
+{
+    emit updateKORTUFailed(reason);
 }
 
 void Network::emitTCPconnectionFailed()

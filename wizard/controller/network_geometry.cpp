@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cmath>
 
 #include "kortusystem.h"
 #include "tukconfiguration.h"
@@ -46,6 +47,32 @@ template <typename F> bool guarded(const char *function, F &&f)
         notSupported(function);
         return false;
     }
+}
+
+// Solution rates the module can deliver (the pages offer 5, 55 and 105).
+constexpr int kLowestRate = 1;
+constexpr int kHighestRate = 105;
+// Largest lever arm the pages take, in centimetres either way.
+constexpr int kLeverArmLimitCm = 10000;
+
+// A lever arm typed in centimetres: an empty text is 0; anything else must be
+// a finite number of at most kLeverArmLimitCm either way ("nan", "inf" and
+// overflowing texts such as "1e400" are no lengths).
+bool leverArmCentimetres(const QString &text, double &value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        value = 0.0;
+        return true;
+    }
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(v) || std::fabs(v) > kLeverArmLimitCm)
+        return false;
+    value = v;
+    return true;
 }
 
 // The nine parts of the geometry record in page order.
@@ -117,30 +144,43 @@ void Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
     guarded("setCorrectionSettings(correctionSettings)", [&] { tuk.setCorrectionSettings(settings); });
 }
 
-void Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool lowLatencyChecked,
+bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool lowLatencyChecked,
                                      QString rate, bool odoCanChecked, bool odoUsbChecked,
                                      bool upVelActiveChecked, bool headVelActiveChecked, QString customerCode)
 {
     std::string host;
     if (!deviceAddress(device, "setTukSolutionSettings", host))
-        return;
-    KortuSystem system(host);
-    if (!system.testConnection()) {
-        qDebug() << "TCP-connection for setTukSolutionSettings() failed";
-        return;
-    }
-    // A rate that is no number is refused: written as 0 it would stop the
+        return false;
+    // A rate that is no number, or none the module can deliver, is refused
+    // before the module is asked: written as 0 or less it would stop the
     // solution output.
     bool rateOk = false;
     const int rateValue = rate.trimmed().toInt(&rateOk, 10);
     if (!rateOk) {
         qDebug() << "setTukSolutionSettings(): rate-conversion failed!";
-        return;
+        return false;
     }
+    if (rateValue < kLowestRate || rateValue > kHighestRate) {
+        qDebug().noquote() << QStringLiteral("setTukSolutionSettings(): rate %1 is outside %2..%3")
+                                  .arg(rateValue)
+                                  .arg(kLowestRate)
+                                  .arg(kHighestRate);
+        return false;
+    }
+    // The customer code is an unsigned number; an empty field means 0.
     bool codeOk = false;
     int code = customerCode.trimmed().toInt(&codeOk, 10);
     if (!codeOk)
         code = 0;
+    if (code < 0) {
+        qDebug().noquote() << QStringLiteral("setTukSolutionSettings(): customer code %1 is negative").arg(code);
+        return false;
+    }
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for setTukSolutionSettings() failed";
+        return false;
+    }
 
     TukConfiguration &tuk = system.tukConfiguration;
     SolutionSettings settings;
@@ -154,7 +194,7 @@ void Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
     settings.upLim.setString(flag(upVelActiveChecked));
     settings.headVel.setString(flag(headVelActiveChecked));
     settings.customerCode.setString(std::to_string(code));
-    guarded("setSolutionSettings(SolutionSettings)", [&] { tuk.setSolutionSettings(settings); });
+    return guarded("setSolutionSettings(SolutionSettings)", [&] { tuk.setSolutionSettings(settings); });
 }
 
 void Network::getGeometrieSettings(zelvo_device_t device)
@@ -184,7 +224,7 @@ void Network::getGeometrieSettings(zelvo_device_t device)
     emit signalKortuBodyDimsXYZAvail();
 }
 
-void Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, QString valueGnss1Y,
+bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, QString valueGnss1Y,
                                    QString valueGnss1Z, QString valueGnss2X, QString valueGnss2Y,
                                    QString valueGnss2Z, QString valueGnss3X, QString valueGnss3Y,
                                    QString valueGnss3Z, QString valueImuX, QString valueImuY,
@@ -196,25 +236,37 @@ void Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
 {
     std::string host;
     if (!deviceAddress(device, "setGeometrieSettings", host))
-        return;
-    KortuSystem system(host);
-    if (!system.testConnection()) {
-        qDebug() << "TCP-connection for setGeometrieSettings() failed";
-        return;
-    }
+        return false;
     const QString centimetres[27] = {
         valueGnss1X,   valueGnss1Y,   valueGnss1Z,  valueGnss2X,    valueGnss2Y,    valueGnss2Z,
         valueGnss3X,   valueGnss3Y,   valueGnss3Z,  valueImuX,      valueImuY,      valueImuZ,
         valueLpsX,     valueLpsY,     valueLpsZ,    valueCamX,      valueCamY,      valueCamZ,
         valueLidarX,   valueLidarY,   valueLidarZ,  valueOdoFrontX, valueOdoFrontY, valueOdoFrontZ,
         valueOdoRearX, valueOdoRearY, valueOdoRearZ};
-    const auto record = parts(*m_geometrySettings);
+    // Every value is checked before the module is asked, so a refused value
+    // leaves both the module and the controller's record as they were.
+    QString metres[27];
     for (int i = 0; i < 27; ++i) {
+        double value = 0.0;
+        if (!leverArmCentimetres(centimetres[i], value)) {
+            qDebug().noquote() << QStringLiteral("setGeometrieSettings(): value %1 is no length within +-%2 cm")
+                                      .arg(i + 1)
+                                      .arg(kLeverArmLimitCm);
+            return false;
+        }
         // Centimetres from the page, metres with three decimals on the module,
         // always in the C locale.
-        const double metres = QLocale::c().toDouble(centimetres[i].trimmed()) / 100.0;
-        (*record[size_t(i / 3)])[size_t(i % 3)].setString(QString::number(metres, 'f', 3).toStdString());
+        metres[i] = QString::number(value / 100.0, 'f', 3);
     }
+    KortuSystem system(host);
+    if (!system.testConnection()) {
+        qDebug() << "TCP-connection for setGeometrieSettings() failed";
+        return false;
+    }
+    const auto record = parts(*m_geometrySettings);
+    for (int i = 0; i < 27; ++i)
+        (*record[size_t(i / 3)])[size_t(i % 3)].setString(metres[i].toStdString());
     TukConfiguration &tuk = system.tukConfiguration;
-    guarded("setGeometrySettings(m_geometrySettings)", [&] { tuk.setGeometrySettings(*m_geometrySettings); });
+    return guarded("setGeometrySettings(m_geometrySettings)",
+                   [&] { tuk.setGeometrySettings(*m_geometrySettings); });
 }

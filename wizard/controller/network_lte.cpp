@@ -9,6 +9,17 @@
 #include "kortusystem.h"
 #include "worker.h"
 
+#include <cmath>
+
+namespace
+{
+
+// Bounds of a board temperature worth showing, in degrees Celsius.
+constexpr double kLowestCelsius = -273.15;
+constexpr double kHighestCelsius = 1000.0;
+
+} // namespace
+
 void Network::get4Gstatus(zelvo_device_t device)
 {
     std::string host;
@@ -177,7 +188,10 @@ void Network::emitSignal_CAN_overview(QString text)
 
 void Network::emitSignal_Pi_Temp(double celsius)
 {
-    m_temp_RPi = QString::number(celsius, 'f', 2);
+    // A reading that is no number, or one no board can have, is no reading:
+    // formatted it would be "nan" or hundreds of digits on the status line.
+    const bool plausible = std::isfinite(celsius) && celsius >= kLowestCelsius && celsius < kHighestCelsius;
+    m_temp_RPi = plausible ? QString::number(celsius, 'f', 2) : QStringLiteral("n/a");
     emit send_temp_RPi(m_temp_RPi);
 }
 

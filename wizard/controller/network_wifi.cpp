@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTcpSocket>
 
+#include <array>
+
 #include "datafolder.h"
 #include "kortusystem.h"
 #include "worker.h"
@@ -19,38 +21,14 @@ namespace
 
 constexpr int kMinKeyChars = 6;
 
-QString wifiProfileName(int profile)
-{
-    switch (profile) {
-    case 0:
-        return QStringLiteral("OFF");
-    case 1:
-        return QStringLiteral("CLI_STATIC");
-    case 2:
-        return QStringLiteral("CLI_DHCP");
-    case 3:
-        return QStringLiteral("AP_STATIC");
-    case 4:
-        return QStringLiteral("UNKNOWN");
-    default:
-        return QString();
-    }
-}
+// Profile names shown to the user, indexed by the device's profile number;
+// any other number has no name.
+constexpr std::array<const char *, 5> kWifiProfileNames{"OFF", "CLI_STATIC", "CLI_DHCP", "AP_STATIC", "UNKNOWN"};
+constexpr std::array<const char *, 4> kEthernetProfileNames{"OFF", "DHCP", "STATIC", "UNKNOWN"};
 
-QString ethernetProfileName(int profile)
+template <size_t N> QString profileName(int profile, const std::array<const char *, N> &names)
 {
-    switch (profile) {
-    case 0:
-        return QStringLiteral("OFF");
-    case 1:
-        return QStringLiteral("DHCP");
-    case 2:
-        return QStringLiteral("STATIC");
-    case 3:
-        return QStringLiteral("UNKNOWN");
-    default:
-        return QString();
-    }
+    return profile >= 0 && size_t(profile) < N ? QString::fromLatin1(names[size_t(profile)]) : QString();
 }
 
 QString text(const std::string &utf8)
@@ -75,30 +53,23 @@ static bool silentAddress(const Network &network, Network::zelvo_device_t device
 
 void Network::getWLANstatus(zelvo_device_t device)
 {
-    std::string host;
-    if (!deviceAddress(device, "getWLANstatus", host))
-        return;
-    KortuSystem system(host);
-    if (!system.testConnection()) {
-        restartAliveTimer();
-        qDebug() << "TCP-connection for Network-Settings failed";
-        return;
-    }
-    if (!networkInterfaceIsNew(QString::fromStdString(system.version(MAINTENANCE_TOOL)))) {
-        emit signal_oldNetworkApproach();
-        return;
-    }
-    startJob(&Worker::process_GetWiFiConfiguration,
-             {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, [this](Worker *w) {
-                 connect(w, &Worker::finished_GetWiFiConfiguration, this,
-                         &Network::emitSignal_GetWiFiConfiguration);
-             });
+    readNetworkStatus(device, "getWLANstatus", &Worker::process_GetWiFiConfiguration, [this](Worker *w) {
+        connect(w, &Worker::finished_GetWiFiConfiguration, this, &Network::emitSignal_GetWiFiConfiguration);
+    });
 }
 
 void Network::getETHstatus(zelvo_device_t device)
 {
+    readNetworkStatus(device, "getETHstatus", &Worker::process_GetETHConfiguration, [this](Worker *w) {
+        connect(w, &Worker::finished_GetETHConfiguration, this, &Network::emitSignal_GetETHConfiguration);
+    });
+}
+
+void Network::readNetworkStatus(zelvo_device_t device, const char *operation, void (Worker::*job)(),
+                                const std::function<void(Worker *)> &connectResult)
+{
     std::string host;
-    if (!deviceAddress(device, "getETHstatus", host))
+    if (!deviceAddress(device, operation, host))
         return;
     KortuSystem system(host);
     if (!system.testConnection()) {
@@ -110,16 +81,12 @@ void Network::getETHstatus(zelvo_device_t device)
         emit signal_oldNetworkApproach();
         return;
     }
-    startJob(&Worker::process_GetETHConfiguration,
-             {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, [this](Worker *w) {
-                 connect(w, &Worker::finished_GetETHConfiguration, this,
-                         &Network::emitSignal_GetETHConfiguration);
-             });
+    startJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
 }
 
 void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration)
 {
-    m_WiFiprofile = wifiProfileName(info.profile);
+    m_WiFiprofile = profileName(info.profile, kWifiProfileNames);
     m_WiFiconnectedSSID = text(info.ssid);
     m_WiFicurrentAddress = text(info.address);
     m_WiFicurrentNetmask = text(info.netmask);
@@ -139,7 +106,7 @@ void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration c
 
 void Network::emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration)
 {
-    m_ETHprofile = ethernetProfileName(info.profile);
+    m_ETHprofile = profileName(info.profile, kEthernetProfileNames);
     m_ETHcurrentAddress = text(info.address);
     m_ETHcurrentNetmask = text(info.netmask);
     m_ETHlinkLocalAddress = text(info.linkLocalAddress);
@@ -168,124 +135,103 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
                                      int ScanWiFiComboBoxcurrentIndex, QString s_psk,
                                      int wifiAddDeletecurrentIndex)
 {
-    std::string host;
-    if (!silentAddress(*this, device, host))
-        return;
-    KortuSystem system(host);
-    if (!system.testConnection())
-        return;
-    WifiConfiguration settings;
-    bool ok = system.networkConfiguration.getWifiConfiguration(settings);
+    const auto stage = [&](NetworkConfiguration &network) {
+        WifiConfiguration settings;
+        bool ok = network.getWifiConfiguration(settings);
+        // The page numbers the profiles as the device does: OFF, CLI_STATIC,
+        // CLI_DHCP, AP_STATIC; any other choice keeps the profile read.
+        if (profile_group >= WifiProfile::OFF && profile_group <= WifiProfile::AP_STATIC)
+            settings.profile = WifiProfile::WifiProfile(profile_group);
 
-    switch (profile_group) {
-    case 0:
-        settings.profile = WifiProfile::OFF;
-        break;
-    case 1:
-        settings.profile = WifiProfile::CLI_STATIC;
-        break;
-    case 2:
-        settings.profile = WifiProfile::CLI_DHCP;
-        break;
-    case 3:
-        settings.profile = WifiProfile::AP_STATIC;
-        break;
-    default:
-        break;
-    }
+        // The access point's fields are required whatever the profile.
+        if (!APStaticSSID.isEmpty())
+            settings.apSsid = APStaticSSID.toStdString();
+        else
+            ok = false;
+        if (APStaticPSK.size() >= kMinKeyChars)
+            settings.apPsk = APStaticPSK.toStdString();
+        else
+            ok = false;
+        if (!APStaticIP.isEmpty())
+            settings.staticAddress = APStaticIP.toStdString();
+        else
+            ok = false;
+        if (!APStaticNetmask.isEmpty())
+            settings.staticNetmask = APStaticNetmask.toStdString();
+        else
+            ok = false;
 
-    // The access point's fields are required whatever the profile.
-    if (!APStaticSSID.isEmpty())
-        settings.apSsid = APStaticSSID.toStdString();
-    else
-        ok = false;
-    if (APStaticPSK.size() >= kMinKeyChars)
-        settings.apPsk = APStaticPSK.toStdString();
-    else
-        ok = false;
-    if (!APStaticIP.isEmpty())
-        settings.staticAddress = APStaticIP.toStdString();
-    else
-        ok = false;
-    if (!APStaticNetmask.isEmpty())
-        settings.staticNetmask = APStaticNetmask.toStdString();
-    else
-        ok = false;
-
-    // Known networks: the scanned network the page points at is added to the
-    // first free slot or removed from the first slot that holds it.
-    const int scanIndex = ScanWiFiComboBoxcurrentIndex - 1;
-    if (scanIndex >= 0 && scanIndex < m_wifiList.size()) {
-        const std::string ssid = m_wifiList.at(scanIndex).toStdString();
-        if (wifiAddDeletecurrentIndex == 1 && s_psk.size() >= kMinKeyChars) {
-            for (WifiClient &client : settings.clients) {
-                if (client.ssid.empty()) {
-                    client.ssid = ssid;
-                    client.psk = s_psk.toStdString();
-                    break;
+        // Known networks: the scanned network the page points at is added to
+        // the first free slot or removed from the first slot that holds it.
+        const int scanIndex = ScanWiFiComboBoxcurrentIndex - 1;
+        if (scanIndex >= 0 && scanIndex < m_wifiList.size()) {
+            const std::string ssid = m_wifiList.at(scanIndex).toStdString();
+            if (wifiAddDeletecurrentIndex == 1 && s_psk.size() >= kMinKeyChars) {
+                for (WifiClient &client : settings.clients) {
+                    if (client.ssid.empty()) {
+                        client.ssid = ssid;
+                        client.psk = s_psk.toStdString();
+                        break;
+                    }
                 }
-            }
-        } else if (wifiAddDeletecurrentIndex == 2) {
-            for (WifiClient &client : settings.clients) {
-                if (client.ssid == ssid) {
-                    client.ssid.clear();
-                    client.psk.clear();
-                    break;
+            } else if (wifiAddDeletecurrentIndex == 2) {
+                for (WifiClient &client : settings.clients) {
+                    if (client.ssid == ssid) {
+                        client.ssid.clear();
+                        client.psk.clear();
+                        break;
+                    }
                 }
             }
         }
-    }
-
-    if (ok && system.networkConfiguration.setWifiConfiguration(settings)) {
-        startJob(&Worker::process_ApplyWiFiConfiguration,
-                 {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, [this](Worker *w) {
-                     connect(w, &Worker::finished_ApplyWiFiConfiguration, this,
-                             &Network::emitSignal_ApplyWiFiConfiguration);
-                 });
-        return;
-    }
-    emit signal_setWifiConfigurationFailed();
+        return ok && network.setWifiConfiguration(settings);
+    };
+    applyStagedNetwork(device, stage, &Worker::process_ApplyWiFiConfiguration,
+                       &Worker::finished_ApplyWiFiConfiguration, &Network::emitSignal_ApplyWiFiConfiguration,
+                       &Network::signal_setWifiConfigurationFailed);
 }
 
 void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QString ethStaticIp,
                                     QString ethStaticNetmask)
 {
+    const auto stage = [&](NetworkConfiguration &network) {
+        EthernetConfiguration settings;
+        const bool ok = network.getEthernetConfiguration(settings);
+        // OFF, DHCP, STATIC as the device numbers them; any other choice
+        // keeps the profile read.
+        if (profile_group >= EthernetProfile::OFF && profile_group <= EthernetProfile::STATIC)
+            settings.profile = EthernetProfile::EthernetProfile(profile_group);
+        if (ethStaticIp.isEmpty() || ethStaticNetmask.isEmpty())
+            return false;
+        settings.staticAddress = ethStaticIp.toStdString();
+        settings.staticNetmask = ethStaticNetmask.toStdString();
+        return ok && network.setEthernetConfiguration(settings);
+    };
+    applyStagedNetwork(device, stage, &Worker::process_ApplyEthernetConfiguration,
+                       &Worker::finished_ApplyEthernetConfiguration, &Network::emitSignal_ApplyEthernetConfiguration,
+                       &Network::signal_setEthernetConfigurationFailed);
+}
+
+void Network::applyStagedNetwork(zelvo_device_t device, const std::function<bool(NetworkConfiguration &)> &stage,
+                                 void (Worker::*applyJob)(), void (Worker::*applied)(bool),
+                                 void (Network::*reportApplied)(bool), void (Network::*refused)())
+{
     std::string host;
     if (!silentAddress(*this, device, host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection())
-        return;
-    EthernetConfiguration settings;
-    bool ok = system.networkConfiguration.getEthernetConfiguration(settings);
-    switch (profile_group) {
-    case 0:
-        settings.profile = EthernetProfile::OFF;
-        break;
-    case 1:
-        settings.profile = EthernetProfile::DHCP;
-        break;
-    case 2:
-        settings.profile = EthernetProfile::STATIC;
-        break;
-    default:
-        break;
-    }
-    if (!ethStaticIp.isEmpty() && !ethStaticNetmask.isEmpty()) {
-        settings.staticAddress = ethStaticIp.toStdString();
-        settings.staticNetmask = ethStaticNetmask.toStdString();
-    } else {
-        ok = false;
-    }
-    if (ok && system.networkConfiguration.setEthernetConfiguration(settings)) {
-        startJob(&Worker::process_ApplyEthernetConfiguration,
-                 {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, [this](Worker *w) {
-                     connect(w, &Worker::finished_ApplyEthernetConfiguration, this,
-                             &Network::emitSignal_ApplyEthernetConfiguration);
-                 });
+    // The page's busy indicator turns until it hears a result: a device that
+    // does not answer is a failed apply.
+    if (!system.testConnection()) {
+        (this->*reportApplied)(false);
         return;
     }
-    emit signal_setEthernetConfigurationFailed();
+    if (!stage(system.networkConfiguration)) {
+        emit(this->*refused)();
+        return;
+    }
+    startJob(applyJob, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+             [this, applied, reportApplied](Worker *w) { connect(w, applied, this, reportApplied); });
 }
 
 void Network::emitSignal_ApplyWiFiConfiguration(bool ok)

@@ -1,6 +1,8 @@
 // Device-status and settings jobs and the update job. Each builds its own
 // KortuSystem for "ip_module", tests the connection, runs its client calls,
-// reports through signals and ends with finished() on every path.
+// reports through signals and ends with finished() on every path. Jobs whose
+// requester waits for a result (LTE status, write and restart, the network
+// applies) report a failure when the device does not answer.
 
 #include "devicewait.h"
 #include "kortusystem.h"
@@ -26,6 +28,10 @@ QString fromUtf8(const std::string &text)
 {
     return QString::fromStdString(text);
 }
+
+// What LteConfiguration reports for a state or a reception it could not read.
+constexpr int kLteStatusUndetermined = 3;
+constexpr int kReceptionUnknown = -1;
 
 // The connection test of a device job; writes `failureLine` when the device
 // does not answer.
@@ -56,11 +62,15 @@ bool DeviceReturnWait::run(const std::function<bool()> &answered) const
 void Worker::process_getting_4GStatus()
 {
     KortuSystem system(utf8Property(*this, "ip_module"));
+    // A device that does not answer is an LTE state that cannot be determined,
+    // with an unknown reception: the page hears that rather than nothing.
+    int status = kLteStatusUndetermined;
+    int reception = kReceptionUnknown;
     if (reachable(system, "TCP-connection for 4G-Status failed")) {
-        const int status = system.lteConfiguration.getLastStatus();
-        const int reception = system.lteConfiguration.getReception();
-        emit finished_4G_Status(status, reception);
+        status = system.lteConfiguration.getLastStatus();
+        reception = system.lteConfiguration.getReception();
     }
+    emit finished_4G_Status(status, reception);
     emit finished();
 }
 
@@ -73,16 +83,20 @@ void Worker::process_set_4GSim_Config()
     settings.user = utf8Property(*this, "username");
     settings.isppw = utf8Property(*this, "password");
     settings.pin = utf8Property(*this, "pin");
-    if (reachable(system, "TCP-connection for SIM-Configuration failed"))
-        emit emitprocessed_SIM_Settings(system.lteConfiguration.setLteConfiguration(settings));
+    // The page locks its controls until this result arrives, so an
+    // unreachable device reports a failed write.
+    const bool written = reachable(system, "TCP-connection for SIM-Configuration failed") &&
+                         system.lteConfiguration.setLteConfiguration(settings);
+    emit emitprocessed_SIM_Settings(written);
     emit finished();
 }
 
 void Worker::restart_4G_Settings()
 {
     KortuSystem system(utf8Property(*this, "ip_module"));
-    if (reachable(system, "TCP-connection for 4G-Restart failed"))
-        emit emitprocessed_4GRestart(system.lteConfiguration.restart());
+    const bool restarted =
+        reachable(system, "TCP-connection for 4G-Restart failed") && system.lteConfiguration.restart();
+    emit emitprocessed_4GRestart(restarted);
     emit finished();
 }
 
@@ -112,19 +126,23 @@ void Worker::process_GetETHConfiguration()
     emit finished();
 }
 
+// The page's busy indicator turns until the apply result arrives, so a device
+// that went away since the settings were staged reports a failed apply.
 void Worker::process_ApplyWiFiConfiguration()
 {
     KortuSystem system(utf8Property(*this, "ip_module"));
-    if (reachable(system, "TCP-connection for applying WiFi-Configuration failed"))
-        emit finished_ApplyWiFiConfiguration(system.networkConfiguration.applyConfiguration());
+    emit finished_ApplyWiFiConfiguration(
+        reachable(system, "TCP-connection for applying WiFi-Configuration failed") &&
+        system.networkConfiguration.applyConfiguration());
     emit finished();
 }
 
 void Worker::process_ApplyEthernetConfiguration()
 {
     KortuSystem system(utf8Property(*this, "ip_module"));
-    if (reachable(system, "TCP-connection for applying Ethernet-Configuration failed"))
-        emit finished_ApplyEthernetConfiguration(system.networkConfiguration.applyConfiguration());
+    emit finished_ApplyEthernetConfiguration(
+        reachable(system, "TCP-connection for applying Ethernet-Configuration failed") &&
+        system.networkConfiguration.applyConfiguration());
     emit finished();
 }
 
@@ -218,18 +236,30 @@ void Worker::process_update_KORTU()
         return;
     }
     const auto relay = [this](std::string chunk) { updateCallback(std::move(chunk)); };
+    kortu_res_t updated;
     if (branch == 0 || branch == 1) {
         const kortu_res_t subscribed = system.sysCommands.subscribeUpdateChannel(
             branch == 0 ? SysCommands::QX_AUTOMOTIVE_STABLE : SysCommands::QX_AUTOMOTIVE_UNSTABLE);
         if (!subscribed.success)
             qCDebug(lcJobs).noquote() << fromUtf8(subscribed.message);
-        system.sysCommands.update(relay);
+        updated = system.sysCommands.update(relay);
     } else {
         qCDebug(lcJobs).noquote() << "Sideload-Update-->No change of update branch necessary";
         if (branch >= 2)
-            system.sysCommands.updateSideload(path, relay);
+            updated = system.sysCommands.updateSideload(path, relay);
         else
-            system.sysCommands.update(relay);
+            updated = system.sysCommands.update(relay);
+    }
+    // A refused update (the device's failure, or an update file that could
+    // not be sent) restarts nothing: the requester hears the reason through
+    // error() and there is no device to wait for.
+    if (!updated.success) {
+        const QString reason = updated.message.empty() ? QStringLiteral("the device gave no reason")
+                                                       : fromUtf8(updated.message);
+        qCDebug(lcJobs).noquote() << "Update failed:" << reason;
+        emit error(reason);
+        emit finished();
+        return;
     }
     // The device restarts its services after an update; its version text on
     // the console tells the user it is back.

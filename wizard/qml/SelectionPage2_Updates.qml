@@ -19,6 +19,9 @@ PageFrame {
     property bool startedByStable: false
     property bool startedByOffline: false
     property int deviceCounter: 0
+    // The device of the running update refused it (reason from the controller).
+    property bool updateFailed: false
+    property string failureReason: ""
     property string zipPath: ""
     property real stableAngle: 0
     property real betaAngle: 0
@@ -50,6 +53,8 @@ PageFrame {
             offlineBusy = true
         runFeedback().setText("\n ** Updating KORTU-Module... ** \n\n")
         deviceCounter = 0
+        updateFailed = false
+        failureReason = ""
         network_connection.get_Updates_for_KORTUModule(kind, Network.KORTU_DEVICE, zipPath)
     }
 
@@ -97,6 +102,15 @@ PageFrame {
             // to the station by itself.
             if (!page.anyBusy)
                 return
+            // A refused update ends the run here: the next device is not
+            // updated after a failure.
+            if (page.updateFailed) {
+                var device = page.deviceCounter === 0 ? "KORTU-Module" : "RTCM Basestation"
+                page.runFeedback().append("\n\n ** Update of " + device + " failed: " + page.failureReason
+                                          + " ** \n\n")
+                page.stopAll()
+                return
+            }
             if (page.deviceCounter === 1) {
                 page.runFeedback().append("\n\n ** Updating Zelvo module(s) finished ** \n\n")
                 page.stopAll()
@@ -106,6 +120,10 @@ PageFrame {
                 page.deviceCounter = 1
                 network_connection.get_Updates_for_KORTUModule(channel, Network.RTCM_STATION_DEVICE, page.zipPath)
             }
+        }
+        function onUpdateKORTUFailed(reason) {
+            page.updateFailed = true
+            page.failureReason = reason
         }
         function onTcpConnectionFailed() {
             page.stopAll()
