@@ -345,8 +345,10 @@ void Network::decodeUbxData(int index)
 
     if (index != PlaybackLink || pendingResets.empty()) {
         decoder->feed(data);
-        if (index == PlaybackLink)
+        if (index == PlaybackLink) {
             playbackReceived += data.size();
+            checkPlaybackPassEnd();
+        }
         return;
     }
     // A rewind happened while earlier playback bytes were still in flight:
@@ -357,11 +359,13 @@ void Network::decodeUbxData(int index)
         decoder->feed(data.constData() + offset, take);
         offset += take;
         playbackReceived += take;
+        checkPlaybackPassEnd();
         pendingResets.pop_front();
         resetPlaybackDecoding();
     }
     decoder->feed(data.constData() + offset, data.size() - offset);
     playbackReceived += data.size() - offset;
+    checkPlaybackPassEnd();
 }
 
 void Network::updateDataRate()
@@ -391,8 +395,13 @@ void Network::setSolutionFileName(const QString &name)
         solutionFile.close();
     solutionFileName = name;
     solutionFile.setFileName(name);
-    if (!name.isEmpty() && QFile::exists(name))
-        solutionFile.open(QIODevice::ReadOnly);
+    QString note;
+    if (!name.isEmpty() && !QFile::exists(name))
+        note = QStringLiteral("File not found");
+    else if (!name.isEmpty() && !solutionFile.open(QIODevice::ReadOnly))
+        note = QStringLiteral("File cannot be read: ") + solutionFile.errorString();
+    playbackPassEnd = -1;
+    setPlaybackNote(note);
     if (another)
         resetPostproc();
     emit solutionFileNameChanged();
@@ -423,8 +432,32 @@ void Network::startPostprocSolution()
                  (autoReconnect || primary != PlaybackLink))
             reconnectLater(PlaybackLink); // no need to wait for the link's next retry
     }
+    if (solutionFile.isOpen() && solutionFile.pos() == 0) {
+        playbackPassFrames = decoders[PlaybackLink]->decodedMessages();
+        playbackPassEnd = -1;
+        setPlaybackNote(QString());
+    }
     postprocTimer.start();
     emit postprocStatusChanged();
+}
+
+void Network::setPlaybackNote(const QString &note)
+{
+    if (note == playbackNote)
+        return;
+    playbackNote = note;
+    emit playbackNoteChanged();
+}
+
+// Once the last byte of a pass has been decoded: a pass that gave the model
+// no frame says so, instead of ending without a word.
+void Network::checkPlaybackPassEnd()
+{
+    if (playbackPassEnd < 0 || playbackReceived < playbackPassEnd)
+        return;
+    playbackPassEnd = -1;
+    if (decoders[PlaybackLink]->decodedMessages() == playbackPassFrames)
+        setPlaybackNote(QStringLiteral("Playback ended: no solution frame in the file"));
 }
 
 void Network::stopPostprocSolution()
@@ -469,6 +502,8 @@ void Network::sendSolution()
     }
     if (data.size() < chunk) {
         // End of the file: its tail has just been sent; start over next time.
+        playbackPassEnd = playbackSent;
+        checkPlaybackPassEnd();
         stopPostprocSolution();
         resetPostproc();
     }
@@ -522,6 +557,7 @@ void Network::verifyPlaybackClients()
         }
         postprocClient = socket;
         playbackSent = 0;
+        playbackPassEnd = -1;
     }
 }
 

@@ -42,6 +42,8 @@ class Network : public SolutionModel
     Q_PROPERTY(qint64 postprocDataRate MEMBER postprocDataRate NOTIFY postprocDataRateChanged)
     Q_PROPERTY(qint64 isPostprocRunning READ getIsPostprocRunning NOTIFY postprocStatusChanged)
     Q_PROPERTY(QString playButtonText READ getPlayButtonText NOTIFY postprocStatusChanged)
+    // Why the file cannot be played, or why playback showed nothing ("" otherwise).
+    Q_PROPERTY(QString playbackNote READ getPlaybackNote NOTIFY playbackNoteChanged)
 
 public:
     enum ConnectionState { Disconnected = 0, Connecting = 1, Connected = 2 };
@@ -115,6 +117,7 @@ public:
     QString getVisOdoResetInterval() const;
     void setVisOdoResetInterval(const QString &text);
     qint64 getIsPostprocRunning() const { return postprocTimer.isActive() ? 1 : 0; }
+    QString getPlaybackNote() const { return playbackNote; }
     QString getPlayButtonText() const;
 
     // Bytes one playback tick sends at `bytesPerSecond` (0 for a rate of 0 or below).
@@ -138,6 +141,7 @@ signals:
     void visOdoResetIntervalChanged();
     void postprocDataRateChanged();
     void postprocStatusChanged();
+    void playbackNoteChanged();
 
 private slots:
     void updateDataRate();
@@ -157,6 +161,8 @@ private:
     void handleVisionSolution(const VisionSolution &solution);
     void handleVisionImage(const QByteArray &encoded);
     void resetPlaybackDecoding();
+    void setPlaybackNote(const QString &note);
+    void checkPlaybackPassEnd();
     bool isOwnPlaybackLink(const QTcpSocket *accepted) const;
     void verifyPlaybackClients();
     bool isSolutionLink(int index) const { return index != VisionImageLink && index != VisionSolutionLink; }
@@ -170,6 +176,11 @@ private:
     // PlaybackLink bytes written to the current client / received on the playback
     // link; a rewind takes effect where the stream reaches `pendingResets`.
     qint64 playbackSent = 0;
+    // End of the file's pass in playback bytes (-1: none pending) and the
+    // playback decoder's frame count when that pass began.
+    qint64 playbackPassEnd = -1;
+    qint64 playbackPassFrames = 0;
+    QString playbackNote;
     qint64 playbackReceived = 0;
     std::deque<qint64> pendingResets;
     // Accepted connections not yet matched against the playback link.

@@ -50,6 +50,15 @@ Tuk::Tuk(SolutionModel* model)
     connect(this, &Tuk::adaptPlotBuffer, this, [this](GpsTime t, double d) { age(MainEpochs, t, d); });
     connect(this, &Tuk::adaptBaroPlotBuffer, this, [this](GpsTime t, double d) { age(BaroEpochs, t, d); });
     connect(this, &Tuk::adaptOdoPlotBuffer, this, [this](GpsTime t, double d) { age(OdoEpochs, t, d); });
+    staleTimer.setSingleShot(true);
+    staleTimer.setInterval(kStaleAfterMs);
+    connect(&staleTimer, &QTimer::timeout, this, [this] {
+        stale = true;
+        emit staleChanged();
+    });
+    connect(this, &Tuk::adaptPlotBuffer, this, &Tuk::heardFrom);
+    connect(this, &Tuk::adaptBaroPlotBuffer, this, &Tuk::heardFrom);
+    connect(this, &Tuk::adaptOdoPlotBuffer, this, &Tuk::heardFrom);
     if (model) {
         connect(model, &SolutionModel::tukUpdated, this, [this] { relayUpdated(MainEpochs); });
         connect(model, &SolutionModel::baroUpdated, this, [this] { relayUpdated(BaroEpochs); });
@@ -86,6 +95,15 @@ void Tuk::relayUpdated(AgeingClock clock)
 {
     for (PlotBuffer* pb : agedSeries[size_t(clock)])
         emit pb->updated();
+}
+
+void Tuk::heardFrom()
+{
+    staleTimer.start();
+    if (stale) {
+        stale = false;
+        emit staleChanged();
+    }
 }
 
 void Tuk::setLastGnssUpdateTime(double t)

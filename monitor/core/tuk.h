@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 
 #include <array>
@@ -48,6 +49,7 @@ class Tuk : public QObject {
     Q_PROPERTY(QString lastCorrectionTime READ getLastCorrectionTime NOTIFY updated)
     Q_PROPERTY(int leapSeconds READ getLeapSeconds NOTIFY updated)
     Q_PROPERTY(QVariantList receiverList READ getReceiverList NOTIFY receiverAdded)
+    Q_PROPERTY(bool stale READ isStale NOTIFY staleChanged)
 
 public:
     enum Solution { NoSolution = 0, LeastSquares = 1, Float = 2, Fixed = 3 };
@@ -67,6 +69,8 @@ public:
         QColor color;
     };
     static constexpr int kAnchorSlots = 12;
+    // A source that has sent nothing for this long shows its values as stale.
+    static constexpr int kStaleAfterMs = 3000;
 
     explicit Tuk(SolutionModel* model = nullptr);
     ~Tuk() override;
@@ -98,6 +102,8 @@ public:
     double lastCorrectionSeconds() const;
     int getLeapSeconds() const { return leapSeconds; }
     QVariantList getReceiverList() const;
+    // True until the first message and after kStaleAfterMs without one.
+    bool isStale() const { return stale; }
 
     Q_INVOKABLE QStringList getFilterNames() const;
     Q_INVOKABLE Filter* getFilter(const QString& filterName) const;
@@ -149,6 +155,7 @@ signals:
     void filterNameListChanged();
     void receiverAdded();
     void lastGnssUpdateTimeChanged();
+    void staleChanged();
     // Ageing of this source's own series (main, barometer, odometer epochs).
     void adaptPlotBuffer(GpsTime time, double deltaT);
     void adaptBaroPlotBuffer(GpsTime time, double deltaT);
@@ -157,6 +164,10 @@ signals:
 private:
     void age(AgeingClock clock, const GpsTime& time, double deltaT);
     void relayUpdated(AgeingClock clock);
+    void heardFrom();
+
+    bool stale = true;
+    QTimer staleTimer;
 
     std::array<std::vector<PlotBuffer*>, 3> agedSeries;  // by AgeingClock, in order of creation
 };

@@ -106,6 +106,18 @@ Item {
                 network.startPostprocSolution()
         }
     }
+    Text {
+        objectName: "playbackNote"
+        x: fileRow.x
+        y: playButton.y - 60
+        width: fileRow.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: 18
+        color: "#ffa72d"
+        text: network.playbackNote
+    }
     Button {
         objectName: "resetButton"
         x: playButton.x + playButton.width + 50

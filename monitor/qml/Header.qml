@@ -5,8 +5,10 @@ import "gpsclock.js" as GpsClock
 Item {
     id: header
     property var tuk
-    property int mskfAttStatus: tuk ? tuk.mskfAttStatus : 0
-    property int mskfRtkStatus: tuk ? tuk.mskfRtkStatus : 0
+    // A source that has gone quiet shows no solution: lights off, no correction age.
+    readonly property bool stale: !tuk || tuk.stale === true
+    property int mskfAttStatus: stale ? 0 : tuk.mskfAttStatus
+    property int mskfRtkStatus: stale ? 0 : tuk.mskfRtkStatus
     property alias clockText: clock.text
     property alias dateText: date.text
     readonly property var solutionColors: ["#afafaf", "#ff2d37", "#ffa72d", "#3af144"]
@@ -34,7 +36,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         color: "white"
         font.pixelSize: 0.55 * header.height
-        text: "Last corrections:   " + (header.tuk ? header.tuk.lastCorrectionTime : "")
+        text: "Last corrections:   " + (header.stale ? "no data" : header.tuk.lastCorrectionTime)
     }
 
     Canvas {

@@ -8,6 +8,19 @@ Item {
     readonly property int pseudorange: 0   // Tuk.Pseudorange
     readonly property int carrierPhase: 1  // Tuk.CarrierPhase
 
+    readonly property bool stale: !tuk || tuk.stale === true
+
+    Text {
+        objectName: "noDataNote"
+        x: textColumn.x
+        y: 8
+        visible: overview.stale
+        color: "#ffa72d"
+        font.pixelSize: 18
+        textFormat: Text.PlainText
+        text: "No data"
+    }
+
     Column {
         id: textColumn
         x: 50

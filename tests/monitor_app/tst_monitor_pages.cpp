@@ -247,9 +247,35 @@ private slots:
 
     void statusLightsFollowSolutionStatus()
     {
+        sendEpoch();
+        QVERIFY(waitForLastEpoch());
         QObject* header = findNamed(window, "header");
         QVERIFY(header);
-        QCOMPARE(header->property("mskfAttStatus").toInt(), 3);
+        QTRY_COMPARE(header->property("mskfAttStatus").toInt(), 3);
+        QCOMPARE(header->property("mskfRtkStatus").toInt(), 3);
+    }
+
+    // A stream that stops: the overview no longer shows its last values as
+    // live; the next epoch brings it back.
+    void overviewGoesStaleWhenStreamStops()
+    {
+        sendEpoch();
+        QVERIFY(waitForLastEpoch());
+        QObject* header = findNamed(window, "header");
+        QObject* note = findNamed(window, "noDataNote");
+        QVERIFY(header && note);
+        QTRY_VERIFY(!note->property("visible").toBool());
+        QCOMPARE(text("lastCorrectionsText"), QStringLiteral("Last corrections:   0.8 s"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(note->property("visible").toBool(), 4 * Tuk::kStaleAfterMs);
+        QCOMPARE(note->property("text").toString(), QStringLiteral("No data"));
+        QCOMPARE(text("lastCorrectionsText"), QStringLiteral("Last corrections:   no data"));
+        QCOMPARE(header->property("mskfAttStatus").toInt(), 0);
+        QCOMPARE(header->property("mskfRtkStatus").toInt(), 0);
+        QCOMPARE(text("value_Latitude"), fixed(last.latitude, 8, "°"));  // the last values stay readable
+
+        sendEpoch();
+        QTRY_VERIFY(!note->property("visible").toBool());
         QCOMPARE(header->property("mskfRtkStatus").toInt(), 3);
     }
 
@@ -484,6 +510,7 @@ private slots:
         input->setProperty("text", "/nonexistent/TUK_solution.bin");
         QCOMPARE(network->getSolutionFileName(), QStringLiteral("/nonexistent/TUK_solution.bin"));
         QVERIFY(!play->property("enabled").toBool());
+        QCOMPARE(findNamed(p, "playbackNote")->property("text").toString(), QStringLiteral("File not found"));
 
         QTemporaryDir dir;
         const QString path = dir.filePath("TUK_solution.bin");
@@ -493,6 +520,7 @@ private slots:
         QVERIFY(solstream::writeRecording(path, options) > 0);
         input->setProperty("text", path);
         QTRY_VERIFY(play->property("enabled").toBool());
+        QCOMPARE(findNamed(p, "playbackNote")->property("text").toString(), QString());
         QCOMPARE(play->property("text").toString(), QStringLiteral("Start"));
         click(qobject_cast<QQuickItem*>(play));
         QTRY_COMPARE(play->property("text").toString(), QStringLiteral("Pause"));

@@ -137,6 +137,8 @@ private slots:
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(stream.clientCount() >= 1, 30000);
         sendAll();
+        // Shown as live (the light goes off again once the source has been quiet a while).
+        QTRY_VERIFY_WITH_TIMEOUT(near(window->grabWindow().pixel(rtkLight()), kFixedColour, 3), 10000);
 
         const solstream::SolutionEpoch& last = sent.back();
         const double n = last.baseline[0], e = last.baseline[1], d = last.baseline[2];
@@ -163,7 +165,6 @@ private slots:
                                   !reference.isNull() && before == reference),
                                  10000);
         QCOMPARE(reference.size(), QSize(kWindowWidth, kWindowHeight));
-        QVERIFY(near(reference.pixel(rtkLight()), kFixedColour, 3));
 
         // 3. Every value text of the program's window is the reference's.
         for (const auto& [name, text] : expected) {

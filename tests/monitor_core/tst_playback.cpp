@@ -50,6 +50,7 @@ private slots:
     void playsToLastByteAndReplays();
     void rejectsForeignClients();
     void missingOrUnreadableFile();
+    void fileWithoutFramesSaysSo();
     void rateZeroSendsNothingUntilRaised();
     void anotherFileEndsPlaybackAndResetsDecoding();
 };
@@ -104,6 +105,38 @@ void TestPlayback::playsToLastByteAndReplays()
     QTRY_COMPARE_WITH_TIMEOUT(updated.count(), int(2 * (rec.frames - 1)), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
     QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->bufferedBytes(), 0);
+    QCOMPARE(net.getPlaybackNote(), QString());
+}
+
+// A file without one solution frame plays to its end and says so, instead of
+// ending without a word.
+void TestPlayback::fileWithoutFramesSaysSo()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("noise.bin");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray noise(150000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 24);
+    f.write(noise);
+    f.close();
+
+    Network net(loopbackTable(kBase), noTable());
+    QSignalSpy noteSpy(&net, &Network::playbackNoteChanged);
+    net.setSolutionFileName(path);
+    QVERIFY(net.getSolutionFileOpened());
+    QCOMPARE(net.getPlaybackNote(), QString());
+    net.setProperty("postprocDataRate", kFastRate);
+    net.startPostprocSolution();
+    QTRY_COMPARE_WITH_TIMEOUT(net.getIsPostprocRunning(), qint64(0), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(net.getPlaybackNote(), QString("Playback ended: no solution frame in the file"), kWaitMs);
+    QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), qint64(noise.size()));
+
+    // Starting again clears the note until the pass has ended again.
+    net.startPostprocSolution();
+    QCOMPARE(net.getPlaybackNote(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(net.getPlaybackNote(), QString("Playback ended: no solution frame in the file"), kWaitMs);
 }
 
 void TestPlayback::rejectsForeignClients()
@@ -133,10 +166,16 @@ void TestPlayback::missingOrUnreadableFile()
     QTemporaryDir dir;
     Network net(loopbackTable(kBase), noTable());
     QSignalSpy fileSpy(&net, &Network::solutionFileNameChanged);
-    for (const QString &name : {dir.filePath("missing.bin"), dir.path(), QString()}) {
-        net.setSolutionFileName(name);
-        QCOMPARE(net.getSolutionFileName(), name);
+    // The page says why Start cannot play.
+    const QList<QPair<QString, QString>> cases = {{dir.filePath("missing.bin"), "File not found"},
+                                                  {dir.path(), "File cannot be read: "},
+                                                  {QString(), QString()}};
+    for (const auto &c : cases) {
+        net.setSolutionFileName(c.first);
+        QCOMPARE(net.getSolutionFileName(), c.first);
         QVERIFY(!net.getSolutionFileOpened());
+        QVERIFY2(c.second.isEmpty() ? net.getPlaybackNote().isEmpty() : net.getPlaybackNote().startsWith(c.second),
+                 qPrintable(net.getPlaybackNote()));
     }
     QCOMPARE(fileSpy.count(), 3);
 

@@ -67,6 +67,38 @@ private slots:
         QCOMPARE(f.model.getTukList().at(1).value<QObject*>(), static_cast<QObject*>(first));
     }
 
+    // A source that stops sending reads as stale after a while, while another
+    // that goes on stays fresh; its next message makes it fresh again.
+    void quietSourceGoesStale()
+    {
+        StreamFixture f;
+        QVERIFY(f.model.getTuks().front()->isStale());  // nothing heard yet
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1, 1)));
+        f.feed(solutionFrame(simpleEpoch(1000.0, 1, 2)));
+        auto source = [&f](int id) {
+            for (Tuk* t : f.model.getTuks())
+                if (t->systemId == id)
+                    return t;
+            return static_cast<Tuk*>(nullptr);
+        };
+        Tuk* quiet = source(1);
+        Tuk* talking = source(2);
+        QVERIFY(quiet && talking);
+        QVERIFY(!quiet->isStale());
+        QSignalSpy staleSpy(quiet, &Tuk::staleChanged);
+        double tow = 1000.0;
+        QTimer keepTalking;
+        connect(&keepTalking, &QTimer::timeout, [&] { f.feed(solutionFrame(simpleEpoch(tow += 0.5, 1, 2))); });
+        keepTalking.start(500);
+        QTRY_VERIFY_WITH_TIMEOUT(quiet->isStale(), 4 * Tuk::kStaleAfterMs);
+        QVERIFY(!talking->isStale());
+        QCOMPARE(staleSpy.count(), 1);
+        keepTalking.stop();
+        f.feed(solutionFrame(simpleEpoch(tow + 1.0, 1, 1)));
+        QVERIFY(!quiet->isStale());
+        QCOMPARE(staleSpy.count(), 2);
+    }
+
     // Every source announces its own new receivers (its receiver list), not
     // only the first one of the list.
     void receiversAnnouncedByTheirSource()
