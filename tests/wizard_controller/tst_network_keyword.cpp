@@ -6,7 +6,11 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "recordingstream.h"
@@ -38,6 +42,54 @@ QString recordingEntry(const char *name)
 
 const char *const kKeywordFiles[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx",
                                      "TUK_solution.bin"};
+
+// A listener on address:port that accepts nobody and whose queue is full, so
+// that a further connection attempt neither completes nor is refused.
+class HangingListener
+{
+public:
+    bool start(const char *address, quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        ::inet_pton(AF_INET, address, &sa.sin_addr);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_fd, 0) != 0)
+            return false;
+        // One connection fills a queue of length 0; the kernel drops the
+        // handshakes of every later one.
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        m_fillers.push_back(filler);
+        ::connect(filler, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        pollfd p{filler, POLLOUT, 0};
+        if (::poll(&p, 1, 5000) != 1)
+            return false;
+        int error = 0;
+        socklen_t len = sizeof error;
+        ::getsockopt(filler, SOL_SOCKET, SO_ERROR, &error, &len);
+        return error == 0;
+    }
+    ~HangingListener()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    std::vector<int> m_fillers;
+};
+
+// The names in a folder, sorted.
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 }  // namespace
 
@@ -102,8 +154,17 @@ private slots:
     // The service answers but cannot hand over the module's own option file:
     // the option file goes up over the keyword server, byte for byte, with
     // the size that was announced.
+    void uploadSendsRawBytes_data()
+    {
+        QTest::addColumn<bool>("splitWords");
+        QTest::newRow("whole reply words") << false;
+        // "REA" + pause + "DY", and "S" + pause + "UCCESS".
+        QTest::newRow("reply words split") << true;
+    }
     void uploadSendsRawBytes()
     {
+        QFETCH(bool, splitWords);
+        m->keyword->setSplitReplyWords(splitWords);
         m->device.failCommand("Navigation.TUK.config.get");
         auto network = m->network();
         QSignalSpy sent(network.get(), &Network::configToKORTUisSended);
@@ -146,6 +207,37 @@ private slots:
         QCOMPARE(m->keywordCommands(), QStringList());
     }
 
+    // An upload that the server refuses, or that it never answers, ends
+    // with tcpConnectionFailed (once) instead of a page waiting for ever.
+    void uploadFailure_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("silent after SENDCONFIG") << false;
+        QTest::newRow("connection refused") << true;
+    }
+    void uploadFailure()
+    {
+        QFETCH(bool, refused);
+        m->device.failCommand("Navigation.TUK.config.get");
+        if (refused)
+            m->keyword.reset();
+        else
+            m->keyword->setSilentAfterSendConfig(true);
+        NetworkOptions options = m->options();
+        options.keywordReplyMs = 500;
+        Network network(options);
+        network.set_KORTU_ip(m->address);
+        QSignalSpy failed(&network, &Network::tcpConnectionFailed);
+        QSignalSpy sent(&network, &Network::configToKORTUisSended);
+        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(failed.count() == 1 || failed.wait(kWaitMs));
+        QTest::qWait(700);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(sent.count(), 0);
+        if (!refused)
+            QCOMPARE(m->keywordCommands(), QStringList{"SENDCONFIG:" + QString::number(runfix::optionFileBytes().size())});
+    }
+
     // ------------------------------------------------------------ start replies
 
     void startReplies_data()
@@ -162,7 +254,8 @@ private slots:
                                 "* Currently Throttled\n";
         QTest::newRow("0xF0") << "throttled=0xF0\n" << true << "";
         QTest::newRow("no =") << "throttled 5\n" << true << "";
-        QTest::newRow("plain line") << "TUK is running\n" << false << "TUK is running";
+        QTest::newRow("plain line") << "TUK is running\n" << false << "TUK is running\n";
+        QTest::newRow("CR LF line") << "TUK: option file loaded\r\n" << false << "TUK: option file loaded\n";
     }
     void startReplies()
     {
@@ -176,8 +269,9 @@ private slots:
         QSignalSpy throttled(network.get(), &Network::throttling_occured);
         network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, true, true);
         QTRY_COMPARE_WITH_TIMEOUT(console.count(), throttling ? 2 : 3, kWaitMs);
-        QCOMPARE(console.first().first().toString(), QString("first line"));
-        QCOMPARE(console.last().first().toString(), QString("last line"));
+        // Each line keeps its own line end, so the console shows it on a line of its own.
+        QCOMPARE(console.first().first().toString(), QString("first line\n"));
+        QCOMPARE(console.last().first().toString(), QString("last line\n"));
         if (throttling) {
             QCOMPARE(throttled.count(), 1);
             QCOMPARE(throttled.first().first().toString(), text);
@@ -284,8 +378,120 @@ private slots:
         QCOMPARE(done.first().first().toBool(), false);
         QTest::qWait(100);
         QCOMPARE(done.count(), 1);
-        // What arrived is on disk, and nothing else.
-        QCOMPARE(readFile(dataFolder() + "/" + entry), silent ? QByteArray() : served.left(served.size() / 2));
+        // What arrived is kept as a part file, and no empty file is left
+        // that looks like a recording.
+        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + entry));
+        if (silent)
+            QVERIFY(!QFileInfo::exists(dataFolder() + "/" + entry + ".part"));
+        else
+            QCOMPARE(readFile(dataFolder() + "/" + entry + ".part"), served.left(served.size() / 2));
+        const QStringList left = silent ? QStringList{"ZELVO.conf"} : QStringList{"TUK_solution.bin.part", "ZELVO.conf"};
+        QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp), left);
+    }
+
+    // A recording connection that the server refuses, or that never stands,
+    // ends the download as failed (once), and leaves no recording files.
+    void downloadCannotStart_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("connection refused") << true;
+        QTest::newRow("connection hangs") << false;
+    }
+    void downloadCannotStart()
+    {
+        QFETCH(bool, refused);
+        HangingListener hanging;
+        if (refused) {
+            m->keyword->setRefuseRecording(true);
+        } else {
+            m.reset();
+            m = std::make_unique<runfix::Module>(kAddress);
+            QVERIFY(m->start(true, false));
+            QVERIFY(hanging.start(kAddress, NetworkOptions::kKeywordPort));
+        }
+        NetworkOptions options = m->options();
+        options.keywordReplyMs = 500;
+        Network network(options);
+        network.set_KORTU_ip(m->address);
+        QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        if (refused) {
+            // The run is started the keyword way; the server takes no
+            // connection after that.
+            network.start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, true, true);
+            QTRY_COMPARE_WITH_TIMEOUT(m->keywordCommands(), QStringList{"STARTTUK:4:-tp,2"}, kWaitMs);
+        }
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(network.property("success_raw_trans").toBool(), false);
+        QTest::qWait(700);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp), QStringList{"ZELVO.conf"});
+    }
+
+    // "SUCCESS" bytes inside a file followed by a pause, a file whose own
+    // data ends in "SUCCESS" before the end word comes, and an end word split
+    // after data ending in "SUCCES": the end word is taken only when the
+    // server has gone quiet after it, so every file comes whole.
+    void downloadEndWordAndPauses_data()
+    {
+        QTest::addColumn<QByteArray>("tail");  // the last bytes of every file's data
+        QTest::addColumn<bool>("wordInside");
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<bool>("splitWords");
+        QTest::newRow("stall of 100 ms after an inner SUCCESS") << QByteArray() << true << 100 << false;
+        QTest::newRow("data ends in SUCCESS, end word 0.2 s later") << QByteArray("SUCCESS") << false << 200 << false;
+        QTest::newRow("data ends in SUCCES, end word split S + UCCESS")
+            << QByteArray("SUCCES") << false << 0 << true;
+    }
+    void downloadEndWordAndPauses()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, wordInside);
+        QFETCH(int, stallMs);
+        QFETCH(bool, splitWords);
+        QStringList entries;
+        for (const char *name : kKeywordFiles)
+            entries << recordingEntry(name);
+        for (int i = 0; i < entries.size(); ++i)
+            m->keyword->setFile(entries[i].toStdString(), (patterned(1500 + i, i) + tail).toStdString());
+        m->keyword->setChunkSize(400);
+        m->keyword->setSuccessInsideData(wordInside);
+        m->keyword->setStallAfterInnerSuccessMs(stallMs);
+        m->keyword->setSplitReplyWords(splitWords);
+
+        auto network = m->network();
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QSignalSpy failed(network.get(), &Network::tcpConnectionFailed);
+        network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 0);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs * 2));
+        QCOMPARE(done.first().first().toBool(), true);
+        QStringList expected;
+        for (const QString &e : entries)
+            expected << "SENDRAWDATABACK:" + e;
+        QCOMPARE(m->keywordCommands(), expected);
+        for (const QString &e : entries)
+            QCOMPARE(readFile(dataFolder() + "/" + e), QByteArray::fromStdString(m->keyword->fileBytes(e.toStdString())));
+        QCOMPARE(failed.count(), 0);
+    }
+
+    // A server that ends the link right after the last file's end word: the
+    // download has succeeded, and no connection failure is reported for it.
+    void linkEndsAfterDownload()
+    {
+        const QString entry = recordingEntry("TUK_solution.bin");
+        m->keyword->setFile(entry.toStdString(), patterned(5000, 4).toStdString());
+        m->keyword->setCloseAfterEndWordMs(10);
+        auto network = m->network();
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QSignalSpy failed(network.get(), &Network::tcpConnectionFailed);
+        network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), true);
+        QTest::qWait(300);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(readFile(dataFolder() + "/" + entry), patterned(5000, 4));
     }
 
     // Neither the upload nor the start or stop writes a credential of the

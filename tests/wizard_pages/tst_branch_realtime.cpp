@@ -181,6 +181,12 @@ private slots:
             QCOMPARE(h.network()->property("success_raw_trans").toBool(), false);
             QTRY_VERIFY(h.property("downloadBox", "visible").toBool());
             QVERIFY(consoleText(h).contains("Solution as KML-File couldn't be created!"));
+            // The file that broke off keeps what arrived under a part name;
+            // nothing in the folder passes for a recording it does not hold.
+            const QByteArray first = served.value(kRawStreams[0]);
+            QCOMPARE(readAll(folder + "/" + kRawStreams[0] + ".part"), first.left(first.size() / 2));
+            for (const QString& name : served.keys())
+                QVERIFY2(!QFileInfo::exists(folder + "/" + name), qPrintable(name));
             // The user closes the box before going on.
             QVERIFY(QMetaObject::invokeMethod(h.find("downloadBox"), "close"));
             QTRY_VERIFY(!h.property("downloadBox", "visible").toBool());

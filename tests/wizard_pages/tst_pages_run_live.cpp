@@ -232,7 +232,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("TUK line two"), 10000);
         const QString console = consoleText(harness);
         QVERIFY(console.startsWith("Zelvo RTK Position- and Attitude Output:\n\n"));
-        QVERIFY(console.contains("TUK line one"));
+        // Each reply line of the module on a line of its own.
+        QVERIFY(console.contains("Output:\n\nTUK line one\nTUK line two\n"));
         QCOMPARE(harness.text("throttlingText"),
                  QString("KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n"));
         // Options are locked while the software runs, except the save switch.
@@ -381,12 +382,85 @@ private slots:
         QVERIFY(showsStart());
         QCOMPARE(running.count(), 0);
         QVERIFY(!consoleText(harness).contains("STOPPED"));
+        // The user is told why nothing started.
+        QVERIFY(harness.isVisible("sendConfigBox"));
+        QVERIFY(consoleText(harness).endsWith("The option file could not be sent to the module.\n"));
+        QVERIFY(QMetaObject::invokeMethod(harness.find("sendConfigBox"), "close"));
         // The next click tries again.
         startKeywordServer();
         QVERIFY(harness.click("startStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
         QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
+    }
+
+    // Older path: a keyword server that never answers the upload, or that
+    // splits its reply words over reads. The options stay locked while the
+    // option file is on its way; an unanswered upload ends (after the
+    // controller's bound) with the box, a console line and the start button.
+    void optionFileUpload_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("silent after SENDCONFIG") << true;
+        QTest::newRow("reply words split") << false;
+    }
+    void optionFileUpload()
+    {
+        QFETCH(bool, silent);
+        forceKeywordPath();
+        keyword->setSilentAfterSendConfig(silent);
+        keyword->setSplitReplyWords(!silent);
+        loadPage();
+        setBranch(false);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 10000);
+        if (silent) {
+            QVERIFY(busy());
+            QVERIFY(!enabled("saveRawCheck"));
+            QVERIFY(!enabled("saveSolutionCheck"));
+            QVERIFY(!enabled("customerCodeField"));
+            QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("sendConfigBox"), kRunTimeoutMs);
+            QVERIFY(!busy());
+            QVERIFY(showsStart());
+            QVERIFY(enabled("saveRawCheck"));
+            QVERIFY(consoleText(harness).endsWith("The option file could not be sent to the module.\n"));
+            QCOMPARE(keyword->commandLines().size(), size_t(1));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+            QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
+            QVERIFY(!harness.isVisible("sendConfigBox"));
+            QCOMPARE(keyword->uploadedConfig(), readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").toStdString());
+        }
+    }
+
+    // Older path: the keyword server refuses the recording connection after
+    // the stop. The page says so and is not left busy, and no empty files
+    // named like recordings are left in the run's folder.
+    void recordingRefused()
+    {
+        forceKeywordPath();
+        keyword->setRefuseRecording(true);
+        loadPage();
+        setBranch(false);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+
+        stopAndWaitReady();
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
+        QVERIFY(!busy());
+        QVERIFY(showsStart());
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
+        for (const QString& name : kKeywordFiles) {
+            QVERIFY2(!QFileInfo::exists(folder + "/" + name), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(folder + "/" + name + ".part"), qPrintable(name));
+        }
+        // The next run may start again.
+        QVERIFY(QMetaObject::invokeMethod(harness.find("downloadBox"), "close"));
+        QVERIFY(enabled("saveRawCheck"));
     }
 
     // --- failure boxes ------------------------------------------------------------

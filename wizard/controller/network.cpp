@@ -194,6 +194,12 @@ void Network::openKeyword(QTcpSocket *socket, const QHostAddress &address, bool 
 {
     if (abortFirst)
         socket->abort();
+    // The upload and the download are bounded from here on: a connection
+    // that is refused or never stands ends them as failed.
+    if (socket == m_recordingSocket)
+        recordingOpening();
+    else if (socket == m_configSocket)
+        uploadOpening();
     socket->connectToHost(address, m_options.keywordPort, QIODevice::ReadWrite);
 }
 
@@ -362,7 +368,13 @@ void Network::connection_error(QAbstractSocket::SocketError error)
 {
     Q_UNUSED(error)
     m_aliveTimer->stop();
-    if (sender() == m_recordingSocket && m_recordingActive)
-        recordingLinkEnded();
-    emit tcpConnectionFailed();
+    // The download and the upload end with their own result; a link that
+    // ends after its dialogue completed is no failure.
+    bool failed = true;
+    if (sender() == m_recordingSocket)
+        failed = recordingLinkEnded();
+    else if (sender() == m_configSocket)
+        failed = uploadLinkEnded();
+    if (failed)
+        emit tcpConnectionFailed();
 }

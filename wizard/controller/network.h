@@ -41,7 +41,8 @@ class KortuSystem;
 struct NetworkOptions {
     static constexpr quint16 kKeywordPort = 6010;
     static constexpr int kDownloadIdleMs = 30000;
-    static constexpr int kEndWordQuietMs = 30;
+    static constexpr int kEndWordQuietMs = 500;
+    static constexpr int kKeywordReplyMs = 20000;
 
     quint16 keywordPort = kKeywordPort;
     // Empty: the wizard's application directory.
@@ -50,6 +51,9 @@ struct NetworkOptions {
     int downloadIdleMs = kDownloadIdleMs;
     // A file's end word counts as its end once nothing follows it for this long.
     int endWordQuietMs = kEndWordQuietMs;
+    // A keyword-server connection that does not stand within this long, and
+    // an upload reply that does not come within this long, end as failed.
+    int keywordReplyMs = kKeywordReplyMs;
 };
 
 class Network : public QQuickItem
@@ -456,6 +460,7 @@ private slots:
     void read_Response_KORTUModule_for_RawDataExchange();
     void timeout_RawDataExchange();
     void timeout_RawDataFileEnd();
+    void timeout_ConfigReply();
 
     // ---- antenna information: legacy probe
     void connected_to_KORTU_for_AntennaInfo();
@@ -496,7 +501,15 @@ private:
     void finishRecording(bool success);
     void reportNoDownload();
     bool writeRecording(const QByteArray &bytes);
-    void recordingLinkEnded();
+    // The link of a download or an upload ended (error or close): false
+    // when that is no failure (its dialogue had completed).
+    bool recordingLinkEnded();
+    bool uploadLinkEnded();
+    // Called as the upload's or the download's connection is opened.
+    void recordingOpening();
+    void uploadOpening();
+    bool sendOptionFile();
+    void finishUpload(bool success);
 
     NetworkOptions m_options;
 
@@ -530,7 +543,11 @@ private:
     QElapsedTimer m_recordingLastData;      // since the last bytes arrived
     RecordingStream m_recordingStream;
     std::unique_ptr<QFile> m_recordingFile;
-    bool m_recordingActive = false;
+    bool m_recordingActive = false;  // from the connection's opening to the download's end
+    QTimer *m_configReplyTimer = nullptr;  // bounds each step of the upload
+    bool m_uploadActive = false;
+    bool m_uploadFileSent = false;  // "READY" came and the file went out
+    QByteArray m_uploadReplies;     // reply bytes not yet matched (a word may be split)
     QString m_legacyStartCommand;
     QString m_consoleOutputTUK;
     QString m_datasetname;

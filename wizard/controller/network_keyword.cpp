@@ -17,6 +17,10 @@ namespace {
 
 constexpr qint64 kReadBytes = 256 * 1024;
 constexpr qint64 kStartLineMaxBytes = 1024;  // 1023 bytes and the terminating zero
+constexpr int kReadyWordSize = 5;            // "READY"
+constexpr int kSuccessWordSize = 7;          // "SUCCESS"
+// A file whose download failed keeps what arrived under this suffix.
+const QLatin1String kPartSuffix(".part");
 
 QString startLogPath()
 {
@@ -40,45 +44,147 @@ unsigned throttlingFlags(const QString &line)
     return ok ? value : 0u;
 }
 
+// The file of a failed download: an incomplete recording must never pass for
+// the whole one, yet nothing the device sent is thrown away. An empty file
+// goes; one that holds bytes is renamed with the part suffix.
+void setAsidePartial(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    if (info.size() == 0) {
+        QFile::remove(path);
+        return;
+    }
+    const QString part = path + kPartSuffix;
+    QFile::remove(part);  // what an earlier attempt left gives way to this one
+    if (QFile::rename(path, part))
+        qWarning().noquote() << QStringLiteral("Recording download incomplete; what arrived is in ") + part;
+    else
+        qWarning().noquote() << QStringLiteral("Cannot rename ") + path;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- option-file upload
 
+// The upload counts from the moment its connection is opened: every step
+// (connection, "READY", "SUCCESS") gets a bounded wait, and the reply words
+// are found wherever the reads split them.
+void Network::uploadOpening()
+{
+    if (!m_configReplyTimer) {
+        m_configReplyTimer = new QTimer(this);
+        m_configReplyTimer->setSingleShot(true);
+        connect(m_configReplyTimer, &QTimer::timeout, this, &Network::timeout_ConfigReply);
+    }
+    m_uploadActive = true;
+    m_uploadFileSent = false;
+    m_uploadReplies.clear();
+    m_configReplyTimer->start(m_options.keywordReplyMs);
+}
+
 void Network::connected_to_KORTU_for_Config()
 {
+    if (!m_uploadActive)
+        return;
     const QString path = DataFolder::optionFilePath();
     const QFileInfo info(path);
     if (!info.exists()) {
         warnMissing(path);
+        finishUpload(false);
+        emit tcpConnectionFailed();
         return;
     }
     // The announced size is the number of bytes that follow "READY".
     sendKeyword(m_configSocket, QByteArrayLiteral("SENDCONFIG:") + QByteArray::number(info.size()));
+    m_configReplyTimer->start(m_options.keywordReplyMs);
+}
+
+bool Network::sendOptionFile()
+{
+    const QString path = DataFolder::optionFilePath();
+    QFile file(path);
+    if (!file.exists()) {
+        warnMissing(path);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Raw bytes, one write per line: the file may hold credentials and any
+    // encoding; it goes out exactly as it lies on disk and is never logged.
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.isEmpty())
+            break;
+        sendKeyword(m_configSocket, line);
+    }
+    return true;
 }
 
 void Network::readResponseConfigKORTU()
 {
     const QByteArray chunk = m_configSocket->readAll();
-    if (chunk.contains("READY")) {
-        const QString path = DataFolder::optionFilePath();
-        QFile file(path);
-        if (!file.exists()) {
-            warnMissing(path);
-        } else if (file.open(QIODevice::ReadOnly)) {
-            // Raw bytes, one write per line: the file may hold credentials and
-            // any encoding; it goes out exactly as it lies on disk and is
-            // never logged.
-            while (!file.atEnd()) {
-                const QByteArray line = file.readLine();
-                if (line.isEmpty())
-                    break;
-                sendKeyword(m_configSocket, line);
-            }
+    if (!m_uploadActive)
+        return;
+    m_uploadReplies += chunk;
+    if (!m_uploadFileSent) {
+        const int ready = m_uploadReplies.indexOf("READY");
+        if (ready < 0) {
+            m_uploadReplies = m_uploadReplies.right(kReadyWordSize - 1);
+            return;
         }
+        m_uploadReplies.remove(0, ready + kReadyWordSize);
+        if (!sendOptionFile()) {
+            finishUpload(false);
+            emit tcpConnectionFailed();
+            return;
+        }
+        m_uploadFileSent = true;
+        m_configReplyTimer->start(m_options.keywordReplyMs);
     }
-    if (chunk.contains("SUCCESS")) {
+    if (m_uploadReplies.contains("SUCCESS")) {
+        finishUpload(true);
+        return;
+    }
+    m_uploadReplies = m_uploadReplies.right(kSuccessWordSize - 1);
+}
+
+void Network::timeout_ConfigReply()
+{
+    if (!m_uploadActive)
+        return;
+    qWarning().noquote() << QStringLiteral("Option-file upload: no reply from the module within %1 ms")
+                                .arg(m_options.keywordReplyMs);
+    finishUpload(false);
+    emit tcpConnectionFailed();
+}
+
+bool Network::uploadLinkEnded()
+{
+    if (!m_uploadActive)
+        return false;  // the upload was over; its link may end
+    if (m_configSocket->bytesAvailable() > 0)
+        readResponseConfigKORTU();
+    if (!m_uploadActive)
+        return false;
+    finishUpload(false);
+    return true;
+}
+
+void Network::finishUpload(bool success)
+{
+    if (!m_uploadActive)
+        return;
+    m_uploadActive = false;
+    m_configReplyTimer->stop();
+    m_uploadReplies.clear();
+    if (success) {
         m_configSocket->close();
         emit configToKORTUisSended();
+    } else {
+        qWarning() << "The option file could not be sent to the module";
+        m_configSocket->abort();
     }
 }
 
@@ -106,16 +212,26 @@ void Network::readResponseStartTUK_KORTU()
         const QByteArray line = m_startSocket->readLine(kStartLineMaxBytes);
         if (line.isEmpty())
             break;
-        m_consoleOutputTUK = QString::fromLatin1(line);
         QFile log(startLogPath());
         if (log.open(QIODevice::WriteOnly | QIODevice::Append))
             log.write(line);
-        if (m_consoleOutputTUK.endsWith(QLatin1Char('\n')))
-            m_consoleOutputTUK.chop(1);
+        QString text = QString::fromLatin1(line);
+        // A line longer than one read comes in pieces; only its last piece
+        // ends the line.
+        const bool lineEnds = text.endsWith(QLatin1Char('\n'));
+        if (lineEnds) {
+            text.chop(1);
+            if (text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+        }
         if (line.contains("throttled")) {
-            m_throttling_List = throttlingText(throttlingFlags(m_consoleOutputTUK));
+            m_consoleOutputTUK = text;
+            m_throttling_List = throttlingText(throttlingFlags(text));
             emit throttling_occured(m_throttling_List);
         } else {
+            // The console shows what it gets as it comes, so each line
+            // brings its own line feed.
+            m_consoleOutputTUK = lineEnds ? text + QLatin1Char('\n') : text;
             emit consoleOutputTUK(m_consoleOutputTUK);
         }
     }
@@ -123,10 +239,24 @@ void Network::readResponseStartTUK_KORTU()
 
 // ---------------------------------------------------------------- recording download
 
+// The download counts from the moment its connection is opened, so that a
+// connection refused or never standing ends it like any other failure.
+void Network::recordingOpening()
+{
+    finishRecording(false);  // one still running from an earlier stop
+    m_recordingActive = true;
+    m_recordingIndex = 0;
+    m_recordingStream.reset();
+    m_recordingLastData.start();
+    m_recordingIdleTimer->start(m_options.keywordReplyMs);
+}
+
 void Network::connected_to_KORTUModule_for_RawDataExchange()
 {
-    m_recordingIndex = 0;
-    m_recordingActive = true;
+    if (!m_recordingActive) {
+        m_recordingSocket->abort();
+        return;
+    }
     if (m_recordingList.isEmpty()) {
         finishRecording(true);
         return;
@@ -167,21 +297,20 @@ bool Network::writeRecording(const QByteArray &bytes)
 
 void Network::read_Response_KORTUModule_for_RawDataExchange()
 {
-    if (!m_recordingActive) {
+    if (!m_recordingActive || !m_recordingFile) {
         m_recordingSocket->readAll();
         return;
     }
-    if (m_recordingEndTimer->isActive())
-        m_recordingEndTimer->stop();
-    m_recordingLastData.start();  // the idle timer looks at this when it fires
+    // Both bounds (idle, end word) look at this when their timer fires.
+    m_recordingLastData.start();
     while (m_recordingActive && m_recordingSocket->bytesAvailable() > 0) {
         if (!writeRecording(m_recordingStream.feed(m_recordingSocket->read(kReadBytes))))
             return;
     }
-    // The end word counts once nothing follows it: the server waits for the
-    // next request after it, while the same bytes inside a log are followed by
-    // more of the log.
-    if (m_recordingActive && m_recordingStream.endsWithWord())
+    // The end word counts once nothing follows it for a while: the server
+    // waits for the next request after it, while the same bytes inside a log
+    // are followed by more of the log, even after a stall of the server.
+    if (m_recordingActive && m_recordingStream.endsWithWord() && !m_recordingEndTimer->isActive())
         m_recordingEndTimer->start(m_options.endWordQuietMs);
 }
 
@@ -193,8 +322,15 @@ void Network::timeout_RawDataFileEnd()
         read_Response_KORTUModule_for_RawDataExchange();
         return;
     }
-    if (m_recordingStream.endsWithWord())
-        completeRecordingFile();
+    if (!m_recordingStream.endsWithWord())
+        return;
+    // Quiet since the last bytes, not since the timer started.
+    const qint64 quietMs = m_recordingLastData.elapsed();
+    if (quietMs < m_options.endWordQuietMs) {
+        m_recordingEndTimer->start(int(m_options.endWordQuietMs - quietMs));
+        return;
+    }
+    completeRecordingFile();
 }
 
 void Network::completeRecordingFile()
@@ -210,29 +346,38 @@ void Network::completeRecordingFile()
         finishRecording(true);
 }
 
-void Network::recordingLinkEnded()
+bool Network::recordingLinkEnded()
 {
+    if (!m_recordingActive)
+        return false;  // the download was over; its link may end
     // Bytes that arrived before the link ended are still the file's.
-    while (m_recordingActive && m_recordingSocket->bytesAvailable() > 0) {
+    while (m_recordingActive && m_recordingFile && m_recordingSocket->bytesAvailable() > 0) {
         if (!writeRecording(m_recordingStream.feed(m_recordingSocket->readAll())))
-            return;
+            return true;
+    }
+    if (m_recordingActive && m_recordingFile) {
+        if (m_recordingStream.endsWithWord())
+            completeRecordingFile();
+        else
+            writeRecording(m_recordingStream.takeHeld());
     }
     if (!m_recordingActive)
-        return;
-    if (m_recordingStream.endsWithWord()) {
-        completeRecordingFile();
-        if (!m_recordingActive)
-            return;  // that was the last file
-    } else {
-        writeRecording(m_recordingStream.takeHeld());
-    }
+        return !m_success_raw_trans;  // that was the last file, or writing failed
     finishRecording(false);
+    return true;
 }
 
 void Network::timeout_RawDataExchange()
 {
     if (!m_recordingActive)
         return;
+    if (m_recordingSocket->state() != QAbstractSocket::ConnectedState) {
+        qWarning().noquote() << QStringLiteral("Recording download: no connection within %1 ms, giving up")
+                                    .arg(m_options.keywordReplyMs);
+        finishRecording(false);
+        emit tcpConnectionFailed();
+        return;
+    }
     // Restarting the timer for every arrival would cost more than the data;
     // it fires once per bound and checks how long the link has been quiet.
     const qint64 quietMs = m_recordingLastData.elapsed();
@@ -254,8 +399,11 @@ void Network::finishRecording(bool success)
     m_recordingIdleTimer->stop();
     m_recordingEndTimer->stop();
     if (m_recordingFile) {
+        // The file that did not come whole.
         m_recordingFile->close();
+        const QString path = m_recordingFile->fileName();
         m_recordingFile.reset();
+        setAsidePartial(path);
     }
     m_recordingSocket->abort();
     slotRawExchangeFinished(success);

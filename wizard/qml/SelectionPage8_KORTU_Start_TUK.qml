@@ -33,6 +33,9 @@ PageFrame {
     // The option file is on its way to the module (older software); the start
     // follows configToKORTUisSended, or is called off by tcpConnectionFailed.
     property bool awaitingConfig: false
+    // The run's options went into the option file on its way: they stay as
+    // they are until the start has begun or failed.
+    readonly property bool optionsEditable: showsStart && !awaitingConfig
     property var lteColours: ["white", "white", "white", "white", "white"]
 
     readonly property int outputType: outputChoice.outputType
@@ -173,12 +176,17 @@ PageFrame {
             page.externalConfig = true
             page.callStart()
         }
+        // The option file did not reach the module (service or keyword
+        // server unreachable, refused, or no reply in time): say so, and the
+        // start button is back for another try.
         function onTcpConnectionFailed() {
             if (!page.awaitingConfig)
                 return
             page.awaitingConfig = false
             page.busy = false
             page.showsStart = true
+            runConsole.insertAtEnd(sendConfigBox.reason + "\n")
+            sendConfigBox.open()
         }
         function onConsoleOutputTUK(consoleOutputTUK) {
             runConsole.insertAtEnd(network_connection.consoleOutputTUK)
@@ -269,42 +277,42 @@ PageFrame {
                     id: saveSolutionCheck
                     objectName: "saveSolutionCheck"
                     text: "Save solution files"
-                    enabled: page.saveSolutionEnabled
+                    enabled: page.saveSolutionEnabled && !page.awaitingConfig
                 }
                 SmallCheckBox {
                     id: saveRawCheck
                     objectName: "saveRawCheck"
                     text: "Save raw-data"
-                    enabled: page.showsStart
+                    enabled: page.optionsEditable
                 }
                 SmallCheckBox {
                     id: odoUsbCheck
                     objectName: "odoUsbCheck"
                     text: "Enable Odometry (via USB)"
-                    enabled: page.showsStart
+                    enabled: page.optionsEditable
                 }
                 SmallCheckBox {
                     id: odoCanCheck
                     objectName: "odoCanCheck"
                     text: "Enable Odometry (via CAN)"
-                    enabled: page.showsStart
+                    enabled: page.optionsEditable
                 }
                 SmallCheckBox {
                     id: autostartCheck
                     objectName: "autostartCheck"
                     text: "Enable Autostart of RTK-Service"
-                    enabled: page.showsStart
+                    enabled: page.optionsEditable
                 }
                 SmallCheckBox {
                     id: lowLatencyCheck
                     objectName: "lowLatencyCheck"
                     text: "Enable Low-Latency Mode"
-                    enabled: page.showsStart
+                    enabled: page.optionsEditable
                 }
 
                 RunOutputType {
                     id: outputChoice
-                    choicesEnabled: page.showsStart
+                    choicesEnabled: page.optionsEditable
                     onChosen: {
                         if (type === 0) {
                             page.saveSolutionEnabled = true
@@ -317,12 +325,12 @@ PageFrame {
 
                 RunCustomerCode {
                     id: customerCode
-                    fieldEnabled: page.showsStart
+                    fieldEnabled: page.optionsEditable
                 }
 
                 RunRateSlider {
                     id: rateChoice
-                    sliderEnabled: page.showsStart
+                    sliderEnabled: page.optionsEditable
                 }
 
                 RunStartStopButton {
@@ -414,6 +422,15 @@ PageFrame {
         standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't create Config-File"
         text: "A problem encountered: (Config-) files wasn't creatable, because TCP-Connection failed.\nPlease try again."
+    }
+    Dialogs.MessageDialog {
+        id: sendConfigBox
+        objectName: "sendConfigBox"
+        readonly property string reason: "The option file could not be sent to the module."
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Zelvo-Wizard couldn't send the option file"
+        text: "A problem encountered: " + reason + "\nPlease try again."
     }
     Dialogs.MessageDialog {
         id: stopBox

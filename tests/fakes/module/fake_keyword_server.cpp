@@ -1,18 +1,17 @@
 #include "fake_keyword_server.h"
 
+#include "fake_listener.h"
 #include "fake_module.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fake {
 
@@ -98,40 +97,68 @@ FakeKeywordServer::~FakeKeywordServer() { stop(); }
 
 bool FakeKeywordServer::start()
 {
-    auto fail = [this](const std::string& what) {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_lastError = what + ": " + std::strerror(errno);
-        if (m_listenFd >= 0)
-            ::close(m_listenFd);
-        m_listenFd = -1;
-        return false;
-    };
-    if (m_listenFd >= 0)
-        return true;
-    m_stopping = false;
-    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
-        return fail("pipe");
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0)
-        return fail("socket");
-    int one = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(m_port);
-    if (::inet_pton(AF_INET, m_address.c_str(), &sa.sin_addr) != 1) {
-        errno = EINVAL;
-        return fail("address " + m_address);
+    {
+        std::lock_guard<std::mutex> g(m_listenMutex);
+        if (m_started)
+            return true;
+        m_stopping = false;
+        if (::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+            std::lock_guard<std::mutex> e(m_mutex);
+            m_lastError = std::string("pipe: ") + std::strerror(errno);
+            return false;
+        }
+        m_started = true;
     }
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-        return fail("bind " + m_address + ":" + std::to_string(m_port));
-    if (::listen(m_listenFd, 16) != 0)
-        return fail("listen");
-    socklen_t len = sizeof sa;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    if (listen())
+        return true;
+    stop();
+    return false;
+}
+
+bool FakeKeywordServer::listen()
+{
+    std::lock_guard<std::mutex> g(m_listenMutex);
+    if (!m_started || m_listenFd >= 0)
+        return true;
+    std::string error;
+    if (::pipe2(m_acceptWake, O_CLOEXEC) != 0) {
+        std::lock_guard<std::mutex> e(m_mutex);
+        m_lastError = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    m_listenFd = openListener(m_address, m_port, error);
+    if (m_listenFd < 0) {
+        for (int& fd : m_acceptWake) {
+            ::close(fd);
+            fd = -1;
+        }
+        std::lock_guard<std::mutex> e(m_mutex);
+        m_lastError = error;
+        return false;
+    }
+    m_acceptStopping = false;
+    m_acceptThread = std::thread(
+        [this] { acceptConnections(m_listenFd, m_acceptWake[0], m_acceptStopping, [this](int fd) { onAccepted(fd); }); });
     return true;
+}
+
+void FakeKeywordServer::unlisten()
+{
+    std::lock_guard<std::mutex> g(m_listenMutex);
+    if (m_listenFd < 0)
+        return;
+    m_acceptStopping = true;
+    const char c = 'x';
+    [[maybe_unused]] ssize_t n = ::write(m_acceptWake[1], &c, 1);
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    // Closed: connection attempts are refused from now on.
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    for (int& fd : m_acceptWake) {
+        ::close(fd);
+        fd = -1;
+    }
 }
 
 void FakeKeywordServer::stop()
@@ -141,8 +168,7 @@ void FakeKeywordServer::stop()
         const char c = 'x';
         [[maybe_unused]] ssize_t n = ::write(m_wakePipe[1], &c, 1);
     }
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
+    unlisten();
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -152,9 +178,8 @@ void FakeKeywordServer::stop()
     }
     for (auto& t : threads)
         t.join();
-    if (m_listenFd >= 0)
-        ::close(m_listenFd);
-    m_listenFd = -1;
+    std::lock_guard<std::mutex> g(m_listenMutex);
+    m_started = false;
     for (int& fd : m_wakePipe) {
         if (fd >= 0)
             ::close(fd);
@@ -221,6 +246,44 @@ void FakeKeywordServer::setSuccessInsideData(bool inside)
 {
     std::lock_guard<std::mutex> g(m_mutex);
     m_successInsideData = inside;
+}
+
+void FakeKeywordServer::setRefuseRecording(bool refuse)
+{
+    bool runStarted;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_refuseRecording = refuse;
+        runStarted = m_runStarted;
+    }
+    if (refuse && runStarted)
+        unlisten();
+    else if (!refuse)
+        listen();
+}
+
+void FakeKeywordServer::setSilentAfterSendConfig(bool silent)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_silentAfterSendConfig = silent;
+}
+
+void FakeKeywordServer::setStallAfterInnerSuccessMs(int ms)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_stallAfterInnerSuccessMs = std::max(0, ms);
+}
+
+void FakeKeywordServer::setSplitReplyWords(bool split)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_splitReplyWords = split;
+}
+
+void FakeKeywordServer::setCloseAfterEndWordMs(int ms)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_closeAfterEndWordMs = ms;
 }
 
 std::vector<KeywordRequest> FakeKeywordServer::requests() const
@@ -297,26 +360,12 @@ void FakeKeywordServer::record(KeywordRequest request)
     m_changed.notify_all();
 }
 
-void FakeKeywordServer::acceptLoop()
+void FakeKeywordServer::onAccepted(int fd)
 {
-    while (!m_stopping) {
-        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (m_stopping || (p[1].revents & POLLIN))
-            return;
-        if (!(p[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            continue;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_openFds.push_back(fd);
-        const size_t index = m_connections++;
-        m_threads.emplace_back([this, fd, index] { serve(fd, index); });
-    }
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_openFds.push_back(fd);
+    const size_t index = m_connections++;
+    m_threads.emplace_back([this, fd, index] { serve(fd, index); });
 }
 
 bool FakeKeywordServer::sendAll(int fd, const char* data, size_t n)
@@ -340,12 +389,28 @@ bool FakeKeywordServer::sendAll(int fd, const char* data, size_t n)
     return n == 0;
 }
 
+bool FakeKeywordServer::sendWord(int fd, const std::string& word, size_t splitAt)
+{
+    bool split;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        split = m_splitReplyWords;
+    }
+    if (!split || splitAt == 0 || splitAt >= word.size())
+        return sendAll(fd, word.data(), word.size());
+    if (!sendAll(fd, word.data(), splitAt))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSplitWordPauseMs));
+    return sendAll(fd, word.data() + splitAt, word.size() - splitAt);
+}
+
 bool FakeKeywordServer::sendFile(int fd, const std::string& path)
 {
     File file;
     size_t chunk;
     int pauseMs;
-    bool closeMid, inside;
+    bool closeMid, inside, split;
+    int stallMs, closeAfterMs;
     {
         std::lock_guard<std::mutex> g(m_mutex);
         auto it = m_files.find(path);
@@ -355,14 +420,19 @@ bool FakeKeywordServer::sendFile(int fd, const std::string& path)
         pauseMs = m_chunkPauseMs;
         closeMid = m_closeMidFile;
         inside = m_successInsideData;
+        split = m_splitReplyWords;
+        stallMs = m_stallAfterInnerSuccessMs;
+        closeAfterMs = m_closeAfterEndWordMs;
     }
+    const uint64_t word = sizeof kSuccess - 1;
     const uint64_t dataSize = file.generated ? file.generatedSize : file.bytes.size();
     // What goes out is one stream: the data (with the embedded word at its
     // middle when asked for), then the end word; chunks cut through all of it.
     const uint64_t embedAt = inside ? dataSize / 2 : UINT64_MAX;
-    const uint64_t embedded = inside ? sizeof kSuccess - 1 : 0;
-    const uint64_t total = dataSize + embedded + (sizeof kSuccess - 1);
-    const uint64_t stopAt = closeMid ? (dataSize + embedded) / 2 : UINT64_MAX;
+    const uint64_t embedded = inside ? word : 0;
+    const uint64_t dataPart = dataSize + embedded;  // where the end word begins
+    const uint64_t total = dataPart + word;
+    const uint64_t stopAt = closeMid ? dataPart / 2 : UINT64_MAX;
     // Byte i of the stream.
     auto byteAt = [&](uint64_t i) -> char {
         if (i >= embedAt && i < embedAt + embedded)
@@ -372,19 +442,40 @@ bool FakeKeywordServer::sendFile(int fd, const std::string& path)
             return kSuccess[d - dataSize];
         return file.generated ? char(patternByte(d)) : file.bytes[size_t(d)];
     };
+    // Where a write must end, and the pause after it: a read of the client
+    // ends right after an inner "SUCCESS", and inside a split end word.
+    std::vector<std::pair<uint64_t, int>> breaks;
+    if (embedded)
+        breaks.emplace_back(embedAt + embedded, std::max({pauseMs, kEmbeddedWordPauseMs, stallMs}));
+    if (stallMs > 0) {
+        for (uint64_t i = word; i <= dataPart; ++i) {
+            bool match = true;
+            for (uint64_t k = 0; k < word && match; ++k)
+                match = byteAt(i - word + k) == kSuccess[k];
+            if (match && !(embedded && i == embedAt + embedded))
+                breaks.emplace_back(i, std::max(pauseMs, stallMs));
+        }
+    }
+    if (split)
+        breaks.emplace_back(dataPart + 1, std::max(pauseMs, kSplitWordPauseMs));
+    std::sort(breaks.begin(), breaks.end());
+    size_t nextBreak = 0;
+    const bool plain = breaks.empty();
+
     std::string buf;
     for (uint64_t pos = 0; pos < total;) {
         uint64_t end = std::min<uint64_t>(total, pos + chunk);
         int pause = pauseMs;
-        // A read of the client ends right after the embedded word.
-        if (embedded && pos < embedAt + embedded && end >= embedAt + embedded) {
-            end = embedAt + embedded;
-            pause = std::max(pause, kEmbeddedWordPauseMs);
+        while (nextBreak < breaks.size() && breaks[nextBreak].first <= pos)
+            ++nextBreak;
+        if (nextBreak < breaks.size() && breaks[nextBreak].first <= end) {
+            end = breaks[nextBreak].first;
+            pause = breaks[nextBreak].second;
         }
         if (stopAt > pos && stopAt < end)
             end = stopAt;
         buf.resize(size_t(end - pos));
-        if (!embedded) {
+        if (plain) {
             // Fast path: the data part straight, then what there is of the end word.
             const uint64_t dataEnd = std::min(end, dataSize);
             if (pos < dataEnd) {
@@ -412,6 +503,10 @@ bool FakeKeywordServer::sendFile(int fd, const std::string& path)
             return false;  // the connection closes in the middle of the file
         if (pause > 0 && pos < total)
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    if (closeAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(closeAfterMs));
+        return false;  // the server ends the link after the file
     }
     return true;
 }
@@ -453,9 +548,10 @@ void FakeKeywordServer::serve(int fd, size_t index)
     std::string upload;
     std::string relayTarget;
     bool open = true;
-    auto silent = [this] {
+    bool mute = false;  // silent from "SENDCONFIG:" on (setSilentAfterSendConfig)
+    auto silent = [this, &mute] {
         std::lock_guard<std::mutex> g(m_mutex);
-        return m_silent;
+        return m_silent || mute;
     };
 
     // Acts on the complete commands in `pending`; `quiet` says the client has
@@ -475,7 +571,7 @@ void FakeKeywordServer::serve(int fd, size_t index)
                     m_uploaded = upload;
                 }
                 if (!silent())
-                    sendAll(fd, "SUCCESS", 7);
+                    sendWord(fd, kSuccess, 1);
                 continue;
             }
             std::string word;
@@ -507,6 +603,22 @@ void FakeKeywordServer::serve(int fd, size_t index)
             } else {
                 argument = trimLineEnd(argument);
             }
+            if (word == "SENDCONFIG:") {
+                std::lock_guard<std::mutex> g(m_mutex);
+                mute = mute || m_silentAfterSendConfig;
+            }
+            if (word == "STARTTUK:") {
+                bool refuse;
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    m_runStarted = true;
+                    refuse = m_refuseRecording;
+                }
+                // Before the command is recorded: whoever waits for it finds
+                // the listener closed already.
+                if (refuse)
+                    unlisten();
+            }
             record({word, argument, index});
             if (silent())
                 continue;
@@ -519,7 +631,7 @@ void FakeKeywordServer::serve(int fd, size_t index)
                 upload.clear();
                 uploading = true;
                 uploadLeft = size;
-                sendAll(fd, "READY", 5);
+                sendWord(fd, "READY", 3);
             } else if (word == "STARTTUK:") {
                 std::vector<std::string> lines;
                 {

@@ -20,8 +20,11 @@
 //
 // It runs on its own threads (one acceptor, one per connection), records
 // every command in arrival order, and misbehaves on demand: silence (records,
-// never answers), closing in the middle of a file, and "SUCCESS" bytes inside
-// a file's data at a chunk boundary.
+// never answers), silence from "SENDCONFIG:" on, closing in the middle of a
+// file or right after a file's end word, "SUCCESS" bytes inside a file's data
+// at a chunk boundary, a stall after any "SUCCESS" inside a file's data, reply
+// words split over two writes with a pause between, and connections refused
+// once a run was started (so the recording after the stop cannot connect).
 #pragma once
 
 #include <atomic>
@@ -65,6 +68,8 @@ std::string ubxMonHwMessage(uint16_t agc);
 class FakeKeywordServer {
 public:
     static constexpr int kArgumentQuietMs = 30;
+    // The pause inside a split reply word (setSplitReplyWords).
+    static constexpr int kSplitWordPauseMs = 300;
 
     explicit FakeKeywordServer(std::string address = "127.0.0.1", uint16_t port = 6010);
     ~FakeKeywordServer();
@@ -93,6 +98,24 @@ public:
     void setSilent(bool silent);               // record commands, answer nothing
     void setCloseMidFile(bool close);          // close the connection halfway through a file
     void setSuccessInsideData(bool inside);    // a chunk of every file ends with "SUCCESS" that is data
+    // From "STARTTUK:" on (at once when a run was already started) new
+    // connections are refused at the TCP level, as by a server that went
+    // away with the run: the upload and the start still get through, the
+    // recording connection after the stop does not. false listens again.
+    void setRefuseRecording(bool refuse);
+    // "SENDCONFIG:" is recorded and never answered (no "READY"), nor is
+    // anything after it on that connection.
+    void setSilentAfterSendConfig(bool silent);
+    // A pause of `ms` after every "SUCCESS" inside a file's data (the
+    // embedded one, and any in the file's own bytes, also at their very end),
+    // as a server that stalls there; 0: none.
+    void setStallAfterInnerSuccessMs(int ms);
+    // Reply words in two writes with kSplitWordPauseMs between: "REA" + "DY",
+    // and "S" + "UCCESS" (after an upload and after each file).
+    void setSplitReplyWords(bool split);
+    // The connection closes `ms` after a file's end word went out (a server
+    // that ends the link once the last file is sent); negative: stays open.
+    void setCloseAfterEndWordMs(int ms);
 
     std::vector<KeywordRequest> requests() const;
     // The commands' words (and arguments) in order, e.g. "STARTTUK:4:-tp,2".
@@ -114,7 +137,14 @@ private:
         uint64_t generatedSize = 0;
         bool generated = false;
     };
-    void acceptLoop();
+    void onAccepted(int fd);
+    // Opens the listener and its acceptor (no-op while listening); false
+    // with lastError() when it cannot listen.
+    bool listen();
+    // Closes the listener (new connections are refused); served ones go on.
+    void unlisten();
+    // Sends `word`, in two writes with a pause when split words are asked for.
+    bool sendWord(int fd, const std::string& word, size_t splitAt);
     void serve(int fd, size_t index);
     bool sendAll(int fd, const char* data, size_t n);
     bool sendFile(int fd, const std::string& path);
@@ -123,10 +153,16 @@ private:
 
     std::string m_address;
     uint16_t m_port;
+    // The listener may close and open again while connections are served,
+    // so its acceptor has a wake pipe of its own; m_listenMutex orders that.
+    std::mutex m_listenMutex;
     int m_listenFd = -1;
-    int m_wakePipe[2] = {-1, -1};
-    std::atomic<bool> m_stopping{false};
+    int m_acceptWake[2] = {-1, -1};
     std::thread m_acceptThread;
+    int m_wakePipe[2] = {-1, -1};  // readable once the server stops
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_acceptStopping{false};
+    bool m_started = false;  // between start() and stop()
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -140,6 +176,12 @@ private:
     bool m_silent = false;
     bool m_closeMidFile = false;
     bool m_successInsideData = false;
+    bool m_refuseRecording = false;
+    bool m_runStarted = false;  // a "STARTTUK:" arrived
+    bool m_silentAfterSendConfig = false;
+    int m_stallAfterInnerSuccessMs = 0;
+    bool m_splitReplyWords = false;
+    int m_closeAfterEndWordMs = -1;
     std::string m_uploaded;
     uint64_t m_announced = 0;
     std::vector<std::thread> m_threads;

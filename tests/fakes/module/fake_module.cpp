@@ -1,5 +1,7 @@
 #include "fake_module.h"
 
+#include "fake_listener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -507,25 +509,13 @@ bool FakeModule::start()
     m_stopping = false;
     if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
         return fail("pipe");
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0)
-        return fail("socket");
-    int one = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(m_port);
-    if (::inet_pton(AF_INET, m_address.c_str(), &sa.sin_addr) != 1) {
-        errno = EINVAL;
-        return fail("address " + m_address);
+    std::string error;
+    m_listenFd = openListener(m_address, m_port, error);
+    if (m_listenFd < 0) {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_lastError = error;
+        return false;
     }
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-        return fail("bind " + m_address + ":" + std::to_string(m_port));
-    if (::listen(m_listenFd, 16) != 0)
-        return fail("listen");
-    socklen_t len = sizeof sa;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
     if (m_accepting)
         m_acceptThread = std::thread([this] { acceptLoop(); });
     return true;
@@ -642,25 +632,13 @@ size_t FakeModule::connectionCount() const
 
 void FakeModule::acceptLoop()
 {
-    while (!m_stopping) {
-        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (m_stopping || (p[1].revents & POLLIN))
-            return;
-        if (!(p[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            continue;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    acceptConnections(m_listenFd, m_wakePipe[0], m_stopping, [this](int fd) {
         std::lock_guard<std::mutex> g(m_mutex);
         m_openFds.push_back(fd);
         ++m_active;
         const size_t index = m_connections++;
         m_connThreads.emplace_back([this, fd, index] { serve(fd, index); });
-    }
+    });
 }
 
 void FakeModule::countHeartbeats(const char* data, size_t n, size_t requestIndex)
