@@ -4,10 +4,16 @@
 // becomes a path point and a marker: the most work per byte the export does.
 //
 //   bench_kml [seconds...]           default: 600 3600; logs go to /tmp
+//   bench_kml --file LOG             measures an existing log instead
 //   bench_kml --generate FILE SECS   (child) writes one log
-//   bench_kml --convert FILE         (child) converts it, prints its figures
+//   bench_kml --convert FILE [OUT]   (child) converts it, prints its figures;
+//                                    with OUT the KML is kept there
 //
 // Each conversion runs in a child process so that its peak memory is its own.
+// Budget: the export takes at most 1.5 times as long as `wc -l` on the same
+// log and adds under 16 MB to the peak RSS of the process (which holds the
+// libraries of the wizard's file library before it starts); the exit code is
+// 1 when a log misses it.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +24,7 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -28,6 +35,8 @@ namespace
 {
 
 constexpr double kRateHz = 20.0;
+constexpr double kBudgetTimesWc = 1.5;
+constexpr double kBudgetRssMb = 16.0;
 
 long peakRssKb()
 {
@@ -49,25 +58,42 @@ int generate(const QString &path, double seconds)
     return frames < 0 ? 1 : 0;
 }
 
-int convert(const QString &path)
+double currentRssKb()
 {
-    const QString out = path + QStringLiteral(".kml");
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0 : 0;
+}
+
+// Converts `path` into `out` (removed afterwards unless `keep`) and prints
+// seconds, peak RSS, RSS before the export (kB), epochs, points, markers,
+// KML bytes and 1 for success.
+int convert(const QString &path, QString out, bool keep)
+{
+    if (out.isEmpty())
+        out = path + QStringLiteral(".kml");
+    const long before = long(currentRssKb());
+    QElapsedTimer timer;
+    timer.start();
+    const KmlConversionResult r = convertSolutionLogToKml(path, out, 5.0);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const long peak = peakRssKb();
+    const qint64 kmlBytes = QFileInfo(out).size();
+    if (!keep)
+        QFile::remove(out);
     qint64 epochs = 0;
     {
-        // Count the epochs first (not timed): the export itself reports points.
+        // Count the epochs afterwards (not timed, not in the peak): the
+        // export itself reports points.
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return 1;
         KmlFrameScanner scanner(f, f.size());
         scanner.scan([&](const uchar *, int) { ++epochs; }, {});
     }
-    QElapsedTimer timer;
-    timer.start();
-    const KmlConversionResult r = convertSolutionLogToKml(path, out, 5.0);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const qint64 kmlBytes = QFileInfo(out).size();
-    QFile::remove(out);
-    std::printf("%.6f %ld %lld %lld %lld %lld %d\n", seconds, peakRssKb(), static_cast<long long>(epochs),
+    std::printf("%.6f %ld %ld %lld %lld %lld %lld %d\n", seconds, peak, before, static_cast<long long>(epochs),
                 static_cast<long long>(r.pathPoints), static_cast<long long>(r.markers),
                 static_cast<long long>(kmlBytes), r.ok ? 1 : 0);
     return r.ok ? 0 : 1;
@@ -107,14 +133,20 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--generate"))
         return generate(args[1], args[2].toDouble());
-    if (args.size() == 2 && args[0] == QLatin1String("--convert"))
-        return convert(args[1]);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("--convert"))
+        return convert(args[1], args.value(2), args.size() == 3);
 
     QList<double> durations;
-    for (const QString &a : args)
-        durations << a.toDouble();
-    if (durations.isEmpty())
-        durations = {600, 3600};
+    QString given; // a log to measure as it is
+    if (args.size() == 2 && args[0] == QLatin1String("--file")) {
+        given = args[1];
+        durations = {0};
+    } else {
+        for (const QString &a : args)
+            durations << a.toDouble();
+        if (durations.isEmpty())
+            durations = {600, 3600};
+    }
 
     QTemporaryDir dir(QStringLiteral("/tmp/bench_kml_XXXXXX"));
     if (!dir.isValid())
@@ -124,37 +156,55 @@ int main(int argc, char **argv)
                 kRateHz);
     int rc = 0;
     for (double secs : durations) {
-        const QString log = dir.filePath(QStringLiteral("TUK_solution_%1s.bin").arg(secs));
-        double genSeconds = 0;
-        const QByteArray frames =
-            runChild({QStringLiteral("--generate"), log, QString::number(secs)}, &genSeconds);
+        QString log = given;
+        if (given.isEmpty()) {
+            log = dir.filePath(QStringLiteral("TUK_solution_%1s.bin").arg(secs));
+            double genSeconds = 0;
+            const QByteArray frames =
+                runChild({QStringLiteral("--generate"), log, QString::number(secs)}, &genSeconds);
+            std::printf("\ninput: %.0f s log, %s frames, %.1f MB (generated in %.1f s)\n", secs,
+                        frames.constData(), QFileInfo(log).size() / 1e6, genSeconds);
+        } else {
+            std::printf("\ninput: %s, %.1f MB\n", qPrintable(log), QFileInfo(log).size() / 1e6);
+        }
         const double mb = QFileInfo(log).size() / 1e6;
-        std::printf("\ninput: %.0f s log, %s frames, %.1f MB (generated in %.1f s)\n", secs,
-                    frames.constData(), mb, genSeconds);
 
         const double wc = timeWc(log); // also brings the file into the page cache
         double best = 1e9;
-        long rss = 0;
+        long rss = 0, before = 0;
         QList<QByteArray> fields;
-        for (int i = 0; i < 3; ++i) {
+        bool failed = false;
+        for (int i = 0; i < 3 && !failed; ++i) {
             fields = runChild({QStringLiteral("--convert"), log}).split(' ');
-            if (fields.size() != 7 || fields[6] != "1") {
-                std::printf("conversion failed\n");
-                rc = 1;
-                break;
+            failed = fields.size() != 8 || fields[7] != "1";
+            if (!failed) {
+                best = qMin(best, fields[0].toDouble());
+                rss = qMax(rss, fields[1].toLong());
+                before = qMax(before, fields[2].toLong());
             }
-            best = qMin(best, fields[0].toDouble());
-            rss = qMax(rss, fields[1].toLong());
         }
-        if (rc)
+        if (failed) {
+            std::printf("conversion failed\n");
+            rc = 1;
             break;
-        const double epochs = fields[2].toDouble();
+        }
+        const double epochs = fields[3].toDouble();
         std::printf("wc -l:      %.3f s (%.0f MB/s)\n", wc, mb / wc);
         std::printf("kml export: %.3f s (%.0f MB/s, %.0f epochs/s), %s points, %s markers, %.1f MB of KML\n",
-                    best, mb / best, epochs / best, fields[3].constData(), fields[4].constData(),
-                    fields[5].toDouble() / 1e6);
-        std::printf("            %.2f x wc -l (budget 3.00), peak RSS %.1f MB\n", best / wc, rss / 1024.0);
-        QFile::remove(log);
+                    best, mb / best, epochs / best, fields[4].constData(), fields[5].constData(),
+                    fields[6].toDouble() / 1e6);
+        const double timesWc = best / wc;
+        const double rssMb = rss / 1024.0;
+        const double exportMb = (rss - before) / 1024.0;
+        const bool met = timesWc <= kBudgetTimesWc && exportMb < kBudgetRssMb;
+        std::printf("            %.2f x wc -l (budget %.2f), peak RSS %.1f MB: %.1f MB before the export "
+                    "(program and libraries), %.1f MB taken by it (budget < %.0f): %s\n",
+                    timesWc, kBudgetTimesWc, rssMb, before / 1024.0, exportMb, kBudgetRssMb,
+                    met ? "within budget" : "OVER BUDGET");
+        if (!met)
+            rc = 1;
+        if (given.isEmpty())
+            QFile::remove(log);
     }
     return rc;
 }

@@ -235,6 +235,23 @@ private slots:
             QTest::newRow("stray header") << l.bytes << "5" << path << markers;
         }
         {
+            // Stray headers enough that the checks go over to the block sums
+            // (over 1 MB of failed sums): the frames behind them still count.
+            Log l;
+            l.add(epoch(0, 0x2));
+            for (int i = 0; i < 40; ++i)
+                l.raw(QByteArray::fromHex("b56202e0ffff"));
+            for (int i = 1; i < 60; ++i)
+                l.add(epoch(i, 0x2), 2500);
+            QStringList path;
+            QStringList markers;
+            for (int i = 0; i < 60; ++i) {
+                path << coordinates(l.epochs.at(i));
+                markers << markerText(l.epochs.at(i));
+            }
+            QTest::newRow("header flood") << l.bytes << "5" << path << markers;
+        }
+        {
             // A frame cut mid-payload hides nothing behind it.
             const SolutionEpoch e0 = epoch(0, 0x2), e2 = epoch(2, 0x2), e3 = epoch(3, 0x2);
             const QByteArray cut = solstream::solutionFrame(epoch(1, 0x2));
@@ -473,6 +490,32 @@ private slots:
     }
 
     // 40000 usable points: parts of 20000, 20000 and an empty third one.
+    // Any stretch of a buffer, as the walk asks (begins never go back), gets
+    // the checksum the bytes give one by one: while frames are summed on their
+    // own and after failed checks have handed over to the block sums.
+    void checksumsOfStretches()
+    {
+        QByteArray bytes(3 << 20, Qt::Uninitialized);
+        std::mt19937 random(7);
+        for (char &c : bytes)
+            c = char(random());
+        const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+        KmlChecksums sums;
+        qint64 begin = 0;
+        for (int i = 0; i < 300; ++i) {
+            begin += qint64(random() % 5000);
+            const qint64 end = qMin<qint64>(begin + qint64(random() % 70000), bytes.size());
+            quint8 a = 0, c = 0;
+            for (qint64 k = begin; k < end; ++k) {
+                a = quint8(a + b[k]);
+                c = quint8(c + a);
+            }
+            QVERIFY2(sums.holds(b, begin, end, a, c), qPrintable(QStringLiteral("[%1, %2)").arg(begin).arg(end)));
+            QVERIFY(!sums.holds(b, begin, end, a, quint8(c + 1)));
+            QVERIFY(!sums.holds(b, begin, end, quint8(a + 1), c));
+        }
+    }
+
     void pathSplit()
     {
         Log l;

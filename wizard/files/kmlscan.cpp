@@ -1,9 +1,20 @@
 #include "kmlscan.h"
 
-#include <QIODevice>
+#include <QFileDevice>
 #include <QtEndian>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KML_AVX2_DISPATCH 1
+#endif
 
 namespace
 {
@@ -15,6 +26,13 @@ constexpr uchar kIdMainSolution = 0xE0;
 constexpr uchar kIdLastKnown = 0xE4; // E0..E4 are framed messages; E5 is not
 constexpr qint64 kHeaderBytes = 6;
 constexpr qint64 kFrameOverheadBytes = 8; // header and two checksum bytes
+// Bytes a noted frame is read for: its header and the fields.
+constexpr qint64 kNotedFrameBytes = kHeaderBytes + KmlSolutionFields::kPayloadBytes;
+// Noted frames closer than this are read in one go rather than seeked to.
+constexpr qint64 kReadThroughBytes = 8 * 1024;
+// Most bytes read at once: what the walk checks is then still in the cache
+// the read just wrote it to.
+constexpr qint64 kReadBytes = 128 * 1024;
 
 double r8(const uchar *p)
 {
@@ -24,7 +42,157 @@ double r8(const uchar *p)
     return value;
 }
 
+#if defined(__SSE2__)
+alignas(16) constexpr qint16 kIndex[64] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+                                          32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+                                          48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+
+quint32 lowLanes64(__m128i v)
+{
+    return quint32(_mm_cvtsi128_si32(_mm_add_epi64(v, _mm_unpackhi_epi64(v, v))));
+}
+
+quint32 lanes32(__m128i v)
+{
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return quint32(_mm_cvtsi128_si32(v));
+}
+#endif
+
+#if defined(KML_AVX2_DISPATCH)
+__attribute__((target("avx2"))) void chunkSumsAvx2(const uchar *p, qint64 chunks, quint32 &sum,
+                                                   quint32 &weighted, quint32 &running)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                         20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i high = _mm256_add_epi8(low, _mm256_set1_epi8(32));
+    const __m256i ones = _mm256_set1_epi16(1);
+    __m256i sums = zero, dot = zero, run = zero;
+    for (qint64 c = 0; c < chunks; ++c, p += 64) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        sums = _mm256_add_epi64(sums, _mm256_add_epi64(_mm256_sad_epu8(v0, zero), _mm256_sad_epu8(v1, zero)));
+        // Pairs of byte times index stay below 2^15 (255 * (62 + 63)).
+        dot = _mm256_add_epi32(dot, _mm256_madd_epi16(_mm256_maddubs_epi16(v0, low), ones));
+        dot = _mm256_add_epi32(dot, _mm256_madd_epi16(_mm256_maddubs_epi16(v1, high), ones));
+        run = _mm256_add_epi64(run, sums);
+    }
+    sum = lowLanes64(_mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+    running = lowLanes64(_mm_add_epi64(_mm256_castsi256_si128(run), _mm256_extracti128_si256(run, 1)));
+    weighted = lanes32(_mm_add_epi32(_mm256_castsi256_si128(dot), _mm256_extracti128_si256(dot, 1)));
+}
+#endif
+
+// Over `chunks` runs of 64 bytes at `p`: the sum of the bytes, the sum of
+// each byte times its index within its run, and the sum over runs of the
+// bytes of that run and all before it.
+void chunkSums(const uchar *p, qint64 chunks, quint32 &sum, quint32 &weighted, quint32 &running)
+{
+#if defined(KML_AVX2_DISPATCH)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && chunks > 1) {
+        chunkSumsAvx2(p, chunks, sum, weighted, running);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto *index = reinterpret_cast<const __m128i *>(kIndex);
+    __m128i sums = zero, dot = zero, run = zero;
+    for (qint64 c = 0; c < chunks; ++c, p += 64) {
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+            dot = _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(index + 2 * k)));
+            dot = _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(index + 2 * k + 1)));
+        }
+        run = _mm_add_epi64(run, sums);
+    }
+    sum = lowLanes64(sums);
+    weighted = lanes32(dot);
+    running = lowLanes64(run);
+#else
+    sum = weighted = running = 0;
+    for (qint64 c = 0; c < chunks; ++c, p += 64) {
+        for (quint32 i = 0; i < 64; ++i) {
+            sum += p[i];
+            weighted += i * p[i];
+        }
+        running += sum;
+    }
+#endif
+}
+
+// The UBX checksum of the `n` bytes at `p`, as ckA | ckB << 8.
+quint32 fletcher(const uchar *p, qint64 n)
+{
+    // ckB adds ckA after every byte: byte j counts (n - j) times.
+    const qint64 chunks = n / 64;
+    quint32 sum, weighted, running;
+    chunkSums(p, chunks, sum, weighted, running);
+    // Byte t of run c counts n - 64 c - t times.
+    quint32 a = sum;
+    quint32 b = 64 * running + quint32(n - 64 * chunks) * sum - weighted;
+    for (qint64 j = 64 * chunks; j < n; ++j) {
+        a += p[j];
+        b += quint32(n - j) * p[j];
+    }
+    return quint8(a) | quint32(quint8(b)) << 8;
+}
+
 } // namespace
+
+bool KmlChecksums::holds(const uchar *buf, qint64 begin, qint64 end, uchar ckA, uchar ckB)
+{
+    const quint32 wanted = ckA | quint32(ckB) << 8;
+    const qint64 n = end - begin;
+    // A frame is summed on its own while the sums of frames that failed stay
+    // within what the frames that held cover; past that (stray headers
+    // galore) the block sums answer, which are taken once per byte.
+    if (m_failedBytes + n <= m_heldBytes + kOwnSumSlackBytes) {
+        const bool held = fletcher(buf + begin, n) == wanted;
+        (held ? m_heldBytes : m_failedBytes) += n;
+        return held;
+    }
+    if (m_blocks == 0)
+        m_firstBlock = begin / kBlockBytes;
+    const qint64 blocks = end / kBlockBytes - m_firstBlock;
+    if (qint64(m_sumA.size()) < blocks + 1) {
+        m_sumA.resize(size_t(blocks + 1));
+        m_sumB.resize(size_t(blocks + 1));
+    }
+    // Sums wrap modulo 2^32, a multiple of 256: their low bytes stay exact.
+    for (; m_blocks < blocks; ++m_blocks) {
+        const qint64 at = (m_firstBlock + m_blocks) * kBlockBytes;
+        quint32 sum, weighted, running;
+        chunkSums(buf + at, 1, sum, weighted, running);
+        const size_t k = size_t(m_blocks);
+        m_sumA[k + 1] = m_sumA[k] + sum;
+        m_sumB[k + 1] = m_sumB[k] + quint32(at) * sum + weighted;
+    }
+    // Sums of buf[first block, at): the block sums, then the bytes of the part-block.
+    const auto upTo = [&](qint64 at, quint32 &a, quint32 &b) {
+        const qint64 block = at / kBlockBytes;
+        a = m_sumA[size_t(block - m_firstBlock)];
+        b = m_sumB[size_t(block - m_firstBlock)];
+        for (qint64 i = block * kBlockBytes; i < at; ++i) {
+            a += buf[i];
+            b += quint32(i) * buf[i];
+        }
+    };
+    quint32 aBegin, bBegin, aEnd, bEnd;
+    upTo(begin, aBegin, bBegin);
+    upTo(end, aEnd, bEnd);
+    const quint32 a = aEnd - aBegin;
+    const quint32 b = quint32(end) * a - (bEnd - bBegin); // byte i counts (end - i) times
+    const bool held = (quint8(a) | quint32(quint8(b)) << 8) == wanted;
+    if (held)
+        m_heldBytes += n;
+    return held;
+}
 
 KmlSolutionFields KmlSolutionFields::read(const uchar *payload)
 {
@@ -70,8 +238,8 @@ bool KmlSelector::select(quint16 status)
     return (status & 0x1800) && (status & 0x1);
 }
 
-KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes)
-    : m_device(device), m_size(size), m_blockBytes(qMax<qint64>(blockBytes, 16))
+KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes, qint64 recordBytes)
+    : m_device(device), m_size(size), m_blockBytes(qMax<qint64>(blockBytes, 16)), m_recordBytes(recordBytes)
 {
 }
 
@@ -83,13 +251,14 @@ bool KmlFrameScanner::refill(qint64 keep)
     if (kept > 0 && keep > 0)
         std::memmove(m_buf.data(), m_buf.data() + keep, size_t(kept));
     if (keep > 0)
-        m_summed = 0; // the bytes moved
+        m_checksums.reset(); // the bytes moved
     m_bufStart += keep;
     m_len = kept;
     m_pos -= keep;
-    if (qint64(m_buf.size()) < m_len + m_blockBytes)
-        m_buf.resize(size_t(m_len + m_blockBytes));
-    const qint64 got = m_device.read(reinterpret_cast<char *>(m_buf.data() + m_len), m_blockBytes);
+    const qint64 want = qMin(m_blockBytes, kReadBytes);
+    if (qint64(m_buf.size()) < m_len + want)
+        m_buf.resize(size_t(m_len + want));
+    const qint64 got = m_device.read(reinterpret_cast<char *>(m_buf.data() + m_len), want);
     if (got < 0) {
         m_failed = true;
         return false;
@@ -98,29 +267,6 @@ bool KmlFrameScanner::refill(qint64 keep)
     if (m_onRead)
         m_onRead(m_bufStart + m_len);
     return got > 0;
-}
-
-bool KmlFrameScanner::checksumHolds(qint64 start, qint64 payloadLength)
-{
-    // UBX checksum (8-bit Fletcher over class, id, length and payload) of
-    // m_buf[start + 2, end), from running sums that are extended only as far
-    // as asked: a log full of stray headers with large lengths costs one pass
-    // over it, not one pass per header. Sums wrap modulo 2^32, a multiple of
-    // 256, so their low bytes stay exact.
-    const qint64 begin = start + 2;
-    const qint64 end = start + kHeaderBytes + payloadLength;
-    if (qint64(m_sumA.size()) < end + 1) {
-        m_sumA.resize(size_t(end + 1));
-        m_sumB.resize(size_t(end + 1));
-    }
-    for (; m_summed < end; ++m_summed) {
-        const quint32 x = m_buf[size_t(m_summed)];
-        m_sumA[size_t(m_summed + 1)] = m_sumA[size_t(m_summed)] + x;
-        m_sumB[size_t(m_summed + 1)] = m_sumB[size_t(m_summed)] + quint32(m_summed) * x;
-    }
-    const quint32 a = m_sumA[size_t(end)] - m_sumA[size_t(begin)];
-    const quint32 b = quint32(end) * a - (m_sumB[size_t(end)] - m_sumB[size_t(begin)]);
-    return quint8(a) == m_buf[size_t(end)] && quint8(b) == m_buf[size_t(end + 1)];
 }
 
 bool KmlFrameScanner::ensure(qint64 n)
@@ -132,31 +278,84 @@ bool KmlFrameScanner::ensure(qint64 n)
     return true;
 }
 
-void KmlFrameScanner::skipTo(qint64 filePosition)
+void KmlFrameScanner::restartAt(qint64 filePosition)
 {
-    if (filePosition <= m_bufStart + m_len) {
-        m_pos = filePosition - m_bufStart;
-        return;
-    }
-    // The rest of a long frame is not needed: seek over it instead of reading.
     m_bufStart = filePosition;
     m_len = 0;
     m_pos = 0;
-    m_summed = 0;
+    m_checksums.reset();
     if (!m_device.seek(filePosition))
         m_failed = true;
 }
 
-bool KmlFrameScanner::scan(const std::function<void(const uchar *, int)> &onSolution,
-                           const std::function<void(qint64)> &onRead)
+void KmlFrameScanner::skipTo(qint64 filePosition)
 {
-    m_onRead = onRead;
-    m_bufStart = 0;
+    if (filePosition <= m_bufStart + m_len)
+        m_pos = filePosition - m_bufStart;
+    else
+        restartAt(filePosition); // the rest of a long frame is not needed: seek over it
+}
+
+bool KmlFrameScanner::readAt(qint64 filePosition, qint64 n)
+{
+    m_bufStart = filePosition;
     m_len = 0;
     m_pos = 0;
-    m_summed = 0;
-    m_failed = !m_device.seek(0);
+    m_checksums.reset();
+    if (qint64(m_buf.size()) < n)
+        m_buf.resize(size_t(n));
+    char *to = reinterpret_cast<char *>(m_buf.data());
+    qint64 got = 0;
+    // A file is read where asked without the device's own buffer, which
+    // would read ahead 16 kB for every few hundred bytes wanted.
+    auto *file = qobject_cast<QFileDevice *>(&m_device);
+    const int fd = file ? file->handle() : -1;
+    if (fd >= 0) {
+        while (got < n) {
+            const ssize_t r = ::pread(fd, to + got, size_t(n - got), off_t(filePosition + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                m_failed = true;
+            if (r <= 0)
+                break;
+            got += r;
+        }
+    } else if (!m_device.seek(filePosition)) {
+        m_failed = true;
+    } else {
+        got = m_device.read(to, n);
+        if (got < 0)
+            m_failed = true;
+    }
+    if (m_failed)
+        return false;
+    m_len = got;
+    if (m_onRead)
+        m_onRead(filePosition + got);
+    return true;
+}
 
+void KmlFrameScanner::note(qint64 framePosition)
+{
+    if (m_recordFull)
+        return;
+    if (qint64(m_record.size()) + 10 > m_recordBytes) {
+        m_recordFull = true;
+        return;
+    }
+    quint64 step = quint64(framePosition - m_lastNoted);
+    while (step >= 0x80) {
+        m_record.push_back(uchar(step | 0x80));
+        step >>= 7;
+    }
+    m_record.push_back(uchar(step));
+    m_lastNoted = framePosition;
+}
+
+void KmlFrameScanner::walk(qint64 start, const OnSolution &onSolution, bool noting)
+{
+    restartAt(start);
     while (!m_failed) {
         if (m_pos >= m_len) {
             if (!refill(m_len))
@@ -179,7 +378,8 @@ bool KmlFrameScanner::scan(const std::function<void(const uchar *, int)> &onSolu
             continue;
         }
         const qint64 length = qFromLittleEndian<quint16>(h + 4);
-        const qint64 frameEnd = m_bufStart + m_pos + kFrameOverheadBytes + length;
+        const qint64 framePosition = m_bufStart + m_pos;
+        const qint64 frameEnd = framePosition + kFrameOverheadBytes + length;
         if (frameEnd > m_size) {
             ++m_pos; // cut off by the end of the log: not a frame we can read
             continue;
@@ -191,13 +391,93 @@ bool KmlFrameScanner::scan(const std::function<void(const uchar *, int)> &onSolu
             continue;
         }
         const uchar *frame = m_buf.data() + m_pos; // the buffer may have moved: `h` is stale
-        if (!checksumHolds(m_pos, length)) {
+        const qint64 end = m_pos + kHeaderBytes + length;
+        if (!m_checksums.holds(m_buf.data(), m_pos + 2, end, m_buf[size_t(end)], m_buf[size_t(end + 1)])) {
             ++m_pos;
             continue;
         }
-        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes)
+        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes) {
+            if (noting && !m_recordFull) {
+                note(framePosition);
+                if (!m_recordFull)
+                    m_notedEnd = frameEnd;
+            }
             onSolution(frame + kHeaderBytes, int(length));
+        }
         skipTo(frameEnd);
+    }
+}
+
+qint64 KmlFrameScanner::replay(const OnSolution &onSolution)
+{
+    // Positions are decoded a batch ahead, so that frames close together are
+    // read in one go.
+    constexpr size_t kBatch = 256;
+    std::vector<qint64> batch;
+    batch.reserve(kBatch);
+    size_t cursor = 0;
+    qint64 position = 0;
+    m_bufStart = 0;
+    m_len = 0;
+    m_pos = 0;
+    for (;;) {
+        batch.clear();
+        while (batch.size() < kBatch && cursor < m_record.size()) {
+            quint64 step = 0;
+            for (int shift = 0;; shift += 7) {
+                const uchar byte = m_record[cursor++];
+                step |= quint64(byte & 0x7f) << shift;
+                if (!(byte & 0x80))
+                    break;
+            }
+            position += qint64(step);
+            batch.push_back(position);
+        }
+        if (batch.empty())
+            return m_resumeAt;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const qint64 p = batch[i];
+            if (p < m_bufStart || p + kNotedFrameBytes > m_bufStart + m_len) {
+                qint64 spanEnd = p + kNotedFrameBytes;
+                for (size_t j = i + 1; j < batch.size(); ++j) {
+                    if (batch[j] - spanEnd > kReadThroughBytes || batch[j] + kNotedFrameBytes - p > m_blockBytes)
+                        break;
+                    spanEnd = batch[j] + kNotedFrameBytes;
+                }
+                if (!readAt(p, spanEnd - p))
+                    return p;
+            }
+            const uchar *h = m_buf.data() + (p - m_bufStart);
+            const qint64 readable = m_bufStart + m_len - p;
+            const qint64 length = readable >= kHeaderBytes ? qFromLittleEndian<quint16>(h + 4) : 0;
+            if (readable < kNotedFrameBytes || h[0] != kSync1 || h[1] != kSync2 || h[2] != kClassSolution ||
+                h[3] != kIdMainSolution || length < KmlSolutionFields::kPayloadBytes ||
+                p + kFrameOverheadBytes + length > m_size)
+                return p; // the log changed since the first pass: walk it from here
+            onSolution(h + kHeaderBytes, int(qMin(length, readable - kHeaderBytes)));
+        }
+    }
+}
+
+bool KmlFrameScanner::scan(const OnSolution &onSolution, const std::function<void(qint64)> &onRead)
+{
+    m_onRead = onRead;
+    m_failed = false;
+    const bool noting = !m_replayable;
+    qint64 from = 0;
+    if (noting) {
+        m_record.clear();
+        m_lastNoted = 0;
+        m_notedEnd = 0;
+        m_recordFull = false;
+    } else {
+        from = replay(onSolution);
+    }
+    if (!m_failed)
+        walk(from, onSolution, noting);
+    if (noting && !m_failed) {
+        m_replayable = true;
+        m_resumeAt = m_recordFull ? m_notedEnd : m_size;
     }
     m_onRead = nullptr;
     return !m_failed;

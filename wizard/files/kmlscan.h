@@ -43,47 +43,101 @@ private:
     int m_b = 0; // frames with bit 3 since the last pick
 };
 
+// UBX checksums (8-bit Fletcher over class, id, length and payload) of
+// stretches of one byte buffer, taken many bytes at a time. A frame is summed
+// on its own; where headers fail again and again (a log full of stray headers
+// with large lengths), sums kept per 64-byte block answer each check in O(1)
+// plus two part-blocks, so the walk costs one pass, not one pass per header.
+class KmlChecksums
+{
+public:
+    static constexpr qint64 kBlockBytes = 64;
+    // Bytes of failed checks summed on their own beyond those that held.
+    static constexpr qint64 kOwnSumSlackBytes = 1 << 20;
+
+    // The buffer's bytes moved or changed: block sums start again.
+    void reset() { m_blocks = 0; }
+    // Whether the checksum of buf[begin, end) equals ckA, ckB. Between
+    // resets the buffer's bytes stay put and begins do not go back.
+    bool holds(const uchar *buf, qint64 begin, qint64 end, uchar ckA, uchar ckB);
+
+private:
+    // Block sums of buf[64 m_firstBlock, 64 (m_firstBlock + k)): m_sumA[k] of
+    // the bytes, m_sumB[k] of index times byte.
+    std::vector<quint32> m_sumA{0}, m_sumB{0};
+    qint64 m_firstBlock = 0;
+    qint64 m_blocks = 0; // blocks summed
+    qint64 m_heldBytes = 0;
+    qint64 m_failedBytes = 0;
+};
+
 // Walks a log block by block and hands every complete E0 frame to a callback.
 // Frames are found wherever they start, whatever bytes their length field
 // holds; a frame of class 0x02, ids E0..E4, whose checksum holds is stepped
 // over whole, so sync bytes inside a payload are never taken as a frame. A
 // header whose frame fails its checksum or runs past the end of the log is
 // not a frame: the walk resumes one byte after its start.
+//
+// The first complete pass notes where its E0 frames were; a later pass reads
+// just those (the same log gives the same frames), so the export's second
+// pass neither reads nor checks the whole log again. Past `recordBytes` of
+// notes, a later pass walks the rest of the log as the first one did.
 class KmlFrameScanner
 {
 public:
     static constexpr qint64 kDefaultBlockBytes = 1 << 20;
+    static constexpr qint64 kDefaultRecordBytes = 2 << 20; // about 700,000 frames
 
     // `device` is an open, seekable file of `size` bytes.
-    KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes = kDefaultBlockBytes);
+    KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes = kDefaultBlockBytes,
+                    qint64 recordBytes = kDefaultRecordBytes);
 
     // One pass from the start. `onSolution` gets each E0 payload of at least
     // KmlSolutionFields::kPayloadBytes bytes (shorter ones are malformed and
-    // skipped); `onRead` gets the file position after every block read.
+    // skipped) and the number of its bytes readable there (at least
+    // kPayloadBytes); `onRead` gets the file position after every block read.
     // Returns false when the device failed to read or seek.
     bool scan(const std::function<void(const uchar *payload, int length)> &onSolution,
               const std::function<void(qint64 position)> &onRead);
 
 private:
+    using OnSolution = std::function<void(const uchar *, int)>;
+    // The walk from file position `start` to the end of the log; `noting`
+    // notes its E0 frames for later passes.
+    void walk(qint64 start, const OnSolution &onSolution, bool noting);
+    // The noted frames of the first pass; returns the file position from
+    // which the log must still be walked (the end when every frame was noted).
+    qint64 replay(const OnSolution &onSolution);
     // Keeps bytes from `keep` on and appends up to one block; false at the end.
     bool refill(qint64 keep);
     // Makes [m_pos, m_pos + n) available; false when the log ends before.
     bool ensure(qint64 n);
     void skipTo(qint64 filePosition);
-    // The checksum of the frame at m_buf[start] (complete in the buffer) holds.
-    bool checksumHolds(qint64 start, qint64 payloadLength);
+    // Starts an empty buffer at `filePosition`.
+    void restartAt(qint64 filePosition);
+    // Fills the buffer with up to `n` bytes from `filePosition` on; false
+    // when the device failed.
+    bool readAt(qint64 filePosition, qint64 n);
+    void note(qint64 framePosition);
 
     QIODevice &m_device;
     qint64 m_size;
     qint64 m_blockBytes;
+    qint64 m_recordBytes;
     std::vector<uchar> m_buf;
     qint64 m_bufStart = 0; // file position of m_buf[0]
     qint64 m_len = 0;      // valid bytes in m_buf
     qint64 m_pos = 0;      // cursor into m_buf
     bool m_failed = false;
-    // Running checksum sums over m_buf[0, m_summed): m_sumA[k] of the bytes
-    // before k, m_sumB[k] of index times byte.
-    std::vector<quint32> m_sumA{0}, m_sumB{0};
-    qint64 m_summed = 0;
+    KmlChecksums m_checksums; // of m_buf
     std::function<void(qint64)> m_onRead;
+
+    // E0 frames of the first complete pass: file positions as differences to
+    // the previous one, 7 bits a byte, low bits first, high bit "more".
+    std::vector<uchar> m_record;
+    qint64 m_lastNoted = 0;   // position of the last noted frame
+    qint64 m_notedEnd = 0;    // where the walk went on after it
+    bool m_recordFull = false;
+    bool m_replayable = false; // a first pass ended well
+    qint64 m_resumeAt = 0;     // walk on from here after the noted frames
 };
