@@ -130,14 +130,19 @@ void PlotBuffer::append(double value, double stdDev)
 {
     if (size == 0)
         clearSeries();  // nothing to keep: restart the stamps at offset 0
+    else
+        at(size - 1).rawX = newestRawX;  // the slot next to the new one: on the same cache line or the next
     if (size == kMaxPoints) {
         head = slot(1);
         --size;
+        oldestRawX = at(0).rawX;
     } else if (size == capacity) {
         grow();
     }
     ring[size_t(slot(size))] = {offset, value, stdDev};
     newestRawX = offset;
+    if (size == 0)
+        oldestRawX = offset;
     ++size;
 }
 
@@ -164,6 +169,7 @@ void PlotBuffer::clearSeries()
     head = 0;
     offset = 0.0;
     newestRawX = 0.0;
+    oldestRawX = 0.0;
 }
 
 QVector<double> PlotBuffer::getX() const
@@ -255,9 +261,9 @@ void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
             if (arrived) {
                 const double newest = newestRawX - offset;
                 offset += deltaT;
-                const double stamp = newest + offset;
-                at(size - 1).rawX = stamp;
-                newestRawX = stamp;
+                newestRawX = newest + offset;
+                if (size == 1)
+                    oldestRawX = newestRawX;
             } else {
                 offset += deltaT;
             }
@@ -266,6 +272,7 @@ void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
                 for (int i = 0; i < size; ++i)
                     at(i).rawX -= offset;
                 newestRawX -= offset;
+                oldestRawX -= offset;
                 offset = 0.0;
             }
         }
@@ -287,26 +294,35 @@ void PlotBuffer::removeOlderThanWindow(bool keepNewest)
 {
     const double oldest = -Globals::plotWindowS;
     const int end = size - (keepNewest ? 1 : 0);
-    int dropped = 0;
-    while (dropped < end && at(dropped).rawX - offset < oldest)
+    if (end <= 0 || oldestRawX - offset >= oldest)
+        return;  // nothing ages out (the usual epoch): no point is read
+    int dropped = 1;
+    while (dropped < end && rawXAt(dropped) - offset < oldest)
         ++dropped;
+    const double stillOldest = dropped < size ? rawXAt(dropped) : 0.0;
     head = slot(dropped);
     size -= dropped;
+    oldestRawX = stillOldest;
 }
 
 void PlotBuffer::removeNotOlderThanNewest(bool keepNewest)
 {
     // Ages within this of 0 belong to the newest epoch (rounding of the stamps).
     constexpr double kSameEpochS = 1e-6;
-    const Point newest = at(size - 1);
+    Point newest = at(size - 1);
+    newest.rawX = newestRawX;
     int end = size - (keepNewest ? 1 : 0);
-    while (end > 0 && at(end - 1).rawX - offset > -kSameEpochS)
+    while (end > 0 && rawXAt(end - 1) - offset > -kSameEpochS)
         --end;
+    if (end > 0)
+        at(end - 1).rawX = rawXAt(end - 1);  // it may become the newest
     size = end;
     if (keepNewest) {
         at(size) = newest;
         ++size;
     }
-    if (size > 0)
+    if (size > 0) {
         newestRawX = at(size - 1).rawX;
+        oldestRawX = at(0).rawX;
+    }
 }

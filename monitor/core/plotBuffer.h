@@ -53,7 +53,7 @@ public:
     void clearSeries();
 
     int count() const { return size; }
-    double xAt(int i) const { return at(i).rawX - offset; }
+    double xAt(int i) const { return rawXAt(i) - offset; }
     double yAt(int i) const { return at(i).y; }
     double stdDevAt(int i) const { return at(i).sd; }
     QVector<double> getX() const;
@@ -110,21 +110,27 @@ private:
     }
     const Point& at(int i) const { return ring[slot(i)]; }
     Point& at(int i) { return ring[slot(i)]; }
+    double rawXAt(int i) const { return i == size - 1 ? newestRawX : at(i).rawX; }
     void grow();
     void removeOlderThanWindow(bool keepNewest);
     // After an epoch that did not move forward: drops the points that are not
     // older than the newest epoch (only one point per epoch, none in the future).
     void removeNotOlderThanNewest(bool keepNewest);
 
-    Parameter parameter = Parameter::None;
-    Channel* channel = nullptr;
+    // What an epoch's append and ageing use comes first, on as few cache lines
+    // as may be: with thousands of series an epoch is bound by memory.
     std::unique_ptr<Point[]> ring;
     int capacity = 0;
     int head = 0;  // slot of the oldest point
     int size = 0;
     double offset = 0.0;
-    double newestRawX = 0.0;  // copy of the newest stamp: appends need not read the ring
+    // The newest point's stamp. Its slot in the ring is brought up to date
+    // only when the next point comes, so that ageing reads no point.
+    double newestRawX = 0.0;
+    double oldestRawX = 0.0;  // the oldest point's stamp: the window check reads no point
     GpsTime time;
+    Channel* channel = nullptr;
+    Parameter parameter = Parameter::None;
     int colorIndex = 0;
     QString legend, unit, label;
     bool legendEnabled = false;

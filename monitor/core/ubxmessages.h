@@ -21,50 +21,6 @@ constexpr quint8 kIdOdometer = 0xE3;
 constexpr quint8 kIdOther = 0xE4;
 constexpr quint8 kIdMessage = 0xE5;
 
-// UBX checksums (8-bit Fletcher over class, id, length and payload) of any
-// stretch of one byte block in O(1), from running sums that are extended only
-// as far as asked: a block full of stray headers with large lengths costs one
-// pass, not one pass per header.
-class ChecksumWindow {
-public:
-    void reset(const uchar* block)
-    {
-        bytes = block;
-        summed = 0;
-        if (sumA.empty()) {
-            sumA.push_back(0);
-            sumB.push_back(0);
-        }
-    }
-    // Whether the checksum of bytes [begin, end) equals ckA, ckB.
-    bool holds(qint64 begin, qint64 end, quint8 ckA, quint8 ckB)
-    {
-        extendTo(end);
-        // Sums wrap modulo 2^32, a multiple of 256: their low bytes stay exact.
-        const quint32 a = sumA[size_t(end)] - sumA[size_t(begin)];
-        const quint32 b = quint32(end) * a - (sumB[size_t(end)] - sumB[size_t(begin)]);
-        return quint8(a) == ckA && quint8(b) == ckB;
-    }
-
-private:
-    void extendTo(qint64 end)
-    {
-        if (qint64(sumA.size()) < end + 1) {
-            sumA.resize(size_t(end + 1));
-            sumB.resize(size_t(end + 1));
-        }
-        for (; summed < end; ++summed) {
-            const quint32 x = bytes[summed];
-            sumA[size_t(summed + 1)] = sumA[size_t(summed)] + x;
-            sumB[size_t(summed + 1)] = sumB[size_t(summed)] + quint32(summed) * x;
-        }
-    }
-
-    const uchar* bytes = nullptr;
-    qint64 summed = 0;  // sums are valid for the first `summed` bytes
-    std::vector<quint32> sumA{0}, sumB{0};  // sumA[k]: x0..x(k-1); sumB[k]: i * xi over the same
-};
-
 // Little-endian reads at a cursor that never leave the payload: a read past
 // the end fails the reader, returns 0 and does not move the cursor.
 class Reader {
