@@ -2,6 +2,7 @@
 // grid drawing, the lever-arm dialog and what the pages read from the option
 // file and the module.
 
+#include <QGuiApplication>
 #include <QLocale>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -121,9 +122,10 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
-    // Numbers are typed with a point whatever the user's locale; a comma is
-    // refused where it is typed, so "1,5" never becomes 1.5 or anything else
-    // silently; a lone "-" holds no value.
+    // Numbers are typed with a point whatever the user's locale. A field keeps
+    // what was typed: a comma, a third decimal or a number out of range is
+    // never turned into another number, the field says its rule and nothing
+    // is stored until it is right; a lone "-" holds no value.
     void roverFieldsTakeNumbersInTheCLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -133,12 +135,33 @@ private slots:
         QCOMPARE(h.text("antenna1XNote"), QStringLiteral("Please define!"));
 
         QVERIFY(h.typeText("antenna1X", "1,5"));
-        QCOMPARE(h.text("antenna1X"), QStringLiteral("15"));
+        QCOMPARE(h.text("antenna1X"), QStringLiteral("1,5"));
+        QVERIFY(h.text("antenna1XNote").contains("-999 to 999"));
         QVERIFY(h.typeText("antenna1Y", "-2.257"));
-        QCOMPARE(h.text("antenna1Y"), QStringLiteral("-2.25"));
-        QCOMPARE(global(h, "valueAY").toDouble(), -2.25);
+        QCOMPARE(h.text("antenna1Y"), QStringLiteral("-2.257"));
         QVERIFY(h.typeText("antenna1Z", "1000"));
-        QCOMPARE(h.text("antenna1Z"), QStringLiteral("100"));
+        QCOMPARE(h.text("antenna1Z"), QStringLiteral("1000"));
+        QCOMPARE(global(h, "valueAX").toDouble(), -1.0);
+        QCOMPARE(global(h, "valueAY").toDouble(), -1.0);
+        QCOMPARE(global(h, "valueAZ").toDouble(), -1.0);
+        // The arrow shows and names the first field to fix instead of moving on.
+        QVERIFY(h.isVisible("forwardArrow"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+        QVERIFY(h.property("inputProblemBox", "text").toString().contains("GNSS-Antenna 1, X-axis"));
+        QCOMPARE(moved.count(), 0);
+        QVERIFY(h.find("inputProblemBox")->setProperty("visible", false));
+        h.window()->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), h.window());
+
+        QVERIFY(h.typeText("antenna1X", "1.5"));
+        QVERIFY(h.typeText("antenna1Y", "-2.25"));
+        QVERIFY(h.typeText("antenna1Z", "100"));
+        QCOMPARE(h.text("antenna1XNote"), QStringLiteral("[cm]"));
+        QCOMPARE(global(h, "valueAX").toDouble(), 1.5);
+        QCOMPARE(global(h, "valueAY").toDouble(), -2.25);
+        QCOMPARE(global(h, "valueAZ").toDouble(), 100.0);
         QVERIFY(h.isVisible("forwardArrow"));
 
         QVERIFY(h.typeText("antenna1Z", "-"));

@@ -256,8 +256,11 @@ void TestInterfacePages::knownNetworkAddAndDelete()
     QVERIFY(!h.text("pskLabel").contains("home-Key-77"));
 
     QVERIFY(h.click("addKnownWifi"));
+    // The busy indicator turns from the click to the result; a quick device
+    // may answer before the click returns, so its turning on is recorded.
+    QSignalSpy wifiBusy(h.find("wifiBusy"), SIGNAL(runningChanged()));
     QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
-    QVERIFY(h.property("wifiBusy", "running").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(wifiBusy.count() >= 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid0")), QStringLiteral("home"), kWaitMs);
     QCOMPARE(QString::fromStdString(wifiKey(h, "client.psk0")), QStringLiteral("home-Key-77"));
     QTRY_COMPARE_WITH_TIMEOUT(h.text("knownWifiText"), QStringLiteral("home\n"), kWaitMs);
@@ -329,8 +332,9 @@ void TestInterfacePages::ethernetStaticAndDhcp()
     QVERIFY2(pageview::clickIn(h, kList, "ethProfileStatic"), qPrintable(h.lastError()));
     QVERIFY(h.property("ethStaticAddressField", "enabled").toBool());
     QVERIFY(h.setText("ethStaticAddressField", "192.168.77.9"));
+    QSignalSpy ethBusy(h.find("ethBusy"), SIGNAL(runningChanged()));
     QVERIFY(h.click("applyEthButton"));
-    QVERIFY(h.property("ethBusy", "running").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(ethBusy.count() >= 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(ethKey(h, "static.address")), QStringLiteral("192.168.77.9"),
                               kWaitMs);
     QCOMPARE(QString::fromStdString(ethKey(h, "profile")), QStringLiteral("STATIC"));
@@ -352,7 +356,9 @@ void TestInterfacePages::ethernetFailureBoxes_data()
     QTest::addColumn<bool>("emptyNetmask");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("otherBox");
-    QTest::newRow("inputs refused") << true << "ethConfigFailedBox" << "ethApplyFailedBox";
+    // An empty netmask for the static profile is refused by the page itself,
+    // which names the field; nothing is sent.
+    QTest::newRow("inputs refused") << true << "inputProblemBox" << "ethConfigFailedBox";
     QTest::newRow("apply failed") << false << "ethApplyFailedBox" << "ethConfigFailedBox";
 }
 
@@ -375,8 +381,9 @@ void TestInterfacePages::ethernetFailureBoxes()
     QVERIFY(!h.property(otherBox, "visible").toBool());
     QVERIFY(!h.property("ethBusy", "running").toBool());
     QCOMPARE(h.module()->device.state().applies, 0);
-    // The page shows the device's actual state again.
-    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethStaticNetmaskField"), QStringLiteral("255.255.255.0"), kWaitMs);
+    // After a failed apply the page shows the device's actual state again.
+    if (!emptyNetmask)
+        QTRY_COMPARE_WITH_TIMEOUT(h.text("ethStaticNetmaskField"), QStringLiteral("255.255.255.0"), kWaitMs);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

@@ -158,7 +158,10 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
         qDebug() << "Set  CAN Bus-Configuration failed!";
         return;
     }
-    record.busSpeed = busSpeedForIndex(busspeed_DropdownIndex);
+    // An index past the list stands for a speed the module reported that the
+    // list does not hold: the module keeps it.
+    if (busspeed_DropdownIndex <= 8)
+        record.busSpeed = busSpeedForIndex(busspeed_DropdownIndex);
     record.terminationEnabled = termination;
     record.busMode = quint32(busMode);
     record.outputEnable = output_enabled;

@@ -32,18 +32,21 @@ Item {
             id: xRow
             label: "X-axis:"
             name: "antenna" + root.antenna + "X"
+            fieldName: "GNSS-Antenna " + root.antenna + ", X-axis"
             onEdited: root.edited("X", text)
         }
         AxisRow {
             id: yRow
             label: "Y-axis:"
             name: "antenna" + root.antenna + "Y"
+            fieldName: "GNSS-Antenna " + root.antenna + ", Y-axis"
             onEdited: root.edited("Y", text)
         }
         AxisRow {
             id: zRow
             label: "Z-axis:"
             name: "antenna" + root.antenna + "Z"
+            fieldName: "GNSS-Antenna " + root.antenna + ", Z-axis"
             onEdited: root.edited("Z", text)
         }
     }

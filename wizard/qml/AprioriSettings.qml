@@ -32,7 +32,19 @@ Item {
         return "ref_" + keys[i] + "_apriori"
     }
 
+    // The values in force when the page opened, by member name.
+    property var openingValues: ({})
+
     function fieldEdited(i, text) {
+        // A text on its way to a wrong one ("1" of "1,5") leaves nothing
+        // behind: the value in force when the page opened comes back.
+        if (GridMath.hasValue(text) && !blocks[i].field.accepts(text)) {
+            if (openingValues[member(i)] !== undefined)
+                GlobalVariables[member(i)] = openingValues[member(i)]
+            if (i < 2)
+                redraw()
+            return
+        }
         if (!GridMath.hasValue(text))
             return
         GlobalVariables[member(i)] = GridMath.toNumber(text)
@@ -41,8 +53,8 @@ Item {
     }
 
     function redraw() {
-        var n = GridMath.toNumber(northBlock.field.text)
-        var e = GridMath.toNumber(eastBlock.field.text)
+        var n = northBlock.field.accepts(northBlock.field.text) ? GridMath.toNumber(northBlock.field.text) : 0
+        var e = eastBlock.field.accepts(eastBlock.field.text) ? GridMath.toNumber(eastBlock.field.text) : 0
         var g = GridMath.layout([n, e], GridMath.aprioriSpacings)
         stationFx = g.below / g.factor
         stationFy = 1 - g.below / g.factor
@@ -60,6 +72,16 @@ Item {
     }
 
     function forward() {
+        // Nothing is stored while a field holds no number in range.
+        for (var b = 0; b < 4; ++b) {
+            var f = blocks[b].field
+            if (!f.accepts(f.text)) {
+                inputProblemBox.text = "Please correct " + f.fieldName + ": \"" + f.text + "\" is not "
+                        + f.rule + ".\nNothing has been stored."
+                inputProblemBox.open()
+                return
+            }
+        }
         for (var i = 0; i < 4; ++i) {
             if (GridMath.hasValue(blocks[i].field.text))
                 GlobalVariables[member(i) + "_active"] = blocks[i].activeBox.checked
@@ -71,6 +93,10 @@ Item {
 
     Component.onCompleted: {
         // Values in force are shown where they are set.
+        var opening = {}
+        for (var m = 0; m < 4; ++m)
+            opening[member(m)] = GlobalVariables[member(m)]
+        openingValues = opening
         for (var i = 0; i < 4; ++i) {
             var value = GlobalVariables[member(i)]
             var active = GlobalVariables[member(i) + "_active"]
@@ -79,6 +105,10 @@ Item {
             if (active || value !== 0)
                 blocks[i].field.text = String(value)
         }
+    }
+
+    InputProblemBox {
+        id: inputProblemBox
     }
 
     Connections {
@@ -119,12 +149,24 @@ Item {
                 font.bold: true
                 color: "black"
             }
+            // While a field holds no number in range, this line names it
+            // and its rule (the column has no room for a line per field).
             Text {
-                text: "(Define ONLY if exactly known!)"
+                objectName: "aprioriNote"
+                readonly property var wrongField: !northBlock.field.valid ? northBlock.field
+                                                  : !eastBlock.field.valid ? eastBlock.field
+                                                  : !downBlock.field.valid ? downBlock.field
+                                                  : !lengthBlock.field.valid ? lengthBlock.field : null
+                height: 21
+                verticalAlignment: Text.AlignTop
+                text: wrongField ? wrongField.fieldName.replace("Reference Station, ", "")
+                                   + ": -10000 to 10000, point, 2 decimals"
+                                 : "(Define ONLY if exactly known!)"
+                textFormat: Text.PlainText
                 font.family: "Arial"
-                font.pixelSize: 14
+                font.pixelSize: wrongField ? 13 : 14
+                font.bold: wrongField !== null
                 color: "red"
-                bottomPadding: 4
             }
             BaselineBlock {
                 id: northBlock
@@ -367,6 +409,7 @@ Item {
                 height: 26
                 limit: 10000
                 placeholderText: "[m]"
+                fieldName: "Reference Station, " + block.label.replace(":", "")
                 onTextChanged: block.edited(text)
             }
             SmallCheckBox {

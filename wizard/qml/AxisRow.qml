@@ -6,6 +6,8 @@ Row {
     id: row
     property string label
     property string name
+    // Name of the field in messages, e.g. "GNSS-Antenna 1, X-axis".
+    property string fieldName
     readonly property alias field: numberField
     signal edited(string text)
     spacing: 10
@@ -24,14 +26,21 @@ Row {
         objectName: row.name
         width: 90
         height: 32
+        fieldName: row.fieldName
         onTextChanged: row.edited(text)
     }
+    // "[cm]" for a number, "Please define!" while empty, the rule while the
+    // text is no number in range.
     Text {
         objectName: row.name + "Note"
         anchors.verticalCenter: parent.verticalCenter
-        text: GridMath.hasValue(numberField.text) ? "[cm]" : "Please define!"
-        color: GridMath.hasValue(numberField.text) ? "black" : "#ef7a12"
+        width: 100
+        text: !numberField.valid ? "-" + numberField.limit + " to " + numberField.limit + ",\npoint, 2 decimals"
+              : (numberField.hasText && GridMath.hasValue(numberField.text) ? "[cm]" : "Please define!")
+        textFormat: Text.PlainText
+        color: !numberField.valid ? "#d00000" : (GridMath.hasValue(numberField.text) ? "black" : "#ef7a12")
         font.family: "Arial"
-        font.pixelSize: 15
+        font.pixelSize: numberField.valid ? 15 : 11
+        lineHeight: 0.95
     }
 }

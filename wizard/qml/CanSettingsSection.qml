@@ -32,8 +32,15 @@ Item {
 
     // Drop-down index -> bus speed read back (bit/s); index 0 is the empty entry.
     readonly property var busSpeeds: [0, 1000000, 500000, 250000, 125000, 100000, 95000, 83000, 50000]
-    readonly property var busSpeedTexts: ["", "1 MBit/s", "500 kBit/s", "250 kBit/s", "125 kBit/s",
+    readonly property var listedSpeedTexts: ["", "1 MBit/s", "500 kBit/s", "250 kBit/s", "125 kBit/s",
         "100 kBit/s", "95,238 kBit/s", "83,33 kBit/s", "50 kBit/s"]
+    // A speed the module reports that is not in the list gets an entry of its
+    // own after the list, showing the number; choosing it (or leaving it
+    // chosen) writes the speed back unchanged.
+    readonly property bool unlistedSpeed: busSpeed > 0 && busSpeeds.indexOf(busSpeed) < 0
+    readonly property int unlistedIndex: busSpeeds.length
+    readonly property var busSpeedTexts: unlistedSpeed ? listedSpeedTexts.concat([busSpeed + " Bit/s"])
+                                                       : listedSpeedTexts
 
     // Solution messages in display order: text, enumerator, bit of enabledPackets.
     readonly property var messageColumns: [
@@ -90,6 +97,8 @@ Item {
         function onGet_busSpeed() {
             section.busSpeed = section.network.busSpeed
             var i = section.busSpeeds.indexOf(section.busSpeed)
+            if (i <= 0 && section.unlistedSpeed)
+                i = section.unlistedIndex
             if (i > 0) {
                 section.busSpeedIndex = i
                 busSpeedCombo.currentIndex = i
@@ -399,6 +408,7 @@ Item {
                 height: 40
                 verticalAlignment: Text.AlignVCenter
                 text: section.currentOffsetText
+                textFormat: Text.PlainText
                 font.family: "Arial"
                 font.pixelSize: 14
             }

@@ -29,7 +29,8 @@ Item {
             historyButtons.itemAt(i).checked = false
     }
 
-    width: 900
+    // Up to the entry's arrow: the history labels take what there is.
+    width: parent ? parent.width - x - 65 : 900
     height: 130
 
     TextField {
@@ -95,8 +96,8 @@ Item {
             model: 3
             SmallRadioButton {
                 objectName: "historyButton" + index
-                width: 360
-                height: 22
+                width: root.width - 545
+                breakAtSeparators: true
                 ButtonGroup.group: historyGroup
                 enabled: root.historyKnown && root.history[index] !== ""
                 text: root.historyKnown && root.history[index] !== "" ? StreamMask.mask(root.history[index])

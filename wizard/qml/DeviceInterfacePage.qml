@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3 as Dialogs
 import Network 1.0
 import "./content"
+import "InputCheck.js" as InputCheck
 
 // How a device (module or station) reaches the network: LTE modem, Wi-Fi and
 // Ethernet, and on the module its CAN interface. The module page and the
@@ -72,6 +73,51 @@ PageFrame {
         GlobalVariables.ref_length_apriori_active = false
         GlobalVariables.upvel_active = false
         GlobalVariables.headvel_active = false
+    }
+
+    // Checks of the inputs before anything is written to the device; a box
+    // names the field to fix and nothing is sent.
+    readonly property int kMinKeyLength: 8
+    readonly property int kMaxKeyLength: 63
+    function refuseInput(message) {
+        inputProblemBox.text = message + "\nNothing has been written to the device."
+        inputProblemBox.open()
+        return false
+    }
+    function addressProblem(label, text, used) {
+        if (!used && text === "")
+            return ""
+        if (!InputCheck.isIPv4(text))
+            return "Please correct " + label + ": \"" + text
+                    + "\" is not an IPv4 address (four numbers 0 to 255 joined by points, e.g. 192.168.1.10)."
+        return ""
+    }
+    function netmaskProblem(label, text, used) {
+        if (!used && text === "")
+            return ""
+        if (!InputCheck.isNetmask(text))
+            return "Please correct " + label + ": \"" + text
+                    + "\" is not a netmask (ones followed by zeros, e.g. 255.255.255.0)."
+        return ""
+    }
+    function wifiInputUsable() {
+        var problem = addressProblem("AP-static IP", apAddressField.text, page.wifiApStatic)
+                || netmaskProblem("AP-static Netmask", apNetmaskField.text, page.wifiApStatic)
+        if (problem)
+            return refuseInput(problem)
+        if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0) {
+            var n = page.scannedPsk.length
+            if (n < kMinKeyLength || n > kMaxKeyLength)
+                return refuseInput("The key of \"" + scannedWifiCombo.currentText + "\" cannot be used: a WiFi key has "
+                                   + kMinKeyLength + " to " + kMaxKeyLength
+                                   + " characters. Choose the network again and enter its key.")
+        }
+        return true
+    }
+    function ethInputUsable() {
+        var problem = addressProblem("Static IP", ethStaticAddressField.text, page.ethStatic)
+                || netmaskProblem("Static Netmask", ethStaticNetmaskField.text, page.ethStatic)
+        return problem ? refuseInput(problem) : true
     }
 
     function lteInactive() {
@@ -252,6 +298,9 @@ PageFrame {
         title: "Applying new Ethernet-Configuration Failed!"
         text: "Applying the new Ethernet configuration failed. Please try it again."
     }
+    InputProblemBox {
+        id: inputProblemBox
+    }
     Dialogs.MessageDialog {
         id: connectionFailedBox
         objectName: "connectionFailedBox"
@@ -281,7 +330,9 @@ PageFrame {
             color: "#d7d7d7"
         }
     }
+    // Device texts (SSIDs, addresses, profiles) are shown as they are, never as markup.
     component Label14: Text {
+        textFormat: Text.PlainText
         font.family: "Arial"
         font.pixelSize: 14
         color: "black"
@@ -578,12 +629,13 @@ PageFrame {
                                 font.pixelSize: 14
                                 model: [""]
                                 onActivated: {
+                                    // Every choice starts without a key: a key
+                                    // belongs to the network it was typed for.
+                                    page.scannedPsk = ""
+                                    page.pskLabel = "PSK: "
                                     if (currentIndex > 0) {
                                         pskDialogField.text = ""
                                         pskDialog.open()
-                                    } else {
-                                        page.scannedPsk = ""
-                                        page.pskLabel = "PSK: "
                                     }
                                 }
                             }
@@ -632,6 +684,8 @@ PageFrame {
                                 objectName: "applyWifiButton"
                                 text: "APPLY NEW CONFIGURATION"
                                 onClicked: {
+                                    if (!page.wifiInputUsable())
+                                        return
                                     page.wifiBusy = true
                                     network_connection.applyWiFiConfiguration(page.device, page.wifiProfileIndex,
                                         apSsidField.text, apPskField.text, apAddressField.text, apNetmaskField.text,
@@ -749,6 +803,8 @@ PageFrame {
                                 objectName: "applyEthButton"
                                 text: "APPLY NEW CONFIGURATION"
                                 onClicked: {
+                                    if (!page.ethInputUsable())
+                                        return
                                     page.ethBusy = true
                                     network_connection.applyEthConfiguration(page.device, page.ethProfileIndex,
                                         ethStaticAddressField.text, ethStaticNetmaskField.text)
@@ -818,6 +874,13 @@ PageFrame {
                 text: "Ok"
                 onClicked: pskDialog.accept()
             }
+        }
+        // Closed without Ok (Escape, a press outside): no key and no network.
+        onRejected: {
+            pskDialogField.text = ""
+            page.scannedPsk = ""
+            page.pskLabel = "PSK: "
+            scannedWifiCombo.currentIndex = 0
         }
         onAccepted: {
             page.scannedPsk = pskDialogField.text

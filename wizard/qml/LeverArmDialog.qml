@@ -29,6 +29,35 @@ Dialog {
                                       "Wheel-axis (front) position in body-frame [cm]:",
                                       "Wheel-axis (rear) position in body-frame [cm]:"]
     readonly property var rowKeys: ["imu", "lps", "cam", "lidar", "odoF", "odoR"]
+    readonly property var rowNames: ["IMU", "LPS", "Camera", "Lidar", "Wheel-axis (front)", "Wheel-axis (rear)"]
+    // What Ok found wrong ("" when nothing): the dialog stays open and says
+    // which field to fix; nothing is stored.
+    property string problem: ""
+
+    // The first field whose text is no number in range, or null.
+    function firstInvalid() {
+        for (var r = 0; r < 6; ++r) {
+            for (var k = 0; k < 3; ++k) {
+                var f = fieldAt(r, k)
+                if (!f.accepts(f.text))
+                    return f
+            }
+        }
+        return null
+    }
+
+    function tryAccept() {
+        var f = firstInvalid()
+        if (f) {
+            problem = "Please correct " + f.fieldName + ": \"" + f.text + "\" is not " + f.rule + "."
+            f.forceActiveFocus()
+            return
+        }
+        problem = ""
+        accept()
+    }
+
+    onClosed: problem = ""
 
     function fieldAt(row, axisIndex) {
         return rows.itemAt(row).fieldAt(axisIndex)
@@ -65,19 +94,33 @@ Dialog {
                 NumberField {
                     id: xField
                     objectName: "lever_" + dialog.rowKeys[row.rowIndex] + "X"
+                    fieldName: dialog.rowNames[row.rowIndex] + " X"
                     width: 80
                 }
                 NumberField {
                     id: yField
                     objectName: "lever_" + dialog.rowKeys[row.rowIndex] + "Y"
+                    fieldName: dialog.rowNames[row.rowIndex] + " Y"
                     width: 80
                 }
                 NumberField {
                     id: zField
                     objectName: "lever_" + dialog.rowKeys[row.rowIndex] + "Z"
+                    fieldName: dialog.rowNames[row.rowIndex] + " Z"
                     width: 80
                 }
             }
+        }
+        Text {
+            objectName: "leverProblem"
+            width: 340 + 3 * 90
+            visible: dialog.problem !== ""
+            text: dialog.problem
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: "#d00000"
+            font.family: "Arial"
+            font.pixelSize: 14
         }
         Row {
             anchors.right: parent.right
@@ -85,7 +128,7 @@ Dialog {
             Button {
                 objectName: "leverOkButton"
                 text: "Ok"
-                onClicked: dialog.accept()
+                onClicked: dialog.tryAccept()
             }
             Button {
                 objectName: "leverCancelButton"

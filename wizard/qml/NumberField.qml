@@ -1,23 +1,42 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "InputCheck.js" as InputCheck
 
 // A field for a decimal number with up to two decimals and a point as the
-// decimal separator, whatever the user's locale: any other character (a
-// decimal comma included) is refused as it is typed.
+// decimal separator, whatever the user's locale. The field keeps what was
+// typed: a text that is not such a number within the limit (a decimal comma,
+// letters, a third decimal, too large) is marked invalid and its rule is
+// told in `hint`, so the page can refuse to pass it on and say why.
 TextField {
     id: field
-    // Largest magnitude accepted: 999 (three digits) or 10000.
+    // Largest magnitude accepted: 999 or 10000.
     property int limit: 999
+    // Name of the field in messages, e.g. "GNSS-Antenna 1, X-axis".
+    property string fieldName
+    // Neither empty nor a lone sign: the user means a value.
+    readonly property bool hasText: text !== "" && text !== "-"
+    readonly property bool valid: !hasText || InputCheck.isNumber(text, limit)
+    readonly property string rule: InputCheck.numberRule(limit)
+    readonly property string hint: valid ? "" : "Not valid: " + rule
 
-    readonly property var pattern3: /^-?\d{0,3}(\.\d{0,2})?$/
-    readonly property var pattern10000: /^-?(10000(\.0{0,2})?|\d{0,4}(\.\d{0,2})?)$/
+    // The same check for a text at hand: a handler of the text's change may
+    // run before the bindings above follow it.
+    function accepts(t) {
+        t = String(t)
+        return t === "" || t === "-" || InputCheck.isNumber(t, limit)
+    }
 
     placeholderText: "[cm]"
     selectByMouse: true
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     font.family: "Arial"
     font.pixelSize: 15
-    validator: RegularExpressionValidator {
-        regularExpression: field.limit > 999 ? field.pattern10000 : field.pattern3
+    color: valid ? "black" : "#c00000"
+    background: Rectangle {
+        implicitWidth: 80
+        implicitHeight: 32
+        color: !field.enabled ? "#f0f0f0" : (field.valid ? "white" : "#ffecec")
+        border.width: field.valid ? (field.activeFocus ? 2 : 1) : 2
+        border.color: field.valid ? (field.activeFocus ? "#456285" : "#bdbebf") : "#d00000"
     }
 }

@@ -333,6 +333,8 @@ Rectangle {
             color: "white"
             font.family: "Abel"
             font.pixelSize: 12
+            // Versions and status texts come from the devices: never markup.
+            textFormat: Text.PlainText
             text: frame.statusText
 
             MouseArea {

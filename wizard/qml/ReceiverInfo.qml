@@ -32,6 +32,7 @@ Row {
                 spacing: 6
                 width: 270
                 Text {
+                    id: label
                     text: root.labels[index]
                     font.family: "Arial"
                     font.pixelSize: 14
@@ -40,12 +41,16 @@ Row {
                 }
                 Text {
                     objectName: "receiver" + root.receiver + "_" + root.objectKeys[index]
+                    // The device's text as it is, whole: a long value (a
+                    // 22-digit serial number) takes the rest of the cell and
+                    // wraps rather than being cut.
                     text: String(GlobalVariables[root.members[index] + root.receiver])
+                    textFormat: Text.PlainText
                     font.family: "Arial"
                     font.pixelSize: 12
                     color: "black"
-                    width: 270 - 130
-                    elide: Text.ElideRight
+                    width: 270 - label.width - 6
+                    wrapMode: Text.WrapAnywhere
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

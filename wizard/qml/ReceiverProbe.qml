@@ -41,9 +41,27 @@ Item {
         return root.frame.network_connection
     }
 
+    // Every receiver field back to "not known": the way a device is probed
+    // decides which fields a probe fills, so none may keep what an earlier
+    // probe (perhaps of another module) found.
+    function clearReceivers() {
+        for (var n = 1; n <= 3; ++n) {
+            GlobalVariables["serialNumber" + n] = "n.a."
+            GlobalVariables["designator" + n] = "n.a."
+            GlobalVariables["stream" + n] = "n.a."
+            GlobalVariables["inputformat" + n] = "n.a."
+            GlobalVariables["inputtype" + n] = "n.a."
+            GlobalVariables["tukId" + n] = 0
+            GlobalVariables["dataReceived" + n] = false
+            GlobalVariables["antennaStatus" + n] = "n.a."
+            GlobalVariables["satellitesVisible" + n] = false
+        }
+    }
+
     // A new probe never inherits the interface flag of an earlier device.
     function startProbe() {
         GlobalVariables.newConfigAPIApproach = false
+        clearReceivers()
         network().get_KORTU_Antenna_Info(receiverCount, device)
     }
 

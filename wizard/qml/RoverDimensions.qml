@@ -25,6 +25,8 @@ Item {
 
     // One set-flag per antenna field; antennas that are not mounted count as set.
     property var setFlags: [[false, false, false], [false, false, false], [false, false, false]]
+    // The antenna values in force when the page opened, by member name.
+    property var openingValues: ({})
     readonly property bool allSet: {
         for (var a = 0; a < 3; ++a) {
             if (a > 0 && a >= antennaCount)
@@ -61,22 +63,37 @@ Item {
         setFlags = copy
     }
 
+    // A field that holds text counts as set, so the forward arrow shows and
+    // can name a field whose text is no number in range; only a valid number
+    // is stored.
     function antennaEdited(a, axis, text) {
-        if (GridMath.hasValue(text)) {
+        var field = fieldOf(a, axis)
+        var member = "value" + letters[a] + axis
+        if (text !== "" && text !== "-") {
             if (axis !== "Z")
                 redraw()
             setFlag(a, axisIndex(axis), true)
-            GlobalVariables["value" + letters[a] + axis] = GridMath.toNumber(text)
+            // A text on its way to a wrong one ("1" of "1,5") leaves nothing
+            // behind: the value in force when the page opened comes back.
+            if (field.accepts(text))
+                GlobalVariables[member] = GridMath.toNumber(text)
+            else if (openingValues[member] !== undefined)
+                GlobalVariables[member] = openingValues[member]
         } else {
             setFlag(a, axisIndex(axis), false)
         }
     }
 
+    // Value of a field for the drawing: 0 while it holds no valid number.
+    function drawnValue(field) {
+        return field.accepts(field.text) ? GridMath.toNumber(field.text) : 0
+    }
+
     function redraw() {
         var values = []
         for (var a = 0; a < 3; ++a) {
-            values.push(GridMath.toNumber(fieldOf(a, "X").text))
-            values.push(GridMath.toNumber(fieldOf(a, "Y").text))
+            values.push(drawnValue(fieldOf(a, "X")))
+            values.push(drawnValue(fieldOf(a, "Y")))
         }
         var g = GridMath.layout(values, GridMath.roverSpacings)
         var fx = markerFx.slice()
@@ -115,9 +132,14 @@ Item {
         }
     }
 
+    // Only numbers in range are stored; a field with any other text keeps
+    // the stored value (and holds the forward arrow's write back).
     function leverArmsFromRow(r) {
-        for (var k = 0; k < 3; ++k)
-            GlobalVariables[leverRows[r] + "XYZ"[k]] = GridMath.toNumber(leverField(r, k).text)
+        for (var k = 0; k < 3; ++k) {
+            var f = leverField(r, k)
+            if (f.accepts(f.text))
+                GlobalVariables[leverRows[r] + "XYZ"[k]] = GridMath.toNumber(f.text)
+        }
     }
 
     function rowFromList(r, list) {
@@ -140,9 +162,32 @@ Item {
         leverDialog.open()
     }
 
+    // The first field of the mounted antennas and of the lever arms whose
+    // text is no number in range, or null.
+    function firstInvalidField() {
+        var axes = ["X", "Y", "Z"]
+        for (var a = 0; a < 3; ++a) {
+            if (a > 0 && a >= antennaCount)
+                continue
+            for (var k = 0; k < 3; ++k) {
+                var f = fieldOf(a, axes[k])
+                if (!f.accepts(f.text))
+                    return fieldOf(a, axes[k])
+            }
+        }
+        return leverDialog.firstInvalid()
+    }
+
     function forward() {
         if (!allSet)
             return
+        var bad = firstInvalidField()
+        if (bad) {
+            inputProblemBox.text = "Please correct " + bad.fieldName + ": \"" + bad.text + "\" is not "
+                    + bad.rule + ".\nNothing has been stored or sent."
+            inputProblemBox.open()
+            return
+        }
         if (moduleGeometry) {
             var t = []
             for (var a = 0; a < 3; ++a) {
@@ -171,9 +216,15 @@ Item {
         if (antennaCount < 2)
             setFlags = [setFlags[0], [true, true, true], setFlags[2]]
         // Values in force are shown where they are set.
+        var opening = {}
         for (var a = 0; a < 3; ++a) {
             var axes = ["X", "Y", "Z"]
-            for (var k = 0; k < 3; ++k) {
+            for (var k = 0; k < 3; ++k)
+                opening["value" + letters[a] + axes[k]] = GlobalVariables["value" + letters[a] + axes[k]]
+        }
+        openingValues = opening
+        for (a = 0; a < 3; ++a) {
+            for (k = 0; k < 3; ++k) {
                 var v = GlobalVariables["value" + letters[a] + axes[k]]
                 if (v !== -1)
                     fieldOf(a, axes[k]).text = numberText(v)
@@ -406,6 +457,10 @@ Item {
             visible: !root.moduleGeometry
             onClicked: root.frame.io.read_lastAttBaselineConfiguration()
         }
+    }
+
+    InputProblemBox {
+        id: inputProblemBox
     }
 
     LeverArmDialog {

@@ -144,7 +144,6 @@ PageFrame {
         id: zipDialog
         objectName: "zipDialog"
         title: "Please choose your zip-file for the Offline-Update"
-        folder: shortcuts.home
         selectExisting: true
         selectMultiple: false
         nameFilters: ["Zip-files (*.zip)"]
@@ -299,7 +298,13 @@ PageFrame {
                     font.family: "Arial"
                     font.pixelSize: 14
                     font.bold: true
-                    onClicked: zipDialog.open()
+                    onClicked: {
+                        // The folder is set once the dialog is open: the
+                        // dialog starts in the program's folder whatever it
+                        // was given before.
+                        zipDialog.open()
+                        zipDialog.folder = zipDialog.shortcuts.home
+                    }
                 }
             }
             Row {
@@ -321,8 +326,11 @@ PageFrame {
                     Body {
                         objectName: "zipPathText"
                         width: 300
-                        wrapMode: Text.WrapAnywhere
-                        text: "Path to Zip-File:\n" + page.zipPath
+                        // Long paths break after a folder separator, never
+                        // inside a name (a zero-width space marks the places).
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        text: "Path to Zip-File:\n" + page.zipPath.replace(/([\/\\])/g, "$1\u200b")
                     }
                 }
                 Column {

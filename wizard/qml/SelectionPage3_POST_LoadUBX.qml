@@ -67,7 +67,10 @@ PageFrame {
         if (!entryUsable(index))
             return
         indexListViewClicked = index
+        // The folder is set once the dialog is open: the dialog starts in
+        // the program's folder whatever it was given before.
         fileDialog.open()
+        fileDialog.folder = fileDialog.shortcuts.home
     }
 
     function fileChosen(fileUrl, folderUrl) {
@@ -91,7 +94,6 @@ PageFrame {
         objectName: "rawDataDialog"
         title: "Please choose a file"
         modality: Qt.WindowModal
-        folder: shortcuts.home
         selectExisting: true
         selectMultiple: false
         selectFolder: false
@@ -218,6 +220,7 @@ PageFrame {
                                 objectName: "sourceFileText" + index
                                 width: 620
                                 elide: Text.ElideMiddle
+                                textFormat: Text.PlainText
                                 text: entry.isSelected ? GlobalVariables.paths_files[index] : "Please load file!"
                                 font.family: "Arial"
                                 font.pixelSize: 14
@@ -235,11 +238,15 @@ PageFrame {
                         enabled: entry.usable
                         onClicked: page.deletePressed(index)
                         // Waste bin
+                        // A stream that is not in use shows a greyed bin.
+                        opacity: enabled ? 1.0 : 0.35
+                        onEnabledChanged: bin.requestPaint()
                         contentItem: Canvas {
+                            id: bin
                             onPaint: {
                                 var ctx = getContext("2d")
                                 ctx.reset()
-                                ctx.strokeStyle = "#324966"
+                                ctx.strokeStyle = parent && parent.enabled ? "#324966" : "#a0a0a0"
                                 ctx.lineWidth = 2
                                 ctx.strokeRect(width * 0.3, height * 0.3, width * 0.4, height * 0.5)
                                 ctx.beginPath()

@@ -39,6 +39,8 @@ PageFrame {
     }
 
     function startRun() {
+        if (!customerCode.checkOrTell())
+            return
         runConsole.clear()
         startMonitor = true
         downloadRow.hideRow()

@@ -32,6 +32,8 @@ PageFrame {
     readonly property string rateText: rateChoice.rateText
 
     function startRun() {
+        if (!customerCode.checkOrTell())
+            return
         runConsole.clear()
         runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Output:\n\n")
         kmlRow.hideRow()

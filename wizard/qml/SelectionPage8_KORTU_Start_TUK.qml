@@ -47,6 +47,8 @@ PageFrame {
     }
 
     function startRun() {
+        if (!customerCode.checkOrTell())
+            return
         runConsole.clear()
         runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Output:\n\n")
         downloadRow.hideRow()

@@ -8,6 +8,15 @@ CheckBox {
     spacing: 5
     font.family: "Arial"
     font.pixelSize: 14
+    contentItem: Text {
+        leftPadding: box.indicator.width + box.spacing
+        text: box.text
+        textFormat: Text.PlainText
+        font: box.font
+        elide: Text.ElideRight
+        color: box.enabled ? "black" : "#909090"
+        verticalAlignment: Text.AlignVCenter
+    }
     indicator: Rectangle {
         implicitWidth: 16
         implicitHeight: 16

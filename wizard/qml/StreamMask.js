@@ -6,16 +6,19 @@
 
 var bullet = "\u2022"
 
-// The password's range [begin, end) in `text`, or null when it has none:
-// between the first ":" and the last "@" after it; while the "@" is still to
-// be typed, everything after the first ":".
+// The password's range [begin, end) in `text`, or null when it has none: the
+// text between the user name's ":" and the last "@". A path whose first ":"
+// comes after its "@" ("user@host:2101/mount") or that has no "@" at all has
+// no password and is shown in full.
 function passwordRange(text) {
     var t = String(text === undefined || text === null ? "" : text)
-    var colon = t.indexOf(":")
-    if (colon < 0)
-        return null
     var at = t.lastIndexOf("@")
-    return { begin: colon + 1, end: at > colon ? at : t.length }
+    if (at < 0)
+        return null
+    var colon = t.indexOf(":")
+    if (colon < 0 || colon > at)
+        return null
+    return { begin: colon + 1, end: at }
 }
 
 function mask(text) {

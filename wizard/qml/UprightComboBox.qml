@@ -10,6 +10,28 @@ import QtQuick.Controls 2.15
 ComboBox {
     id: box
 
+    // Entries are shown as plain text: a network name or any other device
+    // text never turns into markup.
+    delegate: ItemDelegate {
+        objectName: box.objectName + "_entry" + index
+        width: box.width - 2
+        height: Math.max(24, entryText.implicitHeight + 8)
+        highlighted: box.highlightedIndex === index
+        padding: 0
+        leftPadding: 6
+        rightPadding: 6
+        contentItem: Text {
+            id: entryText
+            text: box.textRole ? (Array.isArray(box.model) ? modelData[box.textRole] : model[box.textRole])
+                               : modelData
+            textFormat: Text.PlainText
+            font: box.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            color: "black"
+        }
+    }
+
     popup: Popup {
         x: box.width
         y: box.height - 1
