@@ -13,7 +13,15 @@
 //   filter     60 s on the filter page of the filter with the most curves
 //              (its phase residuals: 40 satellites on 2 frequencies)
 //
+// Each configuration runs once per renderer: "auto" is the monitor's own
+// choice at start-up (the software renderer where OpenGL is a software
+// rasteriser, as under Xvfb), "opengl" sets the user's override
+// QT_QUICK_BACKEND to an empty value: Qt Quick's OpenGL renderer whatever the
+// driver.
+// Each run says which renderer drew it.
+//
 // Usage: bench_monitor_load [--overview-s N] [--page-s N] [--configs large,small,large-all]
+//                           [--renderers auto,opengl]
 // (re-runs itself under scripts/isolated and xvfb-run).
 
 #include <QApplication>
@@ -24,6 +32,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -255,14 +264,20 @@ private:
     int m_filterCurves = 0;
 };
 
-int runConfig(int argc, char **argv, const Config &config, int overviewS, int pageS)
+int runConfig(int argc, char **argv, const Config &config, const QString &renderer, int overviewS, int pageS)
 {
     // A private HOME: no address table, nothing of the user's touched.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QMLSCENE_DEVICE");
+    if (renderer == QLatin1String("opengl"))
+        qputenv("QT_QUICK_BACKEND", "");
+    else
+        qunsetenv("QT_QUICK_BACKEND");
     QApplication app(argc, argv);
     monitorapp::configureApplication(app);
+    const monitorapp::RendererChoice choice = monitorapp::chooseRenderer();
 
     QProcess stream;
     stream.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -302,6 +317,17 @@ int runConfig(int argc, char **argv, const Config &config, int overviewS, int pa
         engine.load(QUrl(QString::fromLatin1(monitorapp::kMainPage)));
         if (engine.rootObjects().isEmpty())
             return 1;
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QTimer::singleShot(2000, window, [window, choice] {
+            const QSGRendererInterface *ri = window->rendererInterface();
+            const bool software = ri && ri->graphicsApi() == QSGRendererInterface::Software;
+            const QString how = choice.userChoice ? QStringLiteral("QT_QUICK_BACKEND set empty")
+                                                  : QStringLiteral("chosen at start-up");
+            out << QStringLiteral("INFO renderer=%1 (%2; probe GL_RENDERER \"%3\")")
+                       .arg(software ? QStringLiteral("software") : QStringLiteral("opengl"), how,
+                            choice.userChoice ? QStringLiteral("not probed") : choice.glRenderer)
+                << Qt::endl;
+        });
         Run run(config, overviewS, pageS, engine, network);
         run.start();
         rc = app.exec();
@@ -311,38 +337,42 @@ int runConfig(int argc, char **argv, const Config &config, int overviewS, int pa
     return rc;
 }
 
-int inside(int argc, char **argv, const QStringList &configs, int overviewS, int pageS)
+int inside(int argc, char **argv, const QStringList &configs, const QStringList &renderers, int overviewS,
+           int pageS)
 {
     QCoreApplication app(argc, argv);
     out << "bench_monitor_load: monitor pages under the fake solution stream (Xvfb, isolated namespace)\n"
         << "CPU in percent of one core over each phase; RSS at its end.\n";
+    auto forward = [](QProcess &child) {
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("RESULT ")) || line.startsWith(QLatin1String("INFO ")))
+                out << "  " << line.mid(line.indexOf(QLatin1Char(' ')) + 1) << Qt::endl;
+        }
+    };
     for (const Config &config : kConfigs) {
         if (!configs.contains(config.name))
             continue;
-        out << "\n"
-            << config.name << ": " << config.setup << " setup at " << config.rateHz << " Hz"
-            << (config.everyEpoch ? ", every epoch shown (status bit 0)" : "") << Qt::endl;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--run"), config.name, QStringLiteral("--overview-s"), QString::number(overviewS),
-                     QStringLiteral("--page-s"), QString::number(pageS)});
-        child.waitForStarted();
-        while (child.state() != QProcess::NotRunning) {
-            child.waitForReadyRead(1000);
-            while (child.canReadLine()) {
-                const QString line = QString::fromUtf8(child.readLine()).trimmed();
-                if (line.startsWith(QLatin1String("RESULT ")))
-                    out << "  " << line.mid(7) << Qt::endl;
+        for (const QString &renderer : renderers) {
+            out << "\n"
+                << config.name << ": " << config.setup << " setup at " << config.rateHz << " Hz"
+                << (config.everyEpoch ? ", every epoch shown (status bit 0)" : "") << ", renderer " << renderer
+                << Qt::endl;
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--run"), config.name, QStringLiteral("--renderer"), renderer,
+                         QStringLiteral("--overview-s"), QString::number(overviewS), QStringLiteral("--page-s"),
+                         QString::number(pageS)});
+            child.waitForStarted();
+            while (child.state() != QProcess::NotRunning) {
+                child.waitForReadyRead(1000);
+                forward(child);
             }
+            forward(child);
+            if (child.exitCode() != 0)
+                out << "  (run ended with code " << child.exitCode() << ")" << Qt::endl;
         }
-        while (child.canReadLine()) {
-            const QString line = QString::fromUtf8(child.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("RESULT ")))
-                out << "  " << line.mid(7) << Qt::endl;
-        }
-        if (child.exitCode() != 0)
-            out << "  (run ended with code " << child.exitCode() << ")" << Qt::endl;
     }
     return 0;
 }
@@ -363,15 +393,18 @@ int main(int argc, char **argv)
 
     const int run = args.indexOf(QStringLiteral("--run"));
     if (run >= 0 && run + 1 < args.size()) {
+        const QString renderer = value(QStringLiteral("--renderer"), QStringLiteral("auto"));
         for (const Config &c : kConfigs)
             if (c.name == args[run + 1])
-                return runConfig(argc, argv, c, overviewS, pageS);
+                return runConfig(argc, argv, c, renderer, overviewS, pageS);
         return 2;
     }
     if (args.contains(QStringLiteral("--inside"))) {
         const QStringList configs =
             value(QStringLiteral("--configs"), QStringLiteral("large,small,large-all")).split(QLatin1Char(','));
-        return inside(argc, argv, configs, overviewS, pageS);
+        const QStringList renderers =
+            value(QStringLiteral("--renderers"), QStringLiteral("auto,opengl")).split(QLatin1Char(','));
+        return inside(argc, argv, configs, renderers, overviewS, pageS);
     }
 
     // Not yet isolated: run again inside a fresh namespace, under Xvfb.

@@ -2,12 +2,16 @@
 // 18,000 points (one hour at 5 Hz) against QPainter::drawPolyline of the same
 // points; (2) per-epoch setData + render (polish) + paint of a plot with 150
 // per-satellite series of 600 points against a plain QCustomPlot setData +
-// replot of the same data.
+// replot of the same data. The plot's budget per epoch: 5 ms typical (median)
+// and 10 ms worst (slowest epoch), for both data shapes; the program exits
+// with 1 when either misses it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +44,12 @@ constexpr int kSeriesPoints = 600;
 constexpr int kPlotWidth = 640;
 constexpr int kPlotHeight = 400;
 constexpr int kEpochs = 60;
+constexpr double kTypicalBudgetMs = 5.0;
+constexpr double kWorstBudgetMs = 10.0;
 
 QTextStream out(stdout);
+// Off for profiling our own drawing alone ("--no-reference").
+bool withReference = true;
 
 // Drives the item as a window does before each frame: polish (render), then paint.
 class WindowedPlot : public Plot
@@ -54,6 +62,19 @@ double medianMs(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double maxMs(const std::vector<double> &v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
+
+// CPU of all threads of the process: the drawing threads count too.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double timeMs(const std::function<void()> &work)
@@ -178,7 +199,8 @@ struct SeriesShape {
     double phase;
 };
 
-void benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19937 &)> &shapeOf)
+// Returns whether the plot met its budget.
+bool benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19937 &)> &shapeOf)
 {
     std::vector<std::unique_ptr<Satellite>> satellites;
     std::vector<std::unique_ptr<Channel>> channels;
@@ -232,18 +254,22 @@ void benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19
         QPainter p(&target);
         plot.paint(&p);
     };
-    std::vector<double> ours, setDataOnly, renderOnly, paintOnly, reference;
+    std::vector<double> ours, oursCpu, setDataOnly, renderOnly, paintOnly, reference;
     for (int e = 0; e < kEpochs; ++e) {
         step();
         double setDataMs = 0, renderMs = 0, paintMs = 0;
+        const double cpuBefore = processCpuMs();
         ours.push_back(timeMs([&] {
             setDataMs = timeMs([&] { plot.setData(0, 0, list); });
             renderMs = timeMs([&] { plot.updatePolish(); });
             paintMs = timeMs(paint);
         }));
+        oursCpu.push_back(processCpuMs() - cpuBefore);
         setDataOnly.push_back(setDataMs);
         renderOnly.push_back(renderMs);
         paintOnly.push_back(paintMs);
+        if (!withReference)
+            continue;
         reference.push_back(timeMs([&] {
             for (int i = 0; i < kSeries; ++i) {
                 const PlotBuffer *b = list[size_t(i)];
@@ -268,21 +294,33 @@ void benchPlot(const char *title, const std::function<SeriesShape(int, std::mt19
         }));
     out << "plot (" << title << "): " << kSeries << " per-satellite series x " << list.front()->count()
         << " points, " << kPlotWidth << " x " << kPlotHeight << ", " << kEpochs << " epochs\n";
-    out << QStringLiteral(
-               "  per epoch: setData %1 ms, render %2 ms, paint %3 ms; setData + render + paint %4 ms "
-               "(budget 10 ms); plain QCustomPlot setData + replot %5 ms; all without series %6 ms\n")
+    const double typical = medianMs(ours), worst = maxMs(ours);
+    const bool met = typical <= kTypicalBudgetMs && worst <= kWorstBudgetMs;
+    out << QStringLiteral("  per epoch (median): setData %1 ms, render %2 ms, paint %3 ms; all without series %4 ms\n")
                .arg(medianMs(setDataOnly), 0, 'f', 2)
                .arg(medianMs(renderOnly), 0, 'f', 2)
                .arg(medianMs(paintOnly), 0, 'f', 2)
-               .arg(medianMs(ours), 0, 'f', 2)
-               .arg(medianMs(reference), 0, 'f', 2)
                .arg(medianMs(empty), 0, 'f', 2);
+    out << QStringLiteral("  setData + render + paint: typical %1 ms (budget %2 ms), worst %3 ms (budget %4 ms), "
+                          "CPU of all threads %5 ms: %6\n")
+               .arg(typical, 0, 'f', 2)
+               .arg(kTypicalBudgetMs, 0, 'f', 0)
+               .arg(worst, 0, 'f', 2)
+               .arg(kWorstBudgetMs, 0, 'f', 0)
+               .arg(medianMs(oursCpu), 0, 'f', 2)
+               .arg(met ? QStringLiteral("within budget") : QStringLiteral("MISSED"));
+    if (!reference.empty())
+        out << QStringLiteral("  plain QCustomPlot setData + replot: typical %1 ms, worst %2 ms\n")
+                   .arg(medianMs(reference), 0, 'f', 2)
+                   .arg(maxMs(reference), 0, 'f', 2);
+    return met;
 }
 
-void benchPlots()
+bool benchPlots()
 {
+    bool met = true;
     // Code residuals as a receiver sees them: noise and multipath grow towards low elevations.
-    benchPlot("residual-like: sigma 0.03-0.3 m by elevation, multipath up to 0.5 m", [](int,
+    met &= benchPlot("residual-like: sigma 0.03-0.3 m by elevation, multipath up to 0.5 m", [](int,
                                                                                         std::mt19937 &rng) {
         std::uniform_real_distribution<double> elevation(5.0, 90.0), period(30.0, 300.0), phase(0.0, 6.28);
         const double e = elevation(rng);
@@ -291,9 +329,10 @@ void benchPlots()
                            phase(rng)};
     });
     // Worst case: every series white noise of 0.3 m across the whole axis.
-    benchPlot("worst case: white noise sigma 0.3 m on every series", [](int, std::mt19937 &) {
+    met &= benchPlot("worst case: white noise sigma 0.3 m on every series", [](int, std::mt19937 &) {
         return SeriesShape{0.3, 0.0, 100.0, 0.0};
     });
+    return met;
 }
 
 } // namespace
@@ -304,11 +343,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // "map" or "plot" runs one half alone (for profiling).
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    withReference = !args.contains(QStringLiteral("--no-reference"));
+    args.removeAll(QStringLiteral("--no-reference"));
     if (args.isEmpty() || args.contains(QStringLiteral("map")))
         benchMap();
+    bool met = true;
     if (args.isEmpty() || args.contains(QStringLiteral("plot")))
-        benchPlots();
+        met = benchPlots();
     out.flush();
-    return 0;
+    return met ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Start-up steps of the monitor that the program and its page tests share.
 
+#include <QString>
+
 class QApplication;
 class QQmlApplicationEngine;
 class Globals;
@@ -18,6 +20,19 @@ void registerQmlTypes();
 
 // Context properties "network" and "globals".
 void publish(QQmlApplicationEngine& engine, Network& network, Globals& globals);
+
+// The scene graph renderer, chosen before the first window exists. Where
+// OpenGL is only a software rasteriser (llvmpipe, softpipe, swrast), Qt
+// Quick's software renderer draws the same pages for a fraction of the CPU.
+// A renderer the user asked for stands: QT_QUICK_BACKEND or QMLSCENE_DEVICE
+// set, even to an empty value (Qt Quick's OpenGL renderer).
+struct RendererChoice {
+    QString glRenderer;       // GL_RENDERER of a probe context; empty when none could be made
+    bool userChoice = false;  // the user's variable decided; nothing was probed
+    bool software = false;    // the software renderer was chosen here
+};
+RendererChoice chooseRenderer();
+bool isSoftwareRasteriser(const QString& glRenderer);
 
 // The main page.
 constexpr const char* kMainPage = "qrc:///main.qml";

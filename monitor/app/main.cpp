@@ -12,6 +12,7 @@ int main(int argc, char* argv[])
     // Widgets application: the plot view renders through an off-screen widget.
     QApplication app(argc, argv);
     monitorapp::configureApplication(app);
+    monitorapp::chooseRenderer();
 
     // Both live until the event loop ends; constructing Network opens the links.
     Globals globals;

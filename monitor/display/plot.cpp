@@ -3,9 +3,16 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRunnable>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "channel.h"
 #include "globals.h"
@@ -17,6 +24,12 @@ namespace
 
 constexpr int kMaxCells = 16; // rows or columns; guards the layout grid against wild indexes
 constexpr double kAmbiguityZero = 1e-13;
+// Drawing threads besides the GUI thread; more gain little against the cost of laying the groups over each other.
+constexpr int kMaxDrawWorkers = 3;
+// Points below which the curves are drawn one by one on the GUI thread.
+constexpr int kParallelDrawPoints = 4000;
+// Fewest points per group of curves drawn in parallel.
+constexpr int kPointsPerGroup = 2000;
 const QColor kGridColor(170, 170, 170);
 const QColor kAnnotationColor(100, 100, 100);
 
@@ -33,6 +46,56 @@ QPen gridPen()
 }
 
 } // namespace
+
+// A graph that remembers the value range of the points it was given (so the
+// axes are fitted without reading every point again) and that can be drawn
+// alone, exactly as its layer draws it, on any thread: drawing reads the
+// graph, its axes and its pen, and changes nothing.
+class Plot::Graph : public QCPGraph
+{
+public:
+    Graph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+    void drawAsLayerDoes(QCPPainter *painter)
+    {
+        painter->save();
+        painter->setClipRect(clipRect().translated(0, -1));
+        applyDefaultAntialiasingHint(painter);
+        QCPGraph::draw(painter);
+        painter->restore();
+    }
+
+    // Set by fillGraph: non-NaN values, as QCPGraph::getValueRange counts them.
+    bool hasValueRange = false;
+    QCPRange valueRange;
+    // Set while the plot's drawer draws the graphs in its place on the layer.
+    bool drawnByDrawer = false;
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        if (!drawnByDrawer)
+            QCPGraph::draw(painter);
+    }
+};
+
+// Sits on the graphs' layer and, during a parallel render, draws all graphs
+// there at once; otherwise it draws nothing and each graph draws itself.
+class Plot::Drawer : public QCPLayerable
+{
+public:
+    Drawer(QCustomPlot *plot, const QString &layer, std::function<void(QCPPainter *)> drawGraphs)
+        : QCPLayerable(plot, layer), m_drawGraphs(std::move(drawGraphs))
+    {
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter *) const override {}
+    void draw(QCPPainter *painter) override { m_drawGraphs(painter); }
+
+private:
+    std::function<void(QCPPainter *)> m_drawGraphs;
+};
 
 // Exposes the layout pass so axis positions can be worked out on the GUI
 // thread without rendering, and the drawing of all layers into an image.
@@ -62,6 +125,14 @@ Plot::Plot(QQuickItem *parent)
     // Curves are drawn without antialiasing: it halves the drawing time of 150 satellite series.
     m_customPlot->setNotAntialiasedElements(QCP::aePlottables);
     m_customPlot->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    m_customPlot->addLayer(QStringLiteral("graphs"), m_customPlot->layer(QStringLiteral("main")),
+                           QCustomPlot::limAbove);
+    m_graphLayer = m_customPlot->layer(QStringLiteral("graphs"));
+    new Drawer(m_customPlot, m_graphLayer->name(), [this](QCPPainter *painter) { // the plot takes it
+        if (m_parallelGroups > 1)
+            drawGraphsInParallel(painter);
+    });
+    m_pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount() - 1, kMaxDrawWorkers)));
     m_rowSpacing = m_customPlot->plotLayout()->rowSpacing();
     m_columnSpacing = m_customPlot->plotLayout()->columnSpacing();
 
@@ -85,6 +156,7 @@ Plot::Plot(QQuickItem *parent)
 
 Plot::~Plot()
 {
+    m_pool.waitForDone();
     delete m_customPlot;
 }
 
@@ -221,9 +293,23 @@ void Plot::setData(int row, int column, const QVariantList &plotBufferList, int 
     setData(row, column, buffers, plotSetting);
 }
 
-void Plot::fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev)
+void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
 {
     const int n = buffer.count();
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    bool found = false;
+    auto seen = [&](double v) {
+        if (std::isnan(v))
+            return;
+        found = true;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    };
+    auto remember = [&] {
+        graph->hasValueRange = found;
+        graph->valueRange = QCPRange(lowest, highest);
+    };
     // Usual epoch: as many points as before, all placeable and in order. They
     // are written over the graph's own points, with no new storage.
     QCPGraphDataContainer &data = *graph->data();
@@ -238,9 +324,15 @@ void Plot::fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev)
             previous = x;
             point->key = x;
             point->value = stdDev ? buffer.stdDevAt(i) : buffer.yAt(i);
+            seen(point->value);
         }
-        if (i == n)
+        if (i == n) {
+            remember();
             return;
+        }
+        found = false;
+        lowest = std::numeric_limits<double>::infinity();
+        highest = -std::numeric_limits<double>::infinity();
     }
     m_scratch.resize(n);
     int used = 0;
@@ -253,10 +345,13 @@ void Plot::fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev)
         if (x < previous)
             sorted = false;
         previous = x;
-        m_scratch[used++] = QCPGraphData(x, stdDev ? buffer.stdDevAt(i) : buffer.yAt(i));
+        const double v = stdDev ? buffer.stdDevAt(i) : buffer.yAt(i);
+        seen(v);
+        m_scratch[used++] = QCPGraphData(x, v);
     }
     m_scratch.resize(used);
     graph->data()->set(m_scratch, sorted);
+    remember();
 }
 
 void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuffers, int plotSetting)
@@ -275,10 +370,15 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
         ++(onRight(b) ? rightCount : leftCount);
 
     CellGraphs &graphs = m_graphs[rect];
+    auto addGraph = [this, keyAxis](QCPAxis *valueAxis) {
+        auto *graph = new Graph(keyAxis, valueAxis); // the plot takes it
+        graph->setLayer(m_graphLayer);
+        return graph;
+    };
     while (graphs.left.size() < leftCount)
-        graphs.left.append(m_customPlot->addGraph(keyAxis, leftAxis));
+        graphs.left.append(addGraph(leftAxis));
     while (graphs.right.size() < rightCount)
-        graphs.right.append(m_customPlot->addGraph(keyAxis, rightAxis));
+        graphs.right.append(addGraph(rightAxis));
     auto hide = [](QCPGraph *graph) {
         graph->setVisible(false);
         graph->removeFromLegend();
@@ -293,7 +393,7 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
     bool leftSymmetric = false, rightSymmetric = false;
     for (const PlotBuffer *b : plotBuffers) {
         const bool right = onRight(b);
-        QCPGraph *graph = right ? graphs.right[nextRight++] : graphs.left[nextLeft++];
+        Graph *graph = right ? graphs.right[nextRight++] : graphs.left[nextLeft++];
         m_lastParameter = b->getParameter();
         m_lastIsSatIndependent = b->getIsSatIndependent();
         if (b->getIsSymmetric())
@@ -349,7 +449,13 @@ void Plot::rescaleAxis(QCPAxis *axis, bool symmetric)
         if (!graph->visible())
             continue;
         bool foundHere = false;
-        const QCPRange r = graph->getValueRange(foundHere);
+        QCPRange r;
+        if (const auto *ours = dynamic_cast<const Graph *>(graph)) {
+            foundHere = ours->hasValueRange;
+            r = ours->valueRange;
+        } else {
+            r = graph->getValueRange(foundHere);
+        }
         if (!foundHere)
             continue;
         values = found ? QCPRange(std::min(values.lower, r.lower), std::max(values.upper, r.upper)) : r;
@@ -495,7 +601,114 @@ void Plot::renderFrame()
         m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_frame.fill(Qt::transparent);
 
+    m_parallelGraphs.clear();
+    int points = 0;
+    for (QCPLayerable *layerable : m_graphLayer->children()) {
+        auto *graph = dynamic_cast<Graph *>(layerable);
+        if (!graph || !graph->realVisibility())
+            continue;
+        m_parallelGraphs.push_back(graph);
+        points += graph->data()->size();
+    }
+    const int groups = std::min({m_pool.maxThreadCount() + 1, points / kPointsPerGroup, int(m_parallelGraphs.size())});
+    m_parallelGroups = points >= kParallelDrawPoints ? groups : 0;
+    if (m_parallelGroups < 2)
+        m_parallelGraphs.clear();
+    for (Graph *graph : m_parallelGraphs)
+        graph->drawnByDrawer = true;
     m_customPlot->drawInto(m_frame);
+    for (Graph *graph : m_parallelGraphs)
+        graph->drawnByDrawer = false;
+    m_parallelGraphs.clear();
+    m_parallelGroups = 0;
+}
+
+// Groups of curves claimed one at a time, by the pool and by the GUI thread
+// alike: when the pool's threads get no processor (a busy machine), the GUI
+// thread draws the groups itself and waits only for groups already begun.
+struct Plot::GroupQueue {
+    std::vector<Graph *> graphs;
+    std::vector<size_t> bounds;  // group k: graphs[bounds[k]] up to graphs[bounds[k + 1]]
+    std::vector<QImage *> images; // group k > 0 draws onto images[k - 1]
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t next = 1; // group 0 is the GUI thread's, straight into the frame
+    int drawing = 0;
+
+    size_t groups() const { return bounds.size() - 1; }
+
+    void drawGroup(QCPPainter &painter, size_t k) const
+    {
+        for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
+            graphs[i]->drawAsLayerDoes(&painter);
+    }
+
+    // Draws unclaimed groups until none is left; false at once when none is.
+    void drawClaimed(bool counted)
+    {
+        for (;;) {
+            size_t k;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (next >= groups())
+                    return;
+                k = next++;
+                drawing += counted;
+            }
+            {
+                QCPPainter painter(images[k - 1]);
+                drawGroup(painter, k);
+            }
+            if (counted) {
+                std::lock_guard<std::mutex> lock(mutex);
+                --drawing;
+                finished.notify_all();
+            }
+        }
+    }
+};
+
+void Plot::drawGraphsInParallel(QCPPainter *painter)
+{
+    // Consecutive groups of about equal points.
+    auto queue = std::make_shared<GroupQueue>();
+    queue->graphs = m_parallelGraphs;
+    const std::vector<Graph *> &graphs = queue->graphs;
+    const int groups = m_parallelGroups;
+    int points = 0;
+    for (const Graph *g : graphs)
+        points += g->data()->size();
+    queue->bounds = {0};
+    int sum = 0;
+    for (size_t i = 0; i < graphs.size() && int(queue->bounds.size()) < groups; ++i) {
+        sum += graphs[i]->data()->size();
+        if (sum >= points * int(queue->bounds.size()) / groups)
+            queue->bounds.push_back(i + 1);
+    }
+    queue->bounds.push_back(graphs.size());
+
+    m_groupImages.resize(queue->groups() - 1);
+    for (QImage &image : m_groupImages) {
+        if (image.size() != m_frame.size())
+            image = QImage(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        queue->images.push_back(&image);
+    }
+    // A task that starts late finds nothing left and touches nothing else.
+    for (size_t k = 1; k < queue->groups(); ++k)
+        m_pool.start(QRunnable::create([queue] { queue->drawClaimed(true); }));
+    queue->drawGroup(*painter, 0);
+    queue->drawClaimed(false);
+    {
+        std::unique_lock<std::mutex> lock(queue->mutex);
+        queue->finished.wait(lock, [&] { return queue->drawing == 0; });
+    }
+
+    painter->save();
+    painter->setClipping(false);
+    for (const QImage &image : m_groupImages)
+        painter->drawImage(0, 0, image);
+    painter->restore();
 }
 
 void Plot::paint(QPainter *painter)

@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QThreadPool>
 #include <QVariantList>
 #include <QVector>
 
@@ -19,6 +20,9 @@ class PlotBuffer;
 // The time-series plot item: an off-screen QCustomPlot laid out as a grid of
 // cells, fed from lists of PlotBuffer. Every change marks the picture stale;
 // the GUI thread renders it once per frame (polish), and paint only draws it.
+// Many curves are drawn in parallel, in consecutive groups each on a layer of
+// its own, laid over each other in order: opaque pens without antialiasing
+// give the same picture as drawing them one by one.
 class Plot : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -89,21 +93,25 @@ private slots:
     void updateCustomPlotSize();
 
 private:
-    struct CellGraphs {
-        QVector<QCPGraph *> left, right;
-    };
-
+    class Graph;
+    class Drawer;
+    struct GroupQueue;
     class Widget;
+
+    struct CellGraphs {
+        QVector<Graph *> left, right;
+    };
 
     void invalidate();
     void renderFrame();
+    void drawGraphsInParallel(QCPPainter *painter);
     void forwardMouse(QMouseEvent *event);
     void rescaleAxis(QCPAxis *axis, bool symmetric);
     void relayout();
     bool computeAxisPos();
     void applyGradients();
     std::vector<QCPAxisRect *> cells() const;
-    void fillGraph(QCPGraph *graph, const PlotBuffer &buffer, bool stdDev);
+    void fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev);
 
     Widget *m_customPlot;
     QCPMarginGroup *m_marginGroup;
@@ -118,6 +126,8 @@ private:
     QPen m_graphPen{Qt::blue, 1, Qt::SolidLine};
     QString m_selectedGraphName;
     std::map<QCPAxisRect *, CellGraphs> m_graphs;
+    // All graphs, between the grid and the axes: drawn apart from the rest.
+    QCPLayer *m_graphLayer;
     QVector<QCPGraphData> m_scratch;
     // Worked out on the GUI thread after every layout; paint only reads them.
     int m_visibleGraphsFirstCell = 0;
@@ -126,4 +136,9 @@ private:
     // the scene graph holds the GUI thread in sync.
     QImage m_frame;
     bool m_frameStale = true;
+    // Groups of curves after the first, drawn by the pool while the GUI thread draws the first.
+    std::vector<Graph *> m_parallelGraphs;
+    int m_parallelGroups = 0;
+    std::vector<QImage> m_groupImages;
+    QThreadPool m_pool;
 };

@@ -11,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QtTest>
 
@@ -27,6 +28,8 @@ namespace {
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 750;
 const QColor kFixedColour("#3af144");
+// What start-up chose in this process, before any window (see main).
+monitorapp::RendererChoice startChoice;
 
 bool near(QRgb a, const QColor& b, int tolerance)
 {
@@ -94,6 +97,46 @@ private slots:
             sent.push_back(testEpoch(i));
     }
 
+    void softwareRasterisersAreKnown_data()
+    {
+        QTest::addColumn<QString>("glRenderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+        QTest::newRow("softpipe") << "softpipe" << true;
+        QTest::newRow("swrast") << "Software Rasterizer" << true;
+        QTest::newRow("hardware") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+        QTest::newRow("no context") << "" << false;
+    }
+
+    void softwareRasterisersAreKnown()
+    {
+        QFETCH(QString, glRenderer);
+        QFETCH(bool, software);
+        QCOMPARE(monitorapp::isSoftwareRasteriser(glRenderer), software);
+    }
+
+    // Set, even empty, the user's variable decides and nothing is probed.
+    void userVariableStands_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("QT_QUICK_BACKEND empty") << QByteArray("QT_QUICK_BACKEND") << QByteArray();
+        QTest::newRow("QT_QUICK_BACKEND software") << QByteArray("QT_QUICK_BACKEND") << QByteArray("software");
+        QTest::newRow("QMLSCENE_DEVICE software") << QByteArray("QMLSCENE_DEVICE") << QByteArray("software");
+    }
+
+    void userVariableStands()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        qputenv(variable.constData(), value);
+        const monitorapp::RendererChoice choice = monitorapp::chooseRenderer();
+        qunsetenv(variable.constData());
+        QVERIFY(choice.userChoice);
+        QVERIFY(!choice.software);
+        QVERIFY(choice.glRenderer.isEmpty());
+    }
+
     void overviewShowsWhatWasSent()
     {
         const QString program =
@@ -135,6 +178,11 @@ private slots:
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);
+        // Chosen before the window existed, the renderer is the one drawing it.
+        QVERIFY(!startChoice.userChoice);
+        QVERIFY2(!startChoice.glRenderer.isEmpty(), "no OpenGL context on this display");
+        QCOMPARE(window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software,
+                 monitorapp::isSoftwareRasteriser(startChoice.glRenderer));
         QTRY_VERIFY_WITH_TIMEOUT(stream.clientCount() >= 1, 30000);
         sendAll();
         // Shown as live (the light goes off again once the source has been quiet a while).
@@ -189,6 +237,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     monitorapp::configureApplication(app);
+    // The reference draws with the renderer the program chooses on this display.
+    startChoice = monitorapp::chooseRenderer();
     TestMonitorProgram test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

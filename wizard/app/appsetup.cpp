@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QProcess>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtQml>
 
 #include "fileio.h"
@@ -38,6 +43,48 @@ void registerTypes()
     qRegisterMetaType<EthernetConfiguration>("EthernetConfiguration");
     qRegisterMetaType<Network::TukStreamInfoWizard>("Network::TukStreamInfoWizard");
     qmlRegisterType<Network>("Network", 1, 0, "Network");
+}
+
+bool isSoftwareRasteriser(const QString& glRenderer)
+{
+    // Mesa's swrast names itself "Software Rasterizer".
+    const QString r = glRenderer.toLower();
+    return r.contains(QLatin1String("llvmpipe")) || r.contains(QLatin1String("softpipe")) ||
+           r.contains(QLatin1String("swrast")) || r.contains(QLatin1String("software rasterizer"));
+}
+
+namespace {
+
+// GL_RENDERER of a context like the one Qt Quick would make; empty without one.
+QString probeGlRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+        return QString();
+    const auto* name = context.functions()->glGetString(GL_RENDERER);
+    const QString renderer = name ? QString::fromLatin1(reinterpret_cast<const char*>(name)) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+}  // namespace
+
+RendererChoice chooseRenderer()
+{
+    RendererChoice choice;
+    // Set at all, even empty (Qt's own OpenGL renderer), the user's variable decides.
+    choice.userChoice = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QMLSCENE_DEVICE");
+    if (choice.userChoice)
+        return choice;
+    choice.glRenderer = probeGlRenderer();
+    // Without any context Qt Quick's own choice stands.
+    if (isSoftwareRasteriser(choice.glRenderer)) {
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        choice.software = true;
+    }
+    return choice;
 }
 
 UpdateOutcome checkForUpdates(QProcess& check, const QString& applicationDir, int timeoutMs)

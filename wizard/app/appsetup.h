@@ -34,6 +34,19 @@ enum class UpdateOutcome {
 UpdateOutcome checkForUpdates(QProcess& check, const QString& applicationDir,
                               int timeoutMs = kUpdateCheckTimeoutMs);
 
+// The scene graph renderer, chosen before the first window exists. Where
+// OpenGL is only a software rasteriser (llvmpipe, softpipe, swrast), Qt
+// Quick's software renderer draws the same pages for a fraction of the CPU.
+// A renderer the user asked for stands: QT_QUICK_BACKEND or QMLSCENE_DEVICE
+// set, even to an empty value (Qt Quick's OpenGL renderer).
+struct RendererChoice {
+    QString glRenderer;       // GL_RENDERER of a probe context; empty when none could be made
+    bool userChoice = false;  // the user's variable decided; nothing was probed
+    bool software = false;    // the software renderer was chosen here
+};
+RendererChoice chooseRenderer();
+bool isSoftwareRasteriser(const QString& glRenderer);
+
 // The main window with the page loader.
 constexpr const char* kMainPage = "qrc:/main.qml";
 

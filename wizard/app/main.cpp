@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
         != wizardapp::UpdateOutcome::LoadPages)
         return 0;
 
+    wizardapp::chooseRenderer();
     QQmlApplicationEngine engine;
     engine.load(QUrl(QString::fromLatin1(wizardapp::kMainPage)));
     // Without a window the event loop would run with nothing to show or close.
