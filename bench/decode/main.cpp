@@ -3,7 +3,13 @@
 // frequencies) at 20 Hz through framing, model update and plot ageing, with
 // no window, and compares the read rate with `cat FILE > /dev/null`.
 //
-//   bench_decode [--accept-all] [--seconds N] [--keep] [--file PATH]
+//   bench_decode [--accept-all] [--seconds N] [--keep] [--file PATH] [--baseline MSGS]
+//
+// Budget: at least twice the messages per second that the decoder of
+// 38e52dd (before frames were checked by checksum) decoded from the same
+// file on the same machine; --baseline gives that figure (default: 4226, the
+// 2-minute recording on the machine the budget was set on). The exit code is
+// 1 when the budget is missed.
 //
 // --accept-all sets status bit 0 in every epoch, so every message updates the
 // model (worst case); without it the 0.2 s spacing rule shows 4 of 20 epochs.
@@ -26,6 +32,8 @@
 namespace {
 constexpr qint64 kChunkBytes = 64 * 1024;
 constexpr double kRateHz = 20.0;
+constexpr double kDefaultBaselineMessagesPerS = 4226.0;
+constexpr double kBudgetTimesBaseline = 2.0;
 
 double currentRssMb()
 {
@@ -51,12 +59,15 @@ int main(int argc, char** argv)
     const bool acceptAll = args.contains(QStringLiteral("--accept-all"));
     const bool keep = args.contains(QStringLiteral("--keep"));
     double seconds = 600.0;
+    double baseline = kDefaultBaselineMessagesPerS;
     QString path = QDir::temp().filePath(QStringLiteral("bench_decode_%1.bin").arg(acceptAll ? "all" : "spaced"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--seconds"))
             seconds = args[i + 1].toDouble();
         if (args[i] == QLatin1String("--file"))
             path = args[i + 1];
+        if (args[i] == QLatin1String("--baseline"))
+            baseline = args[i + 1].toDouble();
     }
 
     solstream::RecordingOptions options;
@@ -120,7 +131,12 @@ int main(int argc, char** argv)
     std::printf("memory (MiB): before model %.1f, after 2 min %.1f, after 5 min %.1f, after %.0f min %.1f, "
                 "peak rss %.1f\n",
                 rssBefore, rssAt2Min, rssAt5Min, seconds / 60.0, rssEnd, peakRssMb());
+    const double rate = messages / decodeS;
+    const bool met = rate >= kBudgetTimesBaseline * baseline;
+    std::printf("budget: at least %.0f messages/s (%.0f x %.0f at 38e52dd): %.0f messages/s, %.2f x: %s\n",
+                kBudgetTimesBaseline * baseline, kBudgetTimesBaseline, baseline, rate, rate / baseline,
+                met ? "within budget" : "OVER BUDGET");
     if (!keep)
         QFile::remove(path);
-    return 0;
+    return met ? 0 : 1;
 }

@@ -197,6 +197,67 @@ private slots:
         QCOMPARE(s.pb.last(), 6000.0);
     }
 
+    // Random epochs (forward, repeated, back, NaN differences, with and
+    // without a value) against a plain list of ages: the series keeps its
+    // newest and oldest stamps beside its points, and no sequence may let
+    // them drift from the points. Spacings are binary fractions, so ages are exact.
+    void agesMatchAPlainListOfAges()
+    {
+        struct Point {
+            double x, y;
+        };
+        std::vector<Point> expected;
+        GpsTime expectedTime;
+        const auto plainEpoch = [&](const GpsTime& t, double deltaT) {
+            const bool arrived = !expected.empty() && expectedTime.sameEpoch(t);
+            const size_t keep = arrived ? 1 : 0;
+            if (!expected.empty() && std::isfinite(deltaT)) {
+                if (deltaT != 0.0) {
+                    for (size_t i = 0; i + keep < expected.size(); ++i)
+                        expected[i].x -= deltaT;
+                    size_t dropped = 0;
+                    while (dropped + keep < expected.size() && expected[dropped].x < -120.0)
+                        ++dropped;
+                    expected.erase(expected.begin(), expected.begin() + std::ptrdiff_t(dropped));
+                }
+                if (deltaT <= 0.0) {
+                    size_t end = expected.size() - keep;
+                    while (end > 0 && expected[end - 1].x > -1e-6)
+                        --end;
+                    expected.erase(expected.begin() + std::ptrdiff_t(end), expected.end() - std::ptrdiff_t(keep));
+                }
+            }
+            if (!expected.empty() && !arrived && !std::isnan(expected.back().y))
+                expected.push_back({0.0, qQNaN()});
+        };
+
+        const double steps[] = {0.25, 0.25, 0.5, 0.125, 4.0, 0.0, -0.25, -60.0, 30.0, 100.0, qQNaN()};
+        QRandomGenerator random(1);
+        PlotBuffer pb;
+        double tow = 1000.0;
+        for (int i = 0; i < 6000; ++i) {
+            const double step = steps[random.bounded(int(std::size(steps)))];
+            const GpsTime previous(kWeek, tow);
+            if (!std::isnan(step))
+                tow += step;
+            const GpsTime t(kWeek, tow);
+            const double deltaT = std::isnan(step) ? step : t - previous;
+            if (random.bounded(4) != 0) {
+                pb.setTime(t);
+                pb.append(i, 0.5 * i);
+                expectedTime = t;
+                expected.push_back({0.0, double(i)});
+            }
+            pb.adaptBuffer(t, deltaT);
+            plainEpoch(t, deltaT);
+            QCOMPARE(pb.count(), int(expected.size()));
+            for (int k = 0; k < pb.count(); ++k) {
+                QCOMPARE(pb.xAt(k), expected[size_t(k)].x);
+                QCOMPARE(pb.yAt(k), expected[size_t(k)].y);  // QCOMPARE takes NaN as equal to NaN
+            }
+        }
+    }
+
     void labelsAndLegends_data()
     {
         QTest::addColumn<int>("parameter");
