@@ -2,19 +2,125 @@
 // and writer.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "datafolder.h"
 #include "fileio_support.h"
 #include "iptable.h"
+#include "network.h"
 
 using namespace support;
+
+namespace {
+
+// While it lives, no file of this process can grow beyond zero bytes (writes
+// fail with EFBIG): a save fails whoever runs the test, root included, while
+// reading goes on as before.
+class NoFileGrowth {
+public:
+    NoFileGrowth()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit none = m_before;
+        none.rlim_cur = 0;
+        m_ok = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &m_before); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_before {};
+    bool m_ok = false;
+};
+
+// Names in one folder whose mode changed after they had appeared there: a
+// file that holds credentials must have its mode before anyone can open it.
+class ModeWatch {
+public:
+    explicit ModeWatch(const QString& dir)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        if (m_fd >= 0)
+            m_ok = inotify_add_watch(m_fd, QFile::encodeName(dir).constData(),
+                                     IN_CREATE | IN_MOVED_TO | IN_ATTRIB) >= 0;
+    }
+    ~ModeWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+
+    QStringList changedAfterAppearing()
+    {
+        QStringList visible, changed;
+        alignas(inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                const QString name = e->len ? QFile::decodeName(e->name) : QString();
+                if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                    visible << name;
+                else if ((e->mask & IN_ATTRIB) && visible.contains(name) && !changed.contains(name))
+                    changed << name;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return changed;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+// A byte string with NULs in it, all of it.
+template <int N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+QStringList repeated(int n, const QString& text)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << text;
+    return out;
+}
+
+QStringList emitted(const QSignalSpy& spy)
+{
+    QStringList out;
+    for (const auto& args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+}  // namespace
 
 class TestDataFolder : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resetDocuments(); }
+    void init()
+    {
+        resetDocuments();
+        // Addresses held by an earlier case's failed save are not this one's.
+        IpTable::release(IpTable::Key::KortuModule);
+        IpTable::release(IpTable::Key::RtcmStation);
+    }
 
     void firstStartLaysOutTheFolder()
     {
@@ -40,25 +146,46 @@ private slots:
         QCOMPARE(readAll(optionFile()), QByteArray("mine\n"));
     }
 
-    // No documents folder: nothing is created above it and nothing is
-    // reported at construction; later calls report the missing files.
-    void dataFolderThatCannotBeCreated()
+    // A home without a documents folder (a fresh system): the folder is made
+    // with the data folder, so the first Settings finds its table.
+    void homeWithoutDocumentsFolder()
     {
         QDir(documents()).removeRecursively();
         FileIO io;
-        QVERIFY(!QFileInfo::exists(documents()));
+        QVERIFY(QFileInfo(documents()).isDir());
+        QCOMPARE(readAll(ipTable()), golden("default_ip_table.conf"));
+        QCOMPARE(readAll(optionFile()), golden("default_ZELVO.conf"));
+        QSignalSpy missing(&io, &FileIO::no_file_exist);
+        QSignalSpy kortu(&io, &FileIO::get_kortu_ip_address);
+        io.get_ip_address();
+        QCOMPARE(missing.count(), 0);
+        QCOMPARE(emitted(kortu), QStringList{"192.168.42.1"});
+    }
+
+    // The documents location is taken by a plain file: nothing can be made
+    // and nothing is reported at construction; later calls report the
+    // missing files, and a save that cannot be kept does not end the wizard.
+    void dataFolderThatCannotBeCreated()
+    {
+        QDir(documents()).removeRecursively();
+        QVERIFY(writeAll(documents(), "not a folder"));
+        FileIO io;
+        QVERIFY(QFileInfo(documents()).isFile());
         QSignalSpy missing(&io, &FileIO::no_file_exist);
         QSignalSpy rights(&io, &FileIO::no_admin_rights);
+        QSignalSpy notSaved(&io, &FileIO::ip_table_not_saved);
         QSignalSpy kortu(&io, &FileIO::get_kortu_ip_address);
         io.get_ip_address();
         QCOMPARE(missing.count(), 1);
         QCOMPARE(kortu.count(), 0);
         io.write_ip_address("10.0.0.1", "10.0.0.2");
         QCOMPARE(missing.count(), 2);
-        QCOMPARE(rights.count(), 1);
+        QCOMPARE(rights.count(), 0);
+        QCOMPARE(notSaved.count(), 1);
         io.read_lastAttBaselineConfiguration();
         QCOMPARE(missing.count(), 3);
-        QVERIFY(!QFileInfo::exists(documents()));
+        QVERIFY(QFileInfo(documents()).isFile());
+        QFile::remove(documents());
     }
 
     void readerTakesEveryMatchingLine_data()
@@ -82,6 +209,17 @@ private slots:
             << QByteArray("# caf\xe9 \xff\xfe\nIP_rtcm_station      =10.9.8.7\n") << QStringList{}
             << QStringList{"10.9.8.7"};
         QTest::newRow("empty") << QByteArray() << QStringList{} << QStringList{};
+        // A NUL once hid every entry behind it from the wizard (not from the
+        // monitor), so the two disagreed about the station.
+        QTest::newRow("NUL before the entries")
+            << bytes("# IP-table\0\nIP_KORTU_module      =10.0.0.7\nIP_rtcm_station      =10.0.0.8\n")
+            << QStringList{"10.0.0.7"} << QStringList{"10.0.0.8"};
+        QTest::newRow("vertical tab, form feed, carriage return before =")
+            << QByteArray("IP_KORTU_module\v=10.0.0.7\nIP_rtcm_station\f=10.0.0.8\nIP_KORTU_module \r=10.0.0.9\n")
+            << QStringList{"10.0.0.7", "10.0.0.9"} << QStringList{"10.0.0.8"};
+        QTest::newRow("two entries on one line")
+            << QByteArray("IP_KORTU_module      =10.0.0.7;IP_rtcm_station      =10.0.0.8\n")
+            << QStringList{"10.0.0.7"} << QStringList{"10.0.0.8"};
     }
     void readerTakesEveryMatchingLine()
     {
@@ -131,9 +269,35 @@ private slots:
         QTest::newRow("out-of-range and short forms refused")
             << QByteArray("IP_KORTU_module      =1.2.3.4\nIP_rtcm_station      =5.6.7.8\n") << "256.1.1.1"
             << "10.1" << QByteArray("IP_KORTU_module      =1.2.3.4\nIP_rtcm_station      =5.6.7.8\n");
-        QTest::newRow("entry damaged by hand is still found")
+        // What the reader does not read, the writer does not touch: an entry
+        // damaged by hand stays as it is (and is reported nowhere).
+        QTest::newRow("entry that is no address is left alone")
             << QByteArray("IP_KORTU_module      =abc\n") << "10.0.0.1" << "10.0.0.2"
+            << QByteArray("IP_KORTU_module      =abc\n");
+        // A save once cut the table at its first NUL (a 110-byte table came
+        // back as 57 bytes, the station entry gone).
+        QTest::newRow("NUL kept, entries behind it replaced")
+            << bytes("# x\0y\nIP_KORTU_module      =1.2.3.4\nIP_rtcm_station      =5.6.7.8\n# end\n")
+            << "10.0.0.1" << "10.0.0.2"
+            << bytes("# x\0y\nIP_KORTU_module      =10.0.0.1\nIP_rtcm_station      =10.0.0.2\n# end\n");
+        QTest::newRow("vertical tab before =")
+            << QByteArray("IP_KORTU_module\v=1.2.3.4\n") << "10.0.0.1" << "10.0.0.2"
             << QByteArray("IP_KORTU_module      =10.0.0.1\n");
+        QTest::newRow("form feed before =")
+            << QByteArray("IP_rtcm_station \f =5.6.7.8 # base\n") << "10.0.0.1" << "10.0.0.2"
+            << QByteArray("IP_rtcm_station      =10.0.0.2 # base\n");
+        QTest::newRow("carriage return before =, CR LF line ends")
+            << QByteArray("IP_KORTU_module\r=1.2.3.4\r\nIP_rtcm_station =5.6.7.8\r\n") << "10.0.0.1"
+            << "10.0.0.2" << QByteArray("IP_KORTU_module      =10.0.0.1\r\nIP_rtcm_station      =10.0.0.2\r\n");
+        QTest::newRow("two entries on one line")
+            << QByteArray("IP_KORTU_module =1.2.3.4;IP_rtcm_station =5.6.7.8\n") << "10.0.0.1" << "10.0.0.2"
+            << QByteArray("IP_KORTU_module      =10.0.0.1;IP_rtcm_station      =10.0.0.2\n");
+        QTest::newRow("two entries run together")
+            << QByteArray("IP_KORTU_module =1.2.3.4IP_rtcm_station =5.6.7.8\n") << "10.0.0.1" << "10.0.0.2"
+            << QByteArray("IP_KORTU_module      =10.0.0.1IP_rtcm_station      =10.0.0.2\n");
+        QTest::newRow("an entry's key split across lines is no entry")
+            << QByteArray("IP_KORTU_module\n=1.2.3.4\n") << "10.0.0.1" << "10.0.0.2"
+            << QByteArray("IP_KORTU_module\n=1.2.3.4\n");
     }
     void writerReplacesEntriesAndKeepsTheRest()
     {
@@ -150,6 +314,181 @@ private slots:
         QCOMPARE(modeOf(ipTable()), 0600);
         QCOMPARE(missing.count(), 0);
         QCOMPARE(rights.count(), 0);
+    }
+
+    // One rule: after a save, every entry the reader finds carries the new
+    // address, and the controller of the next page dials it.
+    void everyEntryReadIsRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::newRow("default") << golden("default_ip_table.conf");
+        QTest::newRow("vertical tab") << QByteArray("IP_KORTU_module\v=1.2.3.4\nIP_rtcm_station\v=5.6.7.8\n");
+        QTest::newRow("form feed") << QByteArray("IP_KORTU_module\f=1.2.3.4\nIP_rtcm_station\f=5.6.7.8\n");
+        QTest::newRow("carriage return") << QByteArray("IP_KORTU_module\r=1.2.3.4\nIP_rtcm_station \r=5.6.7.8\n");
+        QTest::newRow("one line") << QByteArray("IP_KORTU_module =1.2.3.4,IP_rtcm_station =5.6.7.8\n");
+        QTest::newRow("commented copies") << QByteArray(
+            "IP_KORTU_module =1.2.3.4\n#IP_KORTU_module =1.2.3.5\nIP_rtcm_station =5.6.7.8 #IP_rtcm_station =9.9.9.9\n");
+        QTest::newRow("behind a NUL")
+            << bytes("\0\nIP_KORTU_module =1.2.3.4\nIP_rtcm_station =5.6.7.8\n");
+    }
+    void everyEntryReadIsRewritten()
+    {
+        QFETCH(QByteArray, table);
+        FileIO io;
+        QVERIFY(writeAll(ipTable(), table));
+        QSignalSpy kBefore(&io, &FileIO::get_kortu_ip_address);
+        QSignalSpy rBefore(&io, &FileIO::get_rtcm_ip_address);
+        io.get_ip_address();
+        const int kortuEntries = kBefore.count();
+        const int rtcmEntries = rBefore.count();
+        QVERIFY(kortuEntries >= 1);
+        QVERIFY(rtcmEntries >= 1);
+
+        io.write_ip_address("10.1.1.1", "10.2.2.2");
+        QSignalSpy kAfter(&io, &FileIO::get_kortu_ip_address);
+        QSignalSpy rAfter(&io, &FileIO::get_rtcm_ip_address);
+        io.get_ip_address();
+        QCOMPARE(emitted(kAfter), repeated(kortuEntries, "10.1.1.1"));
+        QCOMPARE(emitted(rAfter), repeated(rtcmEntries, "10.2.2.2"));
+        Network network;
+        QCOMPARE(network.kortuAddress(), QString("10.1.1.1"));
+        QCOMPARE(network.rtcmAddress(), QString("10.2.2.2"));
+    }
+
+    // The page's controller reads the table itself: it must read what the
+    // file object reads.
+    void controllerReadsWhatTheFileObjectReads_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QString>("kortu");
+        QTest::addColumn<QString>("rtcm");
+        QTest::newRow("NUL before the entries")
+            << bytes("# \0 x\nIP_KORTU_module      =10.0.0.7\nIP_rtcm_station      =10.0.0.8\n")
+            << "10.0.0.7" << "10.0.0.8";
+        QTest::newRow("bytes that are no UTF-8")
+            << QByteArray("# \xff\xfe\xc3\nIP_rtcm_station      =10.0.0.8\n") << "192.168.42.1" << "10.0.0.8";
+        QTest::newRow("vertical tab") << QByteArray("IP_KORTU_module\v=10.0.0.7\n") << "10.0.0.7" << "192.168.42.1";
+    }
+    void controllerReadsWhatTheFileObjectReads()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QString, kortu);
+        QFETCH(QString, rtcm);
+        FileIO io;
+        QVERIFY(writeAll(ipTable(), table));
+        QSignalSpy kSpy(&io, &FileIO::get_kortu_ip_address);
+        QSignalSpy rSpy(&io, &FileIO::get_rtcm_ip_address);
+        io.get_ip_address();
+        QCOMPARE(emitted(kSpy).value(0, "192.168.42.1"), kortu);
+        QCOMPARE(emitted(rSpy).value(0, "192.168.42.1"), rtcm);
+        Network network;
+        QCOMPARE(network.kortuAddress(), kortu);
+        QCOMPARE(network.rtcmAddress(), rtcm);
+    }
+
+    // A table that cannot be written (here: a running program's file, which
+    // no one may open for writing) still names the devices; the controller
+    // once fell back to the default address for it on every page.
+    void controllerReadsATableItCannotWrite()
+    {
+        FileIO io;
+        QFile::remove(ipTable());
+        QVERIFY(QFile::copy("/bin/sleep", ipTable()));
+        QFile table(ipTable());
+        QVERIFY(table.open(QIODevice::Append));
+        table.write("\nIP_KORTU_module      =10.0.0.7\nIP_rtcm_station      =10.0.0.8\n");
+        table.close();
+        QVERIFY(table.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QProcess running;
+        running.start(ipTable(), {"30"});
+        QVERIFY(running.waitForStarted(5000));
+        QVERIFY(!table.open(QIODevice::ReadWrite));
+
+        Network network;
+        QCOMPARE(network.kortuAddress(), QString("10.0.0.7"));
+        QCOMPARE(network.rtcmAddress(), QString("10.0.0.8"));
+        running.kill();
+        running.waitForFinished(5000);
+    }
+
+    // Settings, Ok on a table that cannot be kept: the wizard goes on, and
+    // the addresses stand for every later page until it ends.
+    void failedSaveHoldsTheAddresses()
+    {
+        FileIO io;
+        QVERIFY(writeAll(ipTable(), "IP_KORTU_module      =1.2.3.4\nIP_rtcm_station      =5.6.7.8\n"));
+        const QByteArray before = readAll(ipTable());
+        QSignalSpy rights(&io, &FileIO::no_admin_rights);
+        QSignalSpy notSaved(&io, &FileIO::ip_table_not_saved);
+        {
+            NoFileGrowth full;
+            QVERIFY(full.ok());
+            io.write_ip_address("10.0.0.1", "10.0.0.2");
+        }
+        QCOMPARE(rights.count(), 0);
+        QCOMPARE(notSaved.count(), 1);
+        QCOMPARE(notSaved.at(0).at(0).toString(), ipTable());
+        QCOMPARE(readAll(ipTable()), before);
+
+        // The dialog reads back: the held address comes last and wins.
+        QSignalSpy kSpy(&io, &FileIO::get_kortu_ip_address);
+        io.get_ip_address();
+        QCOMPARE(emitted(kSpy), (QStringList{"1.2.3.4", "10.0.0.1"}));
+        // The next page: its file object and its controller.
+        FileIO next;
+        next.get_ip_address();
+        QCOMPARE(next.property("kortu_ip_address").toString(), QString("10.0.0.1"));
+        QCOMPARE(next.property("rtcm_ip_address").toString(), QString("10.0.0.2"));
+        {
+            Network network;
+            QCOMPARE(network.kortuAddress(), QString("10.0.0.1"));
+            QCOMPARE(network.rtcmAddress(), QString("10.0.0.2"));
+        }
+
+        // A later save that the table keeps takes over.
+        io.write_ip_address("10.0.0.5", "10.0.0.6");
+        QCOMPARE(notSaved.count(), 1);
+        Network network;
+        QCOMPARE(network.kortuAddress(), QString("10.0.0.5"));
+        QCOMPARE(network.rtcmAddress(), QString("10.0.0.6"));
+    }
+
+    // Files that may hold credentials have their mode before their name
+    // appears: the run folder's copy of the option file once showed up as
+    // 0644 and was restricted only afterwards.
+    void privateFilesNeverShowAWiderMode_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("option file copy at a run's stop") << "stop copy";
+        QTest::newRow("address table save") << "table";
+        QTest::newRow("option file") << "option file";
+    }
+    void privateFilesNeverShowAWiderMode()
+    {
+        QFETCH(QString, write);
+        FileIO io;
+        prepare(io);
+        const QString runFolder = DataFolder::runFolder(kFixedStamp);
+        QVERIFY(QDir().mkpath(runFolder));
+        const QString folder = write == "stop copy" ? runFolder : dataFolder() + "/configs";
+        const QString name = write == "table" ? "ip_table.conf" : "ZELVO.conf";
+        ModeWatch watch(folder);
+        QVERIFY(watch.ok());
+        if (write == "stop copy") {
+            // The keyword path of an older module: the stop copies the
+            // option file into the run's folder (no module answers here).
+            Network network;
+            network.set_KORTU_ip("127.0.0.77");
+            network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kFixedStamp, false, true, 0);
+        } else if (write == "table") {
+            io.write_ip_address("10.0.0.1", "10.0.0.2");
+        } else {
+            QVERIFY(savePostProc(io, postTwoAntennas()) != "0");
+        }
+        const QString file = folder + "/" + name;
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(modeOf(file), 0600);
+        QCOMPARE(watch.changedAfterAppearing(), QStringList());
     }
 
     // The dialog's round trip: write, then read back what the monitor will use.
@@ -176,14 +515,17 @@ private slots:
         QCOMPARE(modeOf(ipTable()), 0600);
     }
 
+    // Reported as a save that failed, which does not end the wizard.
     void writerOnUnwritableTable()
     {
         FileIO io;
         QFile::remove(ipTable());
         QVERIFY(QDir().mkdir(ipTable()));  // a folder in its place
         QSignalSpy rights(&io, &FileIO::no_admin_rights);
+        QSignalSpy notSaved(&io, &FileIO::ip_table_not_saved);
         io.write_ip_address("10.0.0.1", "10.0.0.2");
-        QCOMPARE(rights.count(), 1);
+        QCOMPARE(rights.count(), 0);
+        QCOMPARE(notSaved.count(), 1);
         QVERIFY(QFileInfo(ipTable()).isDir());
     }
 

@@ -10,6 +10,35 @@
 
 using namespace support;
 
+namespace {
+
+// Qt's warning for a program that ~QProcess kills (SIGKILL) on the spot.
+QStringList g_destroyedWhileRunning;
+QtMessageHandler g_previousHandler = nullptr;
+
+void noteDestroyedWhileRunning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains("Destroyed while process"))
+        g_destroyedWhileRunning << message;
+    g_previousHandler(type, context, message);
+}
+
+bool writeProgram(const QString& path, const QByteArray& script)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(script) == script.size() &&
+           f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool gone(qint64 pid)
+{
+    return !QFileInfo::exists(QString("/proc/%1/cmdline").arg(pid)) ||
+           readAll(QString("/proc/%1/stat").arg(pid)).contains(") Z ");
+}
+
+}  // namespace
+
 class TestLocalRun : public QObject {
     Q_OBJECT
 
@@ -100,6 +129,82 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QString("/proc/%1/cmdline").arg(tukPid)) ||
                                      readAll(QString("/proc/%1/stat").arg(tukPid)).contains(") Z "),
                                  10000);
+    }
+
+    // Leaving the page during a run: the programs are asked to end and get
+    // the time to do so (the positioning software finishes its solution log);
+    // only one that ignores the request is killed, after the bound. They
+    // were once killed on the spot, leaving a cut solution log.
+    void leavingEndsTheProgramsGently_data()
+    {
+        QTest::addColumn<bool>("ignoresTerminate");
+        QTest::newRow("ends on terminate") << false;
+        QTest::newRow("ignores terminate") << true;
+    }
+    void leavingEndsTheProgramsGently()
+    {
+        QFETCH(bool, ignoresTerminate);
+        QVERIFY(installStub("monitor_stub.sh", m_appDir.path() + "/bin/Zelvo_GUI.App"));
+        const QByteArray trap = ignoresTerminate ? "trap '' TERM\n"
+                                                 : "trap 'sleep 0.3; echo done > tuk.ended; exit 0' TERM\n";
+        QVERIFY(writeProgram(tukPath(2), "#!/bin/sh\n" + trap + "echo started\nwhile :; do sleep 0.05; done\n"));
+        g_destroyedWhileRunning.clear();
+        g_previousHandler = qInstallMessageHandler(noteDestroyedWhileRunning);
+
+        qint64 tukPid = 0;
+        {
+            FileIO io;
+            prepare(io);
+            io.setApplicationDir(m_appDir.path());
+            QCOMPARE(savePostProc(io, postTwoAntennas()), QString(kFixedStamp));
+            QSignalSpy console(&io, &FileIO::consoleOutputTUK);
+            io.start_Zelvo_TUK_Software();
+            QVERIFY(console.wait(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+            for (QProcess* p : io.findChildren<QProcess*>()) {
+                if (p->program() == tukPath(2))
+                    tukPid = p->processId();
+            }
+        }
+        QVERIFY(tukPid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 10000);
+        if (!ignoresTerminate)
+            QTRY_COMPARE_WITH_TIMEOUT(readAll(dataFolder() + "/tuk.ended"), QByteArray("done\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(gone(tukPid), FileIO::kTerminateBoundMs + 10000);
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(g_destroyedWhileRunning, QStringList());
+    }
+
+    // No positioning program on the PC (or one that does not run here): the
+    // page is told which one, and nothing runs, not even the monitor. The
+    // start once went ahead silently, as if the run had begun.
+    void programThatCannotStartIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("program");  // empty: none there
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << "The positioning program was not found: ";
+        QTest::newRow("not a program for this system")
+            << QByteArray("#!/no/such/interpreter\n") << "The positioning program could not be started: ";
+    }
+    void programThatCannotStartIsReported()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(QString, reason);
+        QVERIFY(installStub("monitor_stub.sh", m_appDir.path() + "/bin/Zelvo_GUI.App"));
+        if (!program.isEmpty())
+            QVERIFY(writeProgram(tukPath(2), program));
+        FileIO io;
+        prepare(io);
+        io.setApplicationDir(m_appDir.path());
+        QCOMPARE(savePostProc(io, postTwoAntennas()), QString(kFixedStamp));
+        QSignalSpy notStarted(&io, &FileIO::tukSoftwareNotStarted);
+        io.start_Zelvo_TUK_Software();
+        QTRY_COMPARE_WITH_TIMEOUT(notStarted.count(), 1, 10000);
+        QCOMPARE(notStarted.at(0).at(0).toString(), reason + tukPath(2));
+        for (QProcess* p : io.findChildren<QProcess*>())
+            QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 10000);
+        QVERIFY(!readAll(monitorLog()).contains("cwd:") || readAll(monitorLog()).endsWith("terminated\n"));
+        QCOMPARE(io.property("b_tukSoftwareRunning").toBool(), false);
     }
 
     // The post-processing page exports only after the run has ended: the

@@ -74,6 +74,9 @@ private slots:
             << QByteArray("TUK-imu1_pos_body =0,5,0,25,1,0   # [m]\n") << QStringList{"0", "500", "0"} << 1;
         QTest::newRow("not UTF-8") << QByteArray("TUK-imu1_pos_body =0.1,0.2,0.3 # \xff\xfe\xe9\n")
                                    << QStringList{"10", "20", "30"} << 1;
+        // A NUL once ended the file for the wizard's readers.
+        QTest::newRow("NUL in an earlier line")
+            << QByteArray("# x\0y\nTUK-imu1_pos_body =0.1,0.2,0.3\n", 37) << QStringList{"10", "20", "30"} << 1;
     }
     void leverArmsOnHandEditedLines()
     {
@@ -182,6 +185,8 @@ private slots:
         QTest::newRow("truncated mid-line") << QByteArray("ENABLE_CAN=1\nTUK-flag_low_laten") << QStringList{"signalCanLastActiv"};
         QTest::newRow("not UTF-8") << QByteArray("customer_code =7\xff  # \xe9\n") << QStringList{"lastCustomerCode"};
         QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("NUL in an earlier line")
+            << QByteArray("# x\0y\nTUK-solupdate_Hz   =55 # rate\n", 36) << QStringList{"lastSolUpdate"};
     }
     void lastRunOnDamagedFiles()
     {

@@ -120,16 +120,51 @@ private slots:
         }
     }
 
-    void calibrationKeepsFirstCopyOfTheMinute()
+    // Runs of one minute once shared a folder: a second post-processing run
+    // overwrote the first one's solution log and KML, a second live run's
+    // download truncated the first one's files. Each run now gets a folder of
+    // its own, and what an earlier run left there stays.
+    void runsOfOneMinuteGetFoldersOfTheirOwn_data()
     {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("live") << "live";
+        QTest::newRow("post-processing") << "post";
+        QTest::newRow("calibration") << "calibration";
+    }
+    void runsOfOneMinuteGetFoldersOfTheirOwn()
+    {
+        QFETCH(QString, writer);
         FileIO io;
         prepare(io);
-        QCOMPARE(saveCalibration(io, {true, "", "a:b@c:1/first", {}}), QString(kFixedStamp));
-        const QString copy = dataFolder() + "/output_data/" + kFixedStamp + "/ZELVO.conf";
-        const QByteArray first = readAll(copy);
-        QCOMPARE(saveCalibration(io, {true, "", "a:b@c:1/second", {}}), QString(kFixedStamp));
-        QVERIFY(readAll(optionFile()).contains("a:b@c:1/second"));
-        QCOMPARE(readAll(copy), first);
+        const auto save = [&](const QString& mount) {
+            if (writer == "live") {
+                OptionFile::Live v = liveOneAntenna();
+                v.correctionStream = "a:b@c:1/" + mount;
+                return saveLive(io, v);
+            }
+            if (writer == "post")
+                return savePostProc(io, postTwoAntennas());
+            return saveCalibration(io, {true, "", "a:b@c:1/" + mount, {}});
+        };
+        // Each run leaves its results in its folder (the stop's download,
+        // the local software's solution log).
+        QMap<QString, QByteArray> copies;
+        for (const QString& expected : {QString(kFixedStamp), QString(kFixedStamp) + "_2", QString(kFixedStamp) + "_3"}) {
+            const QString stamp = save(expected);
+            QCOMPARE(stamp, expected);
+            QVERIFY(readAll(optionFile()).contains("output_data/" + stamp.toUtf8() + "/"));
+            const QString folder = dataFolder() + "/output_data/" + stamp;
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeAll(folder + "/TUK_solution.bin", stamp.toUtf8()));
+            copies[stamp] = readAll(folder + "/ZELVO.conf");
+        }
+        for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+            const QString folder = dataFolder() + "/output_data/" + it.key();
+            QCOMPARE(readAll(folder + "/TUK_solution.bin"), it.key().toUtf8());
+            QCOMPARE(readAll(folder + "/ZELVO.conf"), it.value());
+            if (writer == "calibration")
+                QVERIFY(it.value().contains("a:b@c:1/" + it.key().toUtf8()));
+        }
     }
 
     void runStampIsLocalDateAndMinute()

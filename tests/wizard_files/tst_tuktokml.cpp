@@ -11,10 +11,13 @@
 #include <QTextCodec>
 
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <tuple>
+
+#include <sys/resource.h>
 
 #include "datafolder.h"
 #include "kml_reader.h"
@@ -22,6 +25,8 @@
 #include "kmldocument.h"
 #include "solution_stream.h"
 #include "tuktokml.h"
+
+Q_DECLARE_METATYPE(KmlProblem)
 
 using solstream::SolutionEpoch;
 
@@ -334,6 +339,13 @@ private slots:
         // Small blocks put frames across block boundaries.
         for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
             const Converted c = convert(log, QVariant(rate).toDouble(), block);
+            if (path.isEmpty()) {
+                // No position, no document: an empty one once read as an export.
+                QVERIFY(!c.result.ok);
+                QCOMPARE(c.result.problem, log.isEmpty() ? KmlProblem::LogEmpty : KmlProblem::NoPosition);
+                QVERIFY(!QFileInfo::exists(out()));
+                continue;
+            }
             QVERIFY2(c.result.ok, qPrintable(c.result.error));
             QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
             QCOMPARE(c.doc.parts.size(), 1);
@@ -542,7 +554,6 @@ private slots:
         Log large;
         large.addFrames(1000, 0x2);
         const int largeBlocks = int((large.bytes.size() + 255) / 256);
-        QTest::newRow("empty log") << QByteArray() << qint64(1 << 20) << 2;
         QTest::newRow("one block") << small.bytes << qint64(1 << 20) << 4;
         QTest::newRow("many blocks") << large.bytes << qint64(256) << 2 * (largeBlocks + 1);
     }
@@ -578,27 +589,40 @@ private slots:
         QTest::addColumn<bool>("inputIsFolder");
         QTest::addColumn<bool>("inputExists");
         QTest::addColumn<bool>("outputIsFolder");
-        QTest::newRow("missing log") << false << false << false;
-        QTest::newRow("log is a folder") << true << true << false;
-        QTest::newRow("output not writable") << false << true << true;
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<KmlProblem>("problem");
+        const QByteArray frame = solstream::solutionFrame(epoch(0, 0x2));
+        QTest::newRow("missing log") << false << false << false << frame << KmlProblem::LogMissing;
+        QTest::newRow("log is a folder") << true << true << false << frame << KmlProblem::ReadFailed;
+        QTest::newRow("output not writable") << false << true << true << frame << KmlProblem::WriteFailed;
+        QTest::newRow("empty log") << false << true << false << QByteArray() << KmlProblem::LogEmpty;
+        QTest::newRow("no epoch marked for export")
+            << false << true << false << solstream::solutionFrame(epoch(0, 0x1800)) << KmlProblem::NoPosition;
+        QByteArray noise(5000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("random bytes") << false << true << false << noise << KmlProblem::NoPosition;
     }
     void failures()
     {
         QFETCH(bool, inputIsFolder);
         QFETCH(bool, inputExists);
         QFETCH(bool, outputIsFolder);
+        QFETCH(QByteArray, log);
+        QFETCH(KmlProblem, problem);
         QTemporaryDir dir;
         const QString input = dir.filePath("TUK_solution.bin");
         const QString output = dir.filePath("TUKinKML_solution.kml");
         if (inputIsFolder)
             QVERIFY(QDir().mkpath(input));
         else if (inputExists)
-            QVERIFY(kmltest::writeFile(input, solstream::solutionFrame(epoch(0, 0x2))));
+            QVERIFY(kmltest::writeFile(input, log));
         if (outputIsFolder)
             QVERIFY(QDir().mkpath(output));
 
         const KmlConversionResult r = convertSolutionLogToKml(input, output, 5);
         QVERIFY(!r.ok);
+        QCOMPARE(r.problem, problem);
         QVERIFY(!r.error.isEmpty());
         QCOMPARE(QFileInfo(output).isFile(), false);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
@@ -622,6 +646,9 @@ private slots:
         QCOMPARE(created.size(), 1);
         QVERIFY(failed.isEmpty());
         QVERIFY(kml.b_kmlSucceeded());
+        QCOMPARE(kml.kmlPositionCount(), 2);
+        QCOMPARE(kml.kmlResultText(), QString("Zelvo RTK Position- and Attitude Solution as KML-File is created! "
+                                              "It holds 2 positions.\n"));
         QCOMPARE(count.size(), 1);
         QCOMPARE(kml.line_count_KML(), 4);
         QVERIFY(!percent.isEmpty());
@@ -634,17 +661,29 @@ private slots:
         QCOMPARE(doc.markers.size(), 2);
     }
 
+    // What the page is told when there is no document to show.
     void exportFailures_data()
     {
         QTest::addColumn<QString>("stamp");
-        QTest::newRow("missing log") << "20240102_1300";
-        QTest::newRow("name leaves output_data") << "../escape";
-        QTest::newRow("empty name") << "";
+        QTest::addColumn<QByteArray>("log"); // in the run folder; null: none
+        QTest::addColumn<QString>("why");
+        const QString missing = "The solution log is missing.";
+        QTest::newRow("missing log") << "20240102_1300" << QByteArray() << missing;
+        QTest::newRow("name leaves output_data") << "../escape" << QByteArray() << missing;
+        QTest::newRow("empty name") << "" << QByteArray() << missing;
+        QTest::newRow("empty log") << "20240102_1310" << QByteArray("") << "The solution log is empty.";
+        QTest::newRow("no epoch marked for export")
+            << "20240102_1310" << solstream::solutionFrame(epoch(0, 0x1800))
+            << "The solution log holds no position to export.";
     }
     void exportFailures()
     {
         QFETCH(QString, stamp);
-        runFolder("20240102_1300");
+        QFETCH(QByteArray, log);
+        QFETCH(QString, why);
+        QFile::remove(runFolder(stamp) + "/TUK_solution.bin");
+        if (!log.isNull())
+            QVERIFY(kmltest::writeFile(runFolder(stamp) + "/TUK_solution.bin", log));
         // A log where "../escape" would lead: it must not be converted.
         const QString escape = DataFolder::base() + "/escape";
         QDir().mkpath(escape);
@@ -658,8 +697,38 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QVERIFY(!failed.first().at(0).toString().isEmpty());
         QVERIFY(!kml.b_kmlSucceeded());
+        QCOMPARE(kml.kmlPositionCount(), 0);
+        QCOMPARE(kml.kmlResultText(),
+                 "Zelvo RTK Position- and Attitude Solution as KML-File couldn't be created! " + why + "\n");
         QVERIFY(!QFileInfo::exists(escape + "/TUKinKML_solution.kml"));
         QVERIFY(!QFileInfo::exists(DataFolder::runFolder("20240102_1300") + "/TUKinKML_solution.kml"));
+        QVERIFY(!QFileInfo::exists(DataFolder::runFolder("20240102_1310") + "/TUKinKML_solution.kml"));
+    }
+
+    // A disk that runs full on the document's last bytes: no cut document
+    // may take the place of the output (the save file's commit once put one
+    // there and reported success).
+    void fullDiskLeavesNoCutDocument()
+    {
+        Log l;
+        l.addFrames(50, 0x2);
+        const Converted whole = convert(l.bytes, 5);
+        QVERIFY(whole.result.ok);
+        const qint64 size = QFileInfo(out()).size();
+        QVERIFY(size > 100);
+        QVERIFY(QFile::remove(out()));
+
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit almost = before;
+        almost.rlim_cur = rlim_t(size - 10);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &almost) == 0);
+        const KmlConversionResult r = convertSolutionLogToKml(in(), out(), 5);
+        setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.problem, KmlProblem::WriteFailed);
+        QVERIFY(!QFileInfo::exists(out()));
     }
 
     // Any option but 0 starts nothing: only the later export reports.

@@ -265,7 +265,8 @@ private slots:
         QCOMPARE(harness.property("downloadRow", "value").toDouble(), 1.0);
         QVERIFY(consoleText(harness).contains("\n\nZelvo RTK Position- and Attitude Software STOPPED!\n"));
         QVERIFY(consoleText(harness).endsWith("Zelvo RTK Position- and Attitude Solution as KML-File is converting..."
-                                              "Zelvo RTK Position- and Attitude Solution as KML-File is created!\n"));
+                                              "Zelvo RTK Position- and Attitude Solution as KML-File is created! "
+                                              "It holds 5 positions.\n"));
 
         const std::vector<std::string> lines = keyword->commandLines();
         std::vector<std::string> words;
@@ -320,7 +321,7 @@ private slots:
             QCOMPARE(readAll(folder + "/" + name), QByteArray::fromStdString(streams.at(name.toStdString())));
         QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(9.75, 47.25)));
         QVERIFY(!harness.isVisible("downloadBox"));
-        QVERIFY(consoleText(harness).endsWith("KML-File is created!\n"));
+        QVERIFY(consoleText(harness).endsWith("KML-File is created! It holds 4 positions.\n"));
     }
 
     // A download that breaks off: the box, the page not left busy, and the

@@ -1,6 +1,7 @@
 // The post-processing start page: option file for the chosen data set, the
 // local positioning software (a stub) started and stopped, its console, and
 // the KML export of the solution log once the run has ended.
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -123,8 +124,76 @@ private slots:
         const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
         QCOMPARE(readAll(folder + "/TUK_solution.bin"), log);
         QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(7.25, 46.5)));
-        QVERIFY(consoleText(harness).endsWith("KML-File is created!\n"));
+        QVERIFY(consoleText(harness).endsWith("\nZelvo RTK Position- and Attitude Solution as KML-File is created! "
+                                              "It holds 6 positions.\n"));
         QCOMPARE(harness.property("kmlRow", "value").toDouble(), 1.0);
+    }
+
+    // A run whose solution log holds nothing to show: the console says so
+    // instead of announcing a created KML-File.
+    void exportOfALogWithoutPositions_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty log") << QByteArray("") << "The solution log is empty.\n";
+        QTest::newRow("no epoch marked for export")
+            << QByteArray("\xb5\x62\x02\xe0 not a frame\n").repeated(50)
+            << "The solution log holds no position to export.\n";
+    }
+    void exportOfALogWithoutPositions()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QString, said);
+        QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
+        loadWithDataSet(true);
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
+        QVERIFY2(consoleText(harness).endsWith(
+                     "\nZelvo RTK Position- and Attitude Solution as KML-File couldn't be created! " + said),
+                 qPrintable(consoleText(harness).right(200)));
+        QVERIFY(!QFileInfo::exists(PageHarness::dataFolder() + "/output_data/" + stamp + "/TUKinKML_solution.kml"));
+    }
+
+    // No positioning program on the PC: the page says so and stays a start
+    // page (it once turned into a stop button and said nothing).
+    void missingProgramIsSaid()
+    {
+        const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
+        QVERIFY(QFile::remove(program));
+        loadWithDataSet(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY(harness.isVisible("programBox"));
+        QCOMPARE(harness.property("programBox", "title").toString(), QString("Zelvo-Wizard couldn't start sensor fusion"));
+        QCOMPARE(harness.property("programBox", "text").toString(),
+                 "A problem encountered: The positioning program was not found: " + program);
+        QVERIFY(showsStart());
+        QVERIFY(!busy());
+        QVERIFY(harness.property("saveSolutionCheck", "enabled").toBool());
+        QVERIFY(!localRunRunning());
+        for (QProcess* p : harness.io()->findChildren<QProcess*>())
+            QCOMPARE(p->state(), QProcess::NotRunning);
+    }
+
+    // Leaving the page during a run: the local software is asked to end and
+    // writes its last epochs (it was once killed on the spot, its solution
+    // log cut).
+    void leavingDuringARunLetsItFinish()
+    {
+        const QByteArray log = solutionLog(4, 46.5, 7.25);
+        QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
+        loadWithDataSet(true);
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY(harness.click("backArrow"));
+        QVERIFY(harness.waitForPage("SelectionPage5_POST_Apriori.qml"));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/TUK_solution.bin"),
+                                  log, 10000);
     }
 
     // A data set that does not fit: the box, nothing started.

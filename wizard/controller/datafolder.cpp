@@ -1,5 +1,7 @@
 #include "datafolder.h"
 
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace DataFolder {
@@ -25,5 +27,35 @@ QString bin() { return path(QStringLiteral("/bin")); }
 QString ipTablePath() { return path(QStringLiteral("/configs/ip_table.conf")); }
 QString optionFilePath() { return path(QStringLiteral("/configs/ZELVO.conf")); }
 QString runFolder(const QString& stamp) { return path(QStringLiteral("/output_data/") + stamp); }
+
+QString freeRunStamp(const QString& stamp)
+{
+    QString candidate = stamp;
+    for (int n = 2; QFileInfo::exists(runFolder(candidate)); ++n)
+        candidate = stamp + QLatin1Char('_') + QString::number(n);
+    return candidate;
+}
+
+bool writePrivate(const QString& path, const QByteArray& data)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The save file is still unnamed (or a private temporary): restricting it
+    // now means the name never shows a wider mode, and the rename keeps it.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    // commit() misses a failure of the last buffered bytes (a full disk) and
+    // would put a cut file in place: flush first and look.
+    if (file.write(data) != data.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
 }  // namespace DataFolder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The per-user data folder of the wizard: its paths (the files library creates
@@ -23,5 +24,16 @@ QString runFolder(const QString& stamp);
 // Absolute path of `relative` (starting with "/") under the data folder, or
 // empty when there is no data folder.
 QString path(const QString& relative);
+
+// `stamp` when no run folder of that name exists, else the first of
+// stamp + "_2", "_3", ... that is free: a run never writes into an earlier
+// run's folder, even in the same minute.
+QString freeRunStamp(const QString& stamp);
+
+// Writes `data` whole or not at all. The file may hold credentials (option
+// files, their copies, the address table), so it has mode 0600 before it
+// appears under `path`, whatever an older file there had. False when
+// nothing was replaced.
+bool writePrivate(const QString& path, const QByteArray& data);
 
 }  // namespace DataFolder

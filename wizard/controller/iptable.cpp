@@ -1,38 +1,78 @@
 #include "iptable.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace IpTable {
 
 namespace {
 
-const QRegularExpression& readPattern(Key key)
+const QRegularExpression& entryPattern(Key key)
 {
     static const QRegularExpression kortu(QStringLiteral("IP_KORTU_module\\s+=\\w+.\\w+.\\w+.\\w+"));
     static const QRegularExpression rtcm(QStringLiteral("IP_rtcm_station\\s+=\\w+.\\w+.\\w+.\\w+"));
     return key == Key::KortuModule ? kortu : rtcm;
 }
 
-// The writer finds an entry by its key and takes its whole value (up to a
-// blank or a comment), so an entry keeps being found whatever it holds.
-const QRegularExpression& entryPattern(Key key)
+QByteArray entryPrefix(Key key)
 {
-    static const QRegularExpression kortu(QStringLiteral("IP_KORTU_module[ \\t]+=[^\\s#]*"));
-    static const QRegularExpression rtcm(QStringLiteral("IP_rtcm_station[ \\t]+=[^\\s#]*"));
-    return key == Key::KortuModule ? kortu : rtcm;
+    return key == Key::KortuModule ? QByteArrayLiteral("IP_KORTU_module      =")
+                                   : QByteArrayLiteral("IP_rtcm_station      =");
 }
 
-QString entryPrefix(Key key)
+// Where an entry stands in the table (byte offsets) and what it says.
+struct Span {
+    Key key;
+    int start;
+    int end;
+    QByteArray address;
+};
+
+QList<Span> spans(const QByteArray& table)
 {
-    return key == Key::KortuModule ? QStringLiteral("IP_KORTU_module      =")
-                                   : QStringLiteral("IP_rtcm_station      =");
+    // Latin-1 gives one character per byte, so offsets are byte offsets and
+    // no byte ends the text early.
+    const QString text = QString::fromLatin1(table.constData(), table.size());
+    QList<Span> found;
+    int lineStart = 0;
+    while (lineStart <= text.size()) {
+        int lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QString line = text.mid(lineStart, lineEnd - lineStart);
+        for (Key key : {Key::KortuModule, Key::RtcmStation}) {
+            const QRegularExpressionMatch m = entryPattern(key).match(line);
+            if (!m.hasMatch())
+                continue;
+            const int start = lineStart + m.capturedStart(0);
+            const QByteArray matched = table.mid(start, m.capturedLength(0));
+            // The text after "=": the second part when split at "=" with
+            // empty parts dropped.
+            const QList<QByteArray> parts = matched.split('=');
+            QList<QByteArray> nonEmpty;
+            for (const QByteArray& p : parts) {
+                if (!p.isEmpty())
+                    nonEmpty << p;
+            }
+            if (nonEmpty.size() >= 2)
+                found.append({key, start, start + int(matched.size()), nonEmpty.at(1)});
+        }
+        lineStart = lineEnd + 1;
+    }
+    return found;
 }
+
+QString held[2];
+
+int slot(Key key) { return key == Key::KortuModule ? 0 : 1; }
 
 }  // namespace
 
-QString defaultContent()
+QByteArray defaultContent()
 {
-    return QStringLiteral(
+    return QByteArrayLiteral(
         "# IP-table for KORTU-Module and RTCM Base Station\n"
         "# Please adjust for customized setup\n"
         "###\n"
@@ -43,20 +83,26 @@ QString defaultContent()
         " \n");
 }
 
-QList<Entry> scan(const QString& text)
+QList<Entry> scan(const QByteArray& table)
 {
     QList<Entry> entries;
-    const auto lines = text.splitRef(QLatin1Char('\n'));
-    for (const QStringRef& lineRef : lines) {
-        const QString line = lineRef.toString();
-        for (Key key : {Key::KortuModule, Key::RtcmStation}) {
-            const QRegularExpressionMatch m = readPattern(key).match(line);
-            if (!m.hasMatch())
-                continue;
-            const QStringList parts = m.captured(0).split(QLatin1Char('='), Qt::SkipEmptyParts);
-            if (parts.size() >= 2)
-                entries.append({key, parts.at(1)});
-        }
+    for (const Span& s : spans(table))
+        entries.append({s.key, QString::fromUtf8(s.address.constData(), s.address.size())});
+    return entries;
+}
+
+QList<Entry> load(const QString& path, bool* readable)
+{
+    QList<Entry> entries;
+    QFile file(path);
+    const bool opened = !path.isEmpty() && file.open(QIODevice::ReadOnly);
+    if (opened)
+        entries = scan(file.readAll());
+    if (readable)
+        *readable = opened;
+    for (Key key : {Key::KortuModule, Key::RtcmStation}) {
+        if (!held[slot(key)].isNull())
+            entries.append({key, held[slot(key)]});
     }
     return entries;
 }
@@ -77,12 +123,31 @@ bool isIPv4(const QString& address)
 
 QByteArray rewrite(const QByteArray& table, const QString& kortu, const QString& rtcm)
 {
-    QString text = QString::fromLatin1(table);
-    if (!kortu.isNull())
-        text.replace(entryPattern(Key::KortuModule), entryPrefix(Key::KortuModule) + kortu);
-    if (!rtcm.isNull())
-        text.replace(entryPattern(Key::RtcmStation), entryPrefix(Key::RtcmStation) + rtcm);
-    return text.toLatin1();
+    QList<Span> found = spans(table);
+    std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    QByteArray out;
+    out.reserve(table.size() + 64);
+    int copied = 0;
+    for (int i = 0; i < found.size(); ++i) {
+        const Span& s = found.at(i);
+        const QString& address = s.key == Key::KortuModule ? kortu : rtcm;
+        if (address.isNull())
+            continue;
+        // Two entries run together ("...=1.2.3.4IP_rtcm_station =..."): the
+        // first ends where the second begins, so neither is lost.
+        const int end = i + 1 < found.size() ? std::min(s.end, found.at(i + 1).start) : s.end;
+        const int start = std::max(s.start, copied);
+        out.append(table.constData() + copied, start - copied);
+        out.append(entryPrefix(s.key));
+        out.append(address.toUtf8());
+        copied = std::max(end, start);
+    }
+    out.append(table.constData() + copied, table.size() - copied);
+    return out;
 }
+
+void hold(Key key, const QString& address) { held[slot(key)] = address; }
+
+void release(Key key) { held[slot(key)] = QString(); }
 
 }  // namespace IpTable

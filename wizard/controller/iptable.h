@@ -15,18 +15,33 @@ struct Entry {
     QString address;
 };
 
-QString defaultContent();
+QByteArray defaultContent();
 
-// Every entry in file order. The patterns are not anchored, so a commented
-// entry counts too; the monitor and the controller read the table alike.
-QList<Entry> scan(const QString& text);
+// Every entry in file order. One rule for the reader and the writer: per line
+// ("\n"), the first match of each key's pattern "<key>\s+=\w+.\w+.\w+.\w+",
+// searched anywhere in the line (so a commented entry counts too); the
+// address is the match's text after "=". The table is taken byte for byte: a
+// NUL or bytes that are no UTF-8 hide nothing behind them.
+QList<Entry> scan(const QByteArray& table);
+
+// The table's entries followed by the addresses held for this session (see
+// hold()). The file is only read, so a table that cannot be written still
+// names the devices. `readable` (when given) tells whether the file could be
+// read at all.
+QList<Entry> load(const QString& path, bool* readable = nullptr);
 
 // Strict dotted-quad IPv4 ("192.168.42.1"), nothing else.
 bool isIPv4(const QString& address);
 
-// The table with every entry of a key carrying a new address; a null address
-// leaves that key's entries as they are. Works on the raw bytes (Latin-1 round
-// trip) so that comments in any encoding are kept byte for byte.
+// The table with the entries that scan() finds for a key carrying its new
+// address, re-aligned as "<key>      =address"; every other byte stays as it
+// is. A null address leaves that key's entries as they are.
 QByteArray rewrite(const QByteArray& table, const QString& kortu, const QString& rtcm);
+
+// An address the user confirmed but the table could not keep: it stands,
+// after whatever the table says, until the wizard ends or the table keeps
+// the key again (release). GUI thread only.
+void hold(Key key, const QString& address);
+void release(Key key);
 
 }  // namespace IpTable

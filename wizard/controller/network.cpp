@@ -126,20 +126,17 @@ void Network::construct()
 void Network::readAddressTable()
 {
     const QString path = DataFolder::ipTablePath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         emit no_file_exist();
-    QFile file(path);
-    // Read-write, as the table has always been opened: a missing table is
-    // left behind empty, and a table that cannot be written is reported.
-    if (path.isEmpty() || !file.open(QIODevice::ReadWrite)) {
-        emit no_admin_rights();
-        return;
+        // A missing table is left behind empty (and private, like its siblings).
+        DataFolder::writePrivate(path, QByteArray());
     }
-    // Created for the first time: the table may hold credentials elsewhere in
-    // the data folder's conventions, so it is private like its siblings.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString text = QString::fromUtf8(file.readAll());
-    for (const IpTable::Entry &entry : IpTable::scan(text)) {
+    // Only read: a table that cannot be written still names the devices.
+    bool readable = false;
+    const QList<IpTable::Entry> entries = IpTable::load(path, &readable);
+    if (!readable)
+        emit no_admin_rights();
+    for (const IpTable::Entry &entry : entries) {
         QHostAddress address;
         // An entry that is no address keeps what the controller held: an
         // empty address would send every operation nowhere.

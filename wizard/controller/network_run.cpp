@@ -35,7 +35,7 @@ void say(bool ok, const char *success, const char *failure)
 }
 
 // Copies the option file that was used into the run folder, replacing an
-// older copy; it may hold credentials, so the copy is private.
+// older copy; it may hold credentials, so the copy is private from the start.
 bool copyOptionFile(const QString &runFolder)
 {
     QFile source(DataFolder::optionFilePath());
@@ -43,14 +43,11 @@ bool copyOptionFile(const QString &runFolder)
         qWarning().noquote() << QStringLiteral("File does not exist: ") + DataFolder::optionFilePath();
         return false;
     }
-    const QByteArray bytes = source.readAll();
     const QString target = runFolder + QStringLiteral("/ZELVO.conf");
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+    if (!DataFolder::writePrivate(target, source.readAll())) {
         qWarning().noquote() << QStringLiteral("Cannot write ") + target;
         return false;
     }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "iptable.h"
 #include "optionfile.h"
-#include "textfile.h"
 
 namespace DataFolder {
 
@@ -14,15 +13,17 @@ void ensure()
     const QString b = base();
     if (b.isEmpty())
         return;
+    // A home without a documents folder is common on a fresh system; without
+    // it nothing below could be created and every page would miss its files.
     for (const QString& dir : {b, configs(), logs(), outputData()}) {
         if (!QFileInfo::exists(dir))
-            QDir().mkdir(dir);  // one level: a missing documents folder stays missing
+            QDir().mkpath(dir);
     }
     // Existing files are never replaced, even when empty: they are the user's.
     if (!QFileInfo::exists(ipTablePath()))
-        TextFile::writePrivate(ipTablePath(), IpTable::defaultContent().toUtf8());
+        writePrivate(ipTablePath(), IpTable::defaultContent());
     if (!QFileInfo::exists(optionFilePath()))
-        TextFile::writePrivate(optionFilePath(), OptionFile::defaultContent().toUtf8());
+        writePrivate(optionFilePath(), OptionFile::defaultContent().toUtf8());
 }
 
 }  // namespace DataFolder

@@ -4,8 +4,8 @@
 
 namespace DataFolder {
 
-// Creates the base folder and "configs", "logs", "output_data" (one level
-// each, the documents folder itself is never created) and writes the default
+// Creates the base folder (with the documents folder above it when the home
+// has none) and "configs", "logs", "output_data", and writes the default
 // address table and option file where they are missing. Reports nothing.
 void ensure();
 

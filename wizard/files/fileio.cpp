@@ -1,7 +1,5 @@
 #include "fileio.h"
 
-#include <QTimer>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +15,7 @@
 #include "iptable.h"
 #include "optionfile.h"
 #include "optionreader.h"
+#include "processend.h"
 #include "textfile.h"
 
 Q_LOGGING_CATEGORY(lcFileIO, "zelvo.wizard.files")
@@ -93,12 +92,30 @@ FileIO::FileIO(QQuickItem* parent)
         if (m_tukProcess->state() != QProcess::NotRunning)
             m_tukProcess->kill();
     });
+    connect(m_tukProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        // There, but it does not run (not a program for this system, say): no
+        // run, so no monitor either.
+        m_monitorProcess->terminate();
+        emit tukSoftwareNotStarted(QStringLiteral("The positioning program could not be started: ") +
+                                   m_tukProcess->program());
+    });
     DataFolder::ensure();
 }
 
-// The processes are children: destroying the page's object ends the local
-// positioning software and the monitor it started.
-FileIO::~FileIO() = default;
+// Leaving the page ends the programs its object started, the way the stop
+// does: the local positioning software gets the chance to finish its
+// solution log before anything kills it. The page does not wait for that.
+FileIO::~FileIO()
+{
+    m_terminateBound->stop();
+    for (QProcess* process : {m_tukProcess, m_monitorProcess}) {
+        process->disconnect(this);
+        process->setParent(nullptr);
+        endProcess(process, kTerminateBoundMs);
+    }
+}
 
 void FileIO::setModuleProbe(ModuleProbe probe) { m_probe = std::move(probe); }
 void FileIO::setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -109,7 +126,8 @@ QString FileIO::applicationDir() const
     return m_applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDir;
 }
 
-QString FileIO::runStampNow() const { return OptionFile::runStamp(m_clock()); }
+// Two runs in the same minute get folders of their own.
+QString FileIO::runStampNow() const { return DataFolder::freeRunStamp(OptionFile::runStamp(m_clock())); }
 
 void FileIO::setStartExecutable(int antennas)
 {
@@ -123,11 +141,9 @@ void FileIO::get_ip_address()
     const QString path = DataFolder::ipTablePath();
     if (!QFileInfo::exists(path))
         emit no_file_exist();
-    QByteArray data;
-    if (!TextFile::read(path, data))
-        return;
-    // Every matching line announces its address; the last one wins.
-    for (const IpTable::Entry& entry : IpTable::scan(QString::fromUtf8(data))) {
+    // Every matching line announces its address, the last one wins; an
+    // address that a failed save holds comes last.
+    for (const IpTable::Entry& entry : IpTable::load(path)) {
         if (entry.key == IpTable::Key::KortuModule) {
             kortu_ip_address = entry.address;
             emit get_kortu_ip_address(kortu_ip_address);
@@ -141,13 +157,6 @@ void FileIO::get_ip_address()
 void FileIO::write_ip_address(QString ip_kortu, QString ip_rtcm)
 {
     const QString path = DataFolder::ipTablePath();
-    QByteArray table;
-    if (!QFileInfo::exists(path)) {
-        emit no_file_exist();
-    } else if (!TextFile::read(path, table)) {
-        emit no_admin_rights();
-        return;
-    }
     // Only a real address goes in: anything else would leave an entry that no
     // reader finds and no later dialog could correct.
     const QString kortu = IpTable::isIPv4(ip_kortu) ? ip_kortu : QString();
@@ -156,8 +165,28 @@ void FileIO::write_ip_address(QString ip_kortu, QString ip_rtcm)
         qCWarning(lcFileIO) << "Address table: module address is not an IPv4 address, entry kept";
     if (rtcm.isNull())
         qCWarning(lcFileIO) << "Address table: station address is not an IPv4 address, entry kept";
-    if (!TextFile::writePrivate(path, IpTable::rewrite(table, kortu, rtcm)))
-        emit no_admin_rights();
+
+    const bool exists = QFileInfo::exists(path);
+    if (!exists)
+        emit no_file_exist();
+    QByteArray table;
+    const bool saved =
+        (!exists || TextFile::read(path, table)) && DataFolder::writePrivate(path, IpTable::rewrite(table, kortu, rtcm));
+    // A table that cannot be kept does not end the wizard: the addresses the
+    // user confirmed stand for the rest of this run.
+    for (const auto& [key, address] : {std::pair{IpTable::Key::KortuModule, kortu},
+                                       std::pair{IpTable::Key::RtcmStation, rtcm}}) {
+        if (address.isNull())
+            continue;
+        if (saved)
+            IpTable::release(key);
+        else
+            IpTable::hold(key, address);
+    }
+    if (!saved) {
+        qCWarning(lcFileIO).noquote() << QStringLiteral("Address table not saved: ") + path;
+        emit ip_table_not_saved(path);
+    }
 }
 
 // ---------------------------------------------------------------- writers
@@ -258,7 +287,7 @@ QString FileIO::writeRunOptions(const QString& stamp, const QString& content, in
         emit no_file_exist();
     if (!runFolder.isEmpty() && !QFileInfo::exists(runFolder))
         QDir().mkpath(runFolder);
-    if (!TextFile::writePrivate(path, content.toUtf8())) {
+    if (!DataFolder::writePrivate(path, content.toUtf8())) {
         emit no_admin_rights();
         return kRefused;
     }
@@ -285,21 +314,18 @@ QString FileIO::save_TUK_configurations_for_calibrating_RTCM(bool checkBoxSaveRa
     if (!QFileInfo::exists(path))
         qCWarning(lcFileIO).noquote() << QStringLiteral("File does not exist: ") + path;
     const QByteArray content = OptionFile::calibrationContent(v, stamp).toUtf8();
-    if (!TextFile::writePrivate(path, content)) {
+    if (!DataFolder::writePrivate(path, content)) {
         emit no_admin_rights();
         return kRefused;
     }
     start_executable = 7;
 
     if (checkBoxSaveRaw) {
-        // The run keeps the file it was calibrated with; a copy already there
-        // (same minute) stays as it is.
+        // The run keeps the file it was calibrated with, in a folder of its
+        // own (the stamp is free).
         const QString runFolder = DataFolder::runFolder(stamp);
-        if (!QFileInfo::exists(runFolder))
-            QDir().mkdir(runFolder);
-        const QString copy = runFolder + QStringLiteral("/ZELVO.conf");
-        if (!QFileInfo::exists(copy))
-            TextFile::writePrivate(copy, content);
+        QDir().mkpath(runFolder);
+        DataFolder::writePrivate(runFolder + QStringLiteral("/ZELVO.conf"), content);
     }
     return stamp;
 }
@@ -418,13 +444,19 @@ void FileIO::start_Zelvo_TUK_Software()
 {
     static const char* const executables[] = {"unix_tuk_x64_1D_RTCM_mGNSS", "unix_tuk_x64_2D_RTCM_mGNSS",
                                               "unix_tuk_x64_3D_RTCM_mGNSS"};
-    const QString base = DataFolder::base();
-    if (start_executable >= 4 && start_executable <= 6 && !base.isEmpty() &&
-        m_tukProcess->state() == QProcess::NotRunning) {
+    if (start_executable >= 4 && start_executable <= 6 && m_tukProcess->state() == QProcess::NotRunning) {
+        const QString name = QLatin1String(executables[start_executable - 4]);
+        const QString base = DataFolder::base();
+        const QString program = base.isEmpty() ? name : base + QStringLiteral("/bin/") + name;
+        const QFileInfo info(program);
+        // Without its program there is no run to watch: say so, start nothing.
+        if (base.isEmpty() || !info.isFile() || !info.isExecutable()) {
+            emit tukSoftwareNotStarted(QStringLiteral("The positioning program was not found: ") + program);
+            return;
+        }
         m_tukProcess->setWorkingDirectory(base);
         m_tukProcess->setProcessChannelMode(QProcess::MergedChannels);
-        m_tukProcess->start(base + QStringLiteral("/bin/") + QLatin1String(executables[start_executable - 4]),
-                            {QStringLiteral("-tp"), QStringLiteral("2")}, QIODevice::ReadWrite);
+        m_tukProcess->start(program, {QStringLiteral("-tp"), QStringLiteral("2")}, QIODevice::ReadWrite);
     }
 
     // Nobody reads the monitor's console: it goes nowhere instead of piling up
@@ -477,7 +509,7 @@ void FileIO::get_wizard_version_number()
     QByteArray data;
     QString text;
     if (TextFile::read(path, data)) {
-        text = QString::fromUtf8(data);
+        text = TextFile::utf8(data);
         // Drop the final line end only; a file without one keeps its last character.
         if (text.endsWith(QLatin1Char('\n'))) {
             text.chop(1);

@@ -120,6 +120,9 @@ signals:
     void get_rtcm_ip_address(QString rtcm_ip_address);
     void no_file_exist();
     void no_admin_rights();
+    // The address table could not keep the addresses of a save; they stand
+    // until the wizard ends (IpTable::hold), and the wizard goes on.
+    void ip_table_not_saved(QString path);
     void which_exe_should_started(int start_executable);
     void signalWrongDatasetSettings();
 
@@ -146,6 +149,9 @@ signals:
     void postProcessingAvailable(bool b_postprocessingAvailable);
     void wizard_version_number_changed(QString wizard_version);
     void tukSoftwareRunningChanged(bool b_tukSoftwareRunning);
+    // The local positioning software did not start (missing, or not a
+    // program that runs here); `reason` names it. Nothing runs then.
+    void tukSoftwareNotStarted(QString reason);
 
 private slots:
     void readOutput();

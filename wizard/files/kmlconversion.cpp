@@ -80,9 +80,10 @@ private:
     qint64 m_lastProcessed = 0;
 };
 
-KmlConversionResult failure(const QString &why)
+KmlConversionResult failure(KmlProblem problem, const QString &why)
 {
     KmlConversionResult r;
+    r.problem = problem;
     r.error = why;
     return r;
 }
@@ -95,16 +96,19 @@ KmlConversionResult convertSolutionLogToKml(const QString &inputPath, const QStr
 {
     if (!QFileInfo::exists(inputPath)) {
         qWarning().noquote() << "File does not exist:" << inputPath;
-        return failure(QStringLiteral("File does not exist: ") + inputPath);
+        return failure(KmlProblem::LogMissing, QStringLiteral("File does not exist: ") + inputPath);
     }
     QFile input(inputPath);
     if (!input.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("Cannot read %1: %2").arg(inputPath, input.errorString()));
+        return failure(KmlProblem::ReadFailed, QStringLiteral("Cannot read %1: %2").arg(inputPath, input.errorString()));
+    const qint64 size = input.size();
+    // A run that recorded nothing: there is nothing to show on a map.
+    if (size == 0)
+        return failure(KmlProblem::LogEmpty, QStringLiteral("Empty solution log: ") + inputPath);
     KmlDocumentWriter doc(outputPath);
     if (!doc.open())
-        return failure(QStringLiteral("Cannot write %1: %2").arg(outputPath, doc.errorString()));
+        return failure(KmlProblem::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(outputPath, doc.errorString()));
 
-    const qint64 size = input.size();
     KmlFrameScanner scanner(input, size, blockBytes);
     Progress progress(progressCallbacks, size, qMax<qint64>(blockBytes, 16));
     KmlSelector selector(rateHz);
@@ -132,12 +136,16 @@ KmlConversionResult convertSolutionLogToKml(const QString &inputPath, const QStr
     doc.writeMarkersStart();
     read = read && pass(2);
 
-    if (!read) // the save file is discarded uncommitted: the old output stays
-        return failure(QStringLiteral("Cannot read %1: %2").arg(inputPath, input.errorString()));
+    // Failures discard the save file uncommitted: an older output stays.
+    if (!read)
+        return failure(KmlProblem::ReadFailed, QStringLiteral("Cannot read %1: %2").arg(inputPath, input.errorString()));
     qCDebug(lcKml) << "Processing UBX to KML: finished...";
+    // A document without a path would read as an export of nothing.
+    if (doc.pointCount() == 0)
+        return failure(KmlProblem::NoPosition, QStringLiteral("No position to export in ") + inputPath);
     doc.writeTail();
     if (!doc.commit())
-        return failure(QStringLiteral("Cannot write %1: %2").arg(outputPath, doc.errorString()));
+        return failure(KmlProblem::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(outputPath, doc.errorString()));
 
     KmlConversionResult r;
     r.ok = true;
@@ -156,18 +164,23 @@ bool isPlainName(const QString &name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-Worker::Job job(qint64 blockBytes)
+Worker::Job job(std::shared_ptr<KmlConversionResult> result, qint64 blockBytes)
 {
-    return [blockBytes](Worker &worker) {
+    return [result, blockBytes](Worker &worker) {
+        const auto fail = [&](const QString &why) {
+            if (result)
+                *result = failure(KmlProblem::LogMissing, why);
+            emit worker.error(why);
+        };
         const double rate = worker.property("update_rate").toDouble(); // 0 when not a number
         const QString timestamp = worker.property("timestamp").toString();
         if (!isPlainName(timestamp)) {
-            emit worker.error(QStringLiteral("Not a run folder name: ") + timestamp);
+            fail(QStringLiteral("Not a run folder name: ") + timestamp);
             return;
         }
         const QString folder = DataFolder::runFolder(timestamp);
         if (folder.isEmpty()) {
-            emit worker.error(QStringLiteral("No data folder"));
+            fail(QStringLiteral("No data folder"));
             return;
         }
         KmlProgressCallbacks progress;
@@ -176,6 +189,8 @@ Worker::Job job(qint64 blockBytes)
         const KmlConversionResult r = convertSolutionLogToKml(
             folder + QLatin1Char('/') + QLatin1String(kInputName),
             folder + QLatin1Char('/') + QLatin1String(kOutputName), rate, progress, blockBytes);
+        if (result)
+            *result = r;
         if (!r.ok)
             emit worker.error(r.error);
     };

@@ -279,6 +279,10 @@ bool KmlDocumentWriter::commit()
     if (m_ok && !m_buf.isEmpty() && m_file.write(m_buf) != m_buf.size())
         m_ok = false;
     m_buf.clear();
+    // The save file's commit() misses a failure of its last buffered bytes
+    // (a full disk) and would put a cut document in place.
+    if (m_ok && !m_file.flush())
+        m_ok = false;
     if (!m_ok) {
         m_file.cancelWriting();
         return false;

@@ -4,16 +4,15 @@
 #include <QString>
 #include <QStringList>
 
-// Whole-or-nothing file access for the wizard's text files.
+// Reading the wizard's text files (writing: DataFolder::writePrivate).
 namespace TextFile {
-
-// Writes `data` through a save file and renames it into place; the file ends
-// up with mode 0600 since option files and the address table hold
-// correction-stream credentials. False when nothing was replaced.
-bool writePrivate(const QString& path, const QByteArray& data);
 
 // Reads the whole file; false when it cannot be opened.
 bool read(const QString& path, QByteArray& data);
+
+// The bytes as UTF-8 text, all of them: a NUL is a character like any other
+// and ends nothing (invalid bytes become replacement characters).
+QString utf8(const QByteArray& data);
 
 // Lines of a UTF-8 text file without their line ends (a last line without
 // "\n" is kept whole); false when it cannot be opened.

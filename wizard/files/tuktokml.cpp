@@ -5,7 +5,34 @@
 
 #include <QDebug>
 
+#include <climits>
 #include <memory>
+
+namespace
+{
+
+QString resultText(const KmlConversionResult &r)
+{
+    const QString created = QStringLiteral("Zelvo RTK Position- and Attitude Solution as KML-File is created! ");
+    const QString failed = QStringLiteral("Zelvo RTK Position- and Attitude Solution as KML-File couldn't be created! ");
+    switch (r.problem) {
+    case KmlProblem::None:
+        return created + (r.pathPoints == 1 ? QStringLiteral("It holds 1 position.\n")
+                                            : QStringLiteral("It holds %1 positions.\n").arg(r.pathPoints));
+    case KmlProblem::LogMissing:
+        return failed + QStringLiteral("The solution log is missing.\n");
+    case KmlProblem::LogEmpty:
+        return failed + QStringLiteral("The solution log is empty.\n");
+    case KmlProblem::NoPosition:
+        return failed + QStringLiteral("The solution log holds no position to export.\n");
+    case KmlProblem::ReadFailed:
+    case KmlProblem::WriteFailed:
+        break;
+    }
+    return failed + r.error + QLatin1Char('\n');
+}
+
+} // namespace
 
 TUKtoKML::TUKtoKML(QQuickItem *parent) : QQuickItem(parent) {}
 
@@ -16,18 +43,23 @@ void TUKtoKML::read_TUKSolution(QString timestamp, int output_option, QString cu
     QVariantHash inputs;
     inputs.insert(QStringLiteral("timestamp"), timestamp);
     inputs.insert(QStringLiteral("update_rate"), currentUpdateRate_as_text);
-    inputs.insert(QLatin1String(Worker::kJobProperty), QVariant::fromValue(kmlexport::job()));
-    Worker::start(&Worker::process_UBX_to_KML, inputs, [this](Worker *worker) {
-        // Per job, so that overlapping exports report their own outcome.
-        auto error = std::make_shared<QString>();
+    // Per job, so that overlapping exports report their own outcome. The job
+    // fills it on its thread before it finishes; the queued finished signal
+    // hands it over.
+    auto result = std::make_shared<KmlConversionResult>();
+    result->problem = KmlProblem::ReadFailed; // a job that ends without a word failed
+    result->error = QStringLiteral("KML export failed");
+    inputs.insert(QLatin1String(Worker::kJobProperty), QVariant::fromValue(kmlexport::job(result)));
+    Worker::start(&Worker::process_UBX_to_KML, inputs, [this, result](Worker *worker) {
         connect(worker, &Worker::gotLineCount, this, &TUKtoKML::emitLineCountToQML);
         connect(worker, &Worker::currentlyProcLines, this, &TUKtoKML::emitCurrentlyProcLines);
-        connect(worker, &Worker::error, this, [this, error](const QString &err) {
-            *error = err.isEmpty() ? QStringLiteral("KML export failed") : err;
-            emit kmlFileFailed(*error);
+        connect(worker, &Worker::error, this, [this](const QString &err) {
+            emit kmlFileFailed(err.isEmpty() ? QStringLiteral("KML export failed") : err);
         });
-        connect(worker, &Worker::finished, this, [this, error] {
-            m_succeeded = error->isEmpty();
+        connect(worker, &Worker::finished, this, [this, result] {
+            m_succeeded = result->ok;
+            m_positions = result->ok ? int(qMin<qint64>(result->pathPoints, INT_MAX)) : 0;
+            m_resultText = resultText(*result);
             emitSignalToQML();
         });
     });

@@ -16,6 +16,11 @@ class TUKtoKML : public QQuickItem
     Q_PROPERTY(float current_percentage_KML READ current_percentage_KML NOTIFY sendCurrentPercentageKML)
     // Whether the last export that ended wrote its document; read it on kmlFileCreated.
     Q_PROPERTY(bool b_kmlSucceeded READ b_kmlSucceeded NOTIFY kmlFileCreated)
+    // Positions on the path of the last document written (0 when none was).
+    Q_PROPERTY(int kmlPositionCount READ kmlPositionCount NOTIFY kmlFileCreated)
+    // The console line that tells the outcome of the last export, line end
+    // included: how many positions the document holds, or why there is none.
+    Q_PROPERTY(QString kmlResultText READ kmlResultText NOTIFY kmlFileCreated)
 
 public:
     explicit TUKtoKML(QQuickItem *parent = nullptr);
@@ -25,6 +30,8 @@ public:
     int line_count_KML() const { return m_lineCount; }
     float current_percentage_KML() const { return m_percentage; }
     bool b_kmlSucceeded() const { return m_succeeded; }
+    int kmlPositionCount() const { return m_positions; }
+    QString kmlResultText() const { return m_resultText; }
 
 signals:
     void sourceChanged(QUrl arg);
@@ -52,4 +59,6 @@ private:
     int m_lineCount = 0;
     float m_percentage = 0;
     bool m_succeeded = false;
+    int m_positions = 0;
+    QString m_resultText;
 };

@@ -24,6 +24,11 @@ Item {
     function showFilesMissing() {
         filesMissingDialog.open()
     }
+    function showTableNotSaved(path) {
+        tableNotSavedDialog.text = "A problem encountered: The IP-addresses couldn't be saved in " + path
+                + ".\nThey are used until the Zelvo-Wizard is closed."
+        tableNotSavedDialog.open()
+    }
 
     // --- address dialog ---------------------------------------------------------
     // A window of its own, like the other dialogs: popups of the page's
@@ -132,6 +137,17 @@ Item {
         objectName: "outputDialog"
         title: "Output-Data"
         selectFolder: true
+        visible: false
+    }
+
+    // An address table that cannot be written costs the saved addresses, not
+    // the wizard: they stand until it ends.
+    Dialogs.MessageDialog {
+        id: tableNotSavedDialog
+        objectName: "tableNotSavedDialog"
+        title: "Zelvo-Wizard couldn't save the settings"
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
         visible: false
     }
 

@@ -125,6 +125,9 @@ Rectangle {
         function onNo_file_exist() {
             frameDialogs().showFilesMissing()
         }
+        function onIp_table_not_saved(path) {
+            frameDialogs().showTableNotSaved(path)
+        }
     }
 
     Connections {

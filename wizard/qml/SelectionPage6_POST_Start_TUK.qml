@@ -64,8 +64,10 @@ PageFrame {
         // "0": the data set does not fit; the writer's signal shows the box.
         if (runStamp === "0")
             return
-        io.start_Zelvo_TUK_Software()
+        // Before the start: a program that is not there says so at once and
+        // turns the button back.
         showsStart = false
+        io.start_Zelvo_TUK_Software()
     }
 
     function startExport() {
@@ -109,6 +111,11 @@ PageFrame {
         target: io
         function onConsoleOutputTUK(consoleOutputTUK) { runConsole.insertAtEnd(io.consoleOutputTUK) }
         function onSignalWrongDatasetSettings() { datasetBox.open() }
+        function onTukSoftwareNotStarted(reason) {
+            page.showsStart = true
+            programBox.text = "A problem encountered: " + reason
+            programBox.open()
+        }
         function onLastRTCMInputsChanged(RTCMExamplePaths) {
             // The three most recent paths; a shorter history gives no
             // "undefined" entries.
@@ -130,11 +137,8 @@ PageFrame {
         function onKmlFileCreated() {
             page.busy = false
             kmlRow.fadeOut()
-            // A failed export must not read as a created file.
-            if (kml.b_kmlSucceeded)
-                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File is created!\n")
-            else
-                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File couldn't be created!\n")
+            // What the document holds, or why there is none.
+            runConsole.insertAtEnd(kml.kmlResultText)
         }
     }
 
@@ -239,5 +243,13 @@ PageFrame {
         standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't start sensor fusion"
         text: "A problem encountered: The user input settings for the datasets do not fit together. \nPlease prove your settings."
+    }
+
+    Dialogs.MessageDialog {
+        id: programBox
+        objectName: "programBox"
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Zelvo-Wizard couldn't start sensor fusion"
     }
 }

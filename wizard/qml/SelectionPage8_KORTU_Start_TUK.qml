@@ -244,11 +244,8 @@ PageFrame {
         function onKmlFileCreated() {
             page.busy = false
             kmlRow.fadeOut()
-            // A failed export must not read as a created file.
-            if (kml.b_kmlSucceeded)
-                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File is created!\n")
-            else
-                runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File couldn't be created!\n")
+            // What the document holds, or why there is none.
+            runConsole.insertAtEnd(kml.kmlResultText)
         }
     }
 
