@@ -1,8 +1,9 @@
 # make run   installs what is missing, builds, and starts the wizard
 # make test  installs what is missing, builds with sanitizers, runs every test
 #            inside an isolated network namespace
-# make fakes builds the fake peers for running the programs by hand
-#            (build/run/fake_solution_stream, build/run/fake_module)
+# make fakes builds the programs and the fake peers for running them by hand
+#            (build/run/fake_solution_stream, build/run/fake_module, the
+#            stand-in programs build/run/tuk_stub.sh and monitor_stub.sh)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 TEST_BUILD ?= build-test
@@ -20,7 +21,8 @@ build: deps
 # default), so that `make build` builds them too.
 fakes: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target fake_solution_stream fake_module screen_grab
+	cmake --build $(BUILD) -j $(JOBS) --target Zelvo-Wizard Zelvo_GUI fake_solution_stream fake_module \
+		screen_grab fake_stubs
 
 run: build
 	@scripts/start-program $(BUILD)

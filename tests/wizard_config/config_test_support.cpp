@@ -2,48 +2,9 @@
 
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <iostream>
-#include <unistd.h>
-
-DeviceFixture::DeviceFixture(const std::string& addr) : address(addr), module(addr, 5001)
+DeviceFixture::DeviceFixture(const std::string& addr) : fake::DevicePeer(addr)
 {
-    module.setHandler(device.handler());
-    m_started = module.start();
-    if (!m_started)
-        std::cerr << "fake module did not start on " << addr << ": " << module.lastError() << std::endl;
     system = std::make_unique<KortuSystem>(addr);
-}
-
-DeviceFixture::~DeviceFixture()
-{
-    module.stop();
-}
-
-std::vector<std::string> DeviceFixture::operations() const
-{
-    std::vector<std::string> ops;
-    for (const auto& r : module.requests())
-        ops.push_back(r.operation());
-    return ops;
-}
-
-std::vector<fake::Request> DeviceFixture::requestsOf(const std::string& operation) const
-{
-    std::vector<fake::Request> out;
-    for (const auto& r : module.requests())
-        if (r.operation() == operation)
-            out.push_back(r);
-    return out;
-}
-
-void DeviceFixture::reset()
-{
-    module.waitForIdle(5000);
-    module.clearRequests();
-    module.clearScripts();
-    device.clearKeySwitches();
 }
 
 void DeviceTestCase::initTestCase()
@@ -58,44 +19,6 @@ void DeviceTestCase::init()
 {
     f->reset();
     f->device.modify([this](fake::DeviceState& s) { prepare(s); });
-}
-
-StdoutCapture::StdoutCapture()
-{
-    char name[] = "/tmp/zelvo_stdout_XXXXXX";
-    const int fd = mkstemp(name);
-    m_path = name;
-    std::cout.flush();
-    std::fflush(stdout);
-    m_saved = dup(1);
-    dup2(fd, 1);
-    close(fd);
-}
-
-StdoutCapture::~StdoutCapture()
-{
-    finish();
-}
-
-std::string StdoutCapture::finish()
-{
-    if (m_saved < 0)
-        return std::string();
-    std::cout.flush();
-    std::fflush(stdout);
-    dup2(m_saved, 1);
-    close(m_saved);
-    m_saved = -1;
-    std::string out;
-    if (FILE* f = std::fopen(m_path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    unlink(m_path.c_str());
-    return out;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared pieces of the configuration-client tests: a stateful fake module on
-// its own loopback address, stdout capture and a decimal-comma locale.
+// its own loopback address (device_peer.h), stdout capture (stdout_capture.h)
+// and a decimal-comma locale.
 
 #include <QObject>
 
@@ -11,32 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "fake_device.h"
-#include "fake_module.h"
+#include "device_peer.h"
+#include "stdout_capture.h"
 #include "korturequest.h"
 #include "kortusystem.h"
 
 // The fake module with the stateful device plugged in, and a facade for it.
 // Port 5001 is fixed by the facade, so every test file takes its own address.
-struct DeviceFixture {
+struct DeviceFixture : fake::DevicePeer {
     explicit DeviceFixture(const std::string& address);
-    ~DeviceFixture();
 
-    bool started() const { return m_started; }
-    // Operations of the recorded requests, in order.
-    std::vector<std::string> operations() const;
-    // Recorded requests whose operation equals `operation`.
-    std::vector<fake::Request> requestsOf(const std::string& operation) const;
-    // Forget what was recorded so far and every key switch.
-    void reset();
-
-    std::string address;
-    fake::FakeModule module;
-    fake::FakeDevice device;
     std::unique_ptr<KortuSystem> system;
-
-private:
-    bool m_started = false;
 };
 
 // Base of the test objects that share one DeviceFixture: it starts once per
@@ -61,18 +47,7 @@ private:
     std::string m_address;
 };
 
-// Redirects file descriptor 1 into a temporary file for its lifetime.
-class StdoutCapture {
-public:
-    StdoutCapture();
-    ~StdoutCapture();
-    // Ends the capture (so test failures show again) and returns what was written.
-    std::string finish();
-
-private:
-    int m_saved = -1;
-    std::string m_path;
-};
+using fake::StdoutCapture;
 
 // A global C++ locale with "," as decimal point and "." grouping every three
 // digits, like de_DE (which this machine may not have installed).

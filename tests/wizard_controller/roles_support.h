@@ -6,13 +6,13 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "fake_device.h"
-#include "fake_module.h"
+#include "device_peer.h"
+#include "stdout_capture.h"
 
 class Worker;
 
@@ -20,24 +20,7 @@ namespace roles
 {
 
 // The fake remote-command service (port 5001) with the stateful device behind it.
-struct Device {
-    explicit Device(const std::string &address);
-    ~Device();
-
-    bool started() const { return m_started; }
-    // Operations of the recorded requests, in order.
-    std::vector<std::string> operations() const;
-    std::vector<fake::Request> requestsOf(const std::string &operation) const;
-    // Waits for running exchanges, forgets the recorded requests, scripts and switches.
-    void reset();
-
-    std::string address;
-    fake::FakeModule module;
-    fake::FakeDevice device;
-
-private:
-    bool m_started = false;
-};
+using Device = fake::DevicePeer;
 
 // Collects the Qt log lines of every thread while it lives.
 class DebugLines
@@ -56,18 +39,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// Redirects file descriptor 1 into a temporary file while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture();
-    ~StdoutCapture();
-    std::string finish();
-
-private:
-    int m_saved = -1;
-    std::string m_path;
-};
+using fake::StdoutCapture;
 
 // Runs `slot` of `worker` on a thread of its own and returns when the job has
 // returned. The worker stays on the caller's thread, so signal spies set up on

@@ -189,6 +189,23 @@ bool PageHarness::startStation(const QString& address)
     return m_station->start() || fail("fake station: " + QString::fromStdString(m_station->service.lastError()));
 }
 
+bool PageHarness::startDevices() { return startModule() && startStation(); }
+
+bool PageHarness::beginCase()
+{
+    resetDataFolder();
+    if (!writeAddressTable(moduleAddress(), stationAddress()))
+        return fail(QStringLiteral("address table not written"));
+    takeAllWarnings();
+    return true;
+}
+
+bool PageHarness::endCase()
+{
+    unload();
+    return verifyNoQmlWarnings();
+}
+
 QString PageHarness::moduleAddress() const
 {
     return m_module ? m_module->address : QString::fromLatin1(kModuleAddress);

@@ -87,6 +87,15 @@ public:
     QString moduleAddress() const;
     QString stationAddress() const;
 
+    // --- the fixture of a test object that keeps one harness -------------------
+    // Module and station at their default addresses (initTestCase).
+    bool startDevices();
+    // Every case from an empty data folder whose address table names the two
+    // fakes, with no warning left over (init).
+    bool beginCase();
+    // Unloads the page; false when a QML warning arrived during the case (cleanup).
+    bool endCase();
+
     // --- pages -------------------------------------------------------------------
     // Loads the main window with `page` (a file name such as
     // "SelectionPage1.qml") as the loader's first page. False (with the

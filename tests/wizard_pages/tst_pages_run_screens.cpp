@@ -9,38 +9,13 @@
 #include <QtTest>
 
 #include "runpages_support.h"
+#include "screens.h"
 
 using namespace runpages;
 
-namespace {
-
-QString screensDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/screens";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QRectF sceneRect(QQuickItem* item)
-{
-    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
-}
-
-QColor meanColour(const QImage& image, QPoint centre, int half = 3)
-{
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
-        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-}  // namespace
+using screens::meanColour;
+using screens::sceneRect;
+using screens::screensDir;
 
 class TestPagesRunScreens : public QObject {
     Q_OBJECT
@@ -82,22 +57,11 @@ private slots:
     void initTestCase()
     {
         PageHarness::initTypes();
-        QVERIFY2(harness.startModule(), qPrintable(harness.lastError()));
-        QVERIFY2(harness.startStation(), qPrintable(harness.lastError()));
+        QVERIFY2(harness.startDevices(), qPrintable(harness.lastError()));
     }
 
-    void init()
-    {
-        PageHarness::resetDataFolder();
-        QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
-        PageHarness::takeAllWarnings();
-    }
-
-    void cleanup()
-    {
-        harness.unload();
-        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
-    }
+    void init() { QVERIFY2(harness.beginCase(), qPrintable(harness.lastError())); }
+    void cleanup() { QVERIFY2(harness.endCase(), "QML warnings during the case"); }
 
     void liveRunPage()
     {
@@ -164,8 +128,7 @@ private slots:
 private:
     static bool near(const QColor& a, const QColor& b, int tolerance = 40)
     {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
+        return screens::near(a, b, tolerance);
     }
 };
 

@@ -11,38 +11,16 @@
 #include <QtTest>
 
 #include "pageharness.h"
+#include "screens.h"
 #include "pageview.h"
+
+using screens::meanColour;
+using screens::near;
+using screens::screensDir;
 
 namespace {
 
 constexpr int kWaitMs = 8000;
-
-QString screensDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/screens";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QColor meanColour(const QImage& image, QPoint centre, int half = 1)
-{
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
-        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 14)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 // Top of the named item in window coordinates.
 int topOf(PageHarness& h, const QString& name)
@@ -60,24 +38,13 @@ private slots:
     void initTestCase()
     {
         PageHarness::initTypes();
-        QVERIFY2(harness.startModule(), qPrintable(harness.lastError()));
-        QVERIFY2(harness.startStation(), qPrintable(harness.lastError()));
+        QVERIFY2(harness.startDevices(), qPrintable(harness.lastError()));
         for (FakePeer* peer : {harness.module(), harness.station()})
             peer->service.script("version", fake::Reply::ok("5.0.0"));
     }
 
-    void init()
-    {
-        PageHarness::resetDataFolder();
-        QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
-        PageHarness::takeAllWarnings();
-    }
-
-    void cleanup()
-    {
-        harness.unload();
-        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
-    }
+    void init() { QVERIFY2(harness.beginCase(), qPrintable(harness.lastError())); }
+    void cleanup() { QVERIFY2(harness.endCase(), "QML warnings during the case"); }
 
     void interfacePages_data()
     {
@@ -125,8 +92,8 @@ private slots:
         QCOMPARE(topOf(harness, sections.first()), 86);
         const QImage shot = harness.window()->grabWindow();
         // The headline's grey line runs across the section, 2 px, from x 15.
-        QVERIFY2(near(meanColour(shot, {500, 86 + 15 + 30}, 0), QColor("#d7d7d7")) ||
-                     near(meanColour(shot, {500, 86 + 15 + 31}, 0), QColor("#d7d7d7")),
+        QVERIFY2(near(meanColour(shot, {500, 86 + 15 + 30}, 0), QColor("#d7d7d7"), 14) ||
+                     near(meanColour(shot, {500, 86 + 15 + 31}, 0), QColor("#d7d7d7"), 14),
                  qPrintable(meanColour(shot, {500, 86 + 15 + 30}, 0).name()));
     }
 
@@ -159,7 +126,7 @@ private slots:
         QQuickItem* picture = harness.item("streamPicture0");
         QVERIFY(picture);
         const QPoint p = picture->mapToScene(QPointF(5, 5)).toPoint();
-        QVERIFY2(near(meanColour(shot, p), QColor(255, 153, 153), 20), qPrintable(meanColour(shot, p).name()));
+        QVERIFY2(near(meanColour(shot, p, 1), QColor(255, 153, 153), 20), qPrintable(meanColour(shot, p, 1).name()));
         QVERIFY(pageview::scrollTo(harness, "streamList", "loadButton4"));
         QTest::qWait(100);
         shot = harness.window()->grabWindow();

@@ -8,38 +8,11 @@
 #include <QtTest>
 
 #include "pageharness.h"
+#include "screens.h"
 
-namespace {
-
-QString screensDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/screens";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Mean colour of a small square, to be robust against antialiasing.
-QColor meanColour(const QImage& image, QPoint centre, int half = 3)
-{
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
-        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 12)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-}  // namespace
+using screens::meanColour;
+using screens::near;
+using screens::screensDir;
 
 class TestWizardScreens : public QObject {
     Q_OBJECT
@@ -48,22 +21,11 @@ private slots:
     void initTestCase()
     {
         PageHarness::initTypes();
-        QVERIFY2(harness.startModule(), qPrintable(harness.lastError()));
-        QVERIFY2(harness.startStation(), qPrintable(harness.lastError()));
+        QVERIFY2(harness.startDevices(), qPrintable(harness.lastError()));
     }
 
-    void init()
-    {
-        PageHarness::resetDataFolder();
-        QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
-        PageHarness::takeAllWarnings();
-    }
-
-    void cleanup()
-    {
-        harness.unload();
-        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
-    }
+    void init() { QVERIFY2(harness.beginCase(), qPrintable(harness.lastError())); }
+    void cleanup() { QVERIFY2(harness.endCase(), "QML warnings during the case"); }
 
     void startPage()
     {

@@ -284,8 +284,10 @@ Reply FakeDevice::record(const Request& r)
             return Reply::ok("");
         const std::string name = "dataset_" + intText(++m_state.datasetCounter);
         auto& streams = m_state.datasets[name];
-        for (const char* s : kDatasetStreams)
-            streams[s] = std::string(s) + " of " + name;
+        for (const char* s : kDatasetStreams) {
+            auto given = m_state.recordedStreams.find(s);
+            streams[s] = given != m_state.recordedStreams.end() ? given->second : std::string(s) + " of " + name;
+        }
         streams["ARCHIVE"] = "archive of " + name;
         return Reply::ok(name);
     }

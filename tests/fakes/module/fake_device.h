@@ -33,6 +33,9 @@ struct DeviceState {
     // dataset name -> stream name -> bytes
     std::map<std::string, std::map<std::string, std::string>> datasets;
     int datasetCounter = 0;
+    // What the streams of a new dataset hold, by stream name; a stream not
+    // listed holds the text "<stream> of <dataset>".
+    std::map<std::string, std::string> recordedStreams;
 
     // Properties by (name, index): committed values, pending writes, reset defaults
     std::map<std::pair<std::string, int>, Property> properties;

@@ -677,13 +677,14 @@ Reply FakeModule::chooseReply(const Request& request)
     return m_default;
 }
 
-// Reads heartbeats until the client closes, the time runs out (maxMs < 0: no limit) or the fake stops.
-void FakeModule::holdUntilClientLeaves(int fd, int maxMs, size_t requestIndex)
+// Reads heartbeats until the client closes, the time runs out (maxMs < 0: no
+// limit), `endWhen` holds or the fake stops.
+void FakeModule::holdUntilClientLeaves(int fd, int maxMs, size_t requestIndex, const std::function<bool()>& endWhen)
 {
     const int64_t deadline = maxMs < 0 ? -1 : nowMs() + maxMs;
     char buf[4096];
     while (!m_stopping) {
-        if (deadline >= 0 && nowMs() >= deadline)
+        if ((deadline >= 0 && nowMs() >= deadline) || (endWhen && endWhen()))
             return;
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
         ::poll(p, 2, kPollSliceMs);
@@ -784,7 +785,11 @@ bool FakeModule::writeReply(int fd, const Reply& reply, size_t requestIndex)
     ReplyWriter w(fd, reply.splitWrites, m_stopping);
     if (!w.put(reply.preamble) || !w.put(reply.garbageBeforeEvents))
         return false;
-    for (const Event& e : reply.events) {
+    bool ended = false;
+    for (size_t i = 0; i < reply.events.size(); ++i) {
+        const Event& e = reply.events[i];
+        if (ended && i + 1 < reply.events.size())
+            continue;
         bool ok = true;
         switch (e.kind) {
         case Event::Kind::Out: ok = w.put(eventText("out", uid, xmlEscape(e.text))); break;
@@ -794,7 +799,8 @@ bool FakeModule::writeReply(int fd, const Reply& reply, size_t requestIndex)
         case Event::Kind::Raw: ok = w.put(e.text); break;
         case Event::Kind::Pause:
             ok = w.flush();
-            holdUntilClientLeaves(fd, int(e.size), requestIndex);
+            holdUntilClientLeaves(fd, int(e.size), requestIndex, reply.endWhen);
+            ended = reply.endWhen && reply.endWhen();
             break;
         case Event::Kind::ResultFile:
             for (size_t off = 0; ok && off < e.text.size(); off += e.chunk)

@@ -106,6 +106,10 @@ struct Reply {
     size_t splitWrites = 0;           // write in pieces of this many bytes, with a short pause between
     bool closeBeforeEnd = false;      // close the connection without "</remoteResponse>"
     bool neverEnd = false;            // no "</remoteResponse>"; hold the connection until the client leaves
+    // Asked during every pause: once true, the pause ends and the events after
+    // it are left out but the last (the final success or failure), as a device
+    // ends a command whose work was stopped meanwhile.
+    std::function<bool()> endWhen;
 
     static Reply ok(std::string message = std::string());
     static Reply fail(std::string message);
@@ -167,7 +171,8 @@ private:
     void serve(int fd, size_t connectionIndex);
     Reply chooseReply(const Request& request);
     bool writeReply(int fd, const Reply& reply, size_t requestIndex);
-    void holdUntilClientLeaves(int fd, int maxMs, size_t requestIndex);
+    void holdUntilClientLeaves(int fd, int maxMs, size_t requestIndex,
+                               const std::function<bool()>& endWhen = std::function<bool()>());
     void countHeartbeats(const char* data, size_t n, size_t requestIndex);
 
     std::string m_address;

@@ -342,6 +342,28 @@ std::vector<SatId> satelliteIds(SetupSize size)
     return ids;
 }
 
+// The sky of a receiver: four systems, as many satellites as a real sky
+// shows (the large setup keeps its own list).
+std::vector<SatId> receiverSky(SetupSize size)
+{
+    if (size == SetupSize::Large)
+        return satelliteIds(size);
+    std::vector<SatId> ids;
+    for (quint8 sv = 1; sv <= 8; ++sv)
+        ids.push_back({kGps, sv});
+    for (quint8 sv = 1; sv <= 6; ++sv)
+        ids.push_back({kGlonass, sv});
+    for (quint8 sv = 1; sv <= 6; ++sv)
+        ids.push_back({kGalileo, sv});
+    for (quint8 sv = 1; sv <= 4; ++sv)
+        ids.push_back({kBeidou, sv});
+    return ids;
+}
+
+// A filter leaves out satellites low above the horizon, and some others it
+// judged unreliable.
+bool usedByFilters(const Satellite& sat, size_t index) { return sat.elevation >= 15.0 && index % 5 != 3; }
+
 // Barometer and odometer epochs are stamped like the main epoch of the same index.
 void stamp(SensorHead& h, const SceneOptions& s, int index, double rateHz)
 {
@@ -397,7 +419,8 @@ SolutionEpoch makeEpoch(const SceneOptions& s, int index, double rateHz)
     }
     e.reserved = 0.0;
 
-    const std::vector<SatId> sats = satelliteIds(s.size);
+    const std::vector<SatId> sats = s.satellitesInUse ? receiverSky(s.size) : satelliteIds(s.size);
+    const quint8 firstFrequency = s.satellitesInUse ? 1 : 0;
     for (size_t i = 0; i < sats.size(); ++i) {
         Satellite sat;
         sat.gnssId = sats[i].gnssId;
@@ -408,7 +431,7 @@ SolutionEpoch makeEpoch(const SceneOptions& s, int index, double rateHz)
     }
 
     const int receiverCount = large ? 4 : 2;
-    const int trackingCount = large ? 30 : 6;
+    const int trackingCount = large ? 30 : s.satellitesInUse ? int(sats.size()) : 6;
     for (int r = 0; r < receiverCount; ++r) {
         Receiver rcv;
         rcv.rcvId = quint8(r);
@@ -428,7 +451,7 @@ SolutionEpoch makeEpoch(const SceneOptions& s, int index, double rateHz)
             Tracking trk;
             trk.gnssId = id.gnssId;
             trk.svId = id.svId;
-            trk.frequency = quint8(size_t(k) / sats.size());
+            trk.frequency = quint8(firstFrequency + size_t(k) / sats.size());
             trk.locktime = quint16(std::min(65535, index * 50));
             trk.cn0 = quint8(35 + k % 15);
             trk.codeSdCode = 3;
@@ -482,10 +505,12 @@ SolutionEpoch makeEpoch(const SceneOptions& s, int index, double rateHz)
         fill3(f.blocks[6].values, p.heading, e.euler[1], e.euler[2]);
         for (int fq = 0; fq < frequencies; ++fq) {
             for (size_t i = 0; i < sats.size(); ++i) {
+                if (s.satellitesInUse && !usedByFilters(e.satellites[i], i))
+                    continue;
                 ResidualEntry r;
                 r.gnssId = sats[i].gnssId;
                 r.svId = sats[i].svId;
-                r.frequency = quint8(fq);
+                r.frequency = quint8(firstFrequency + fq);
                 for (int j = 0; j < 3; ++j) {
                     r.values[j] = 0.01 * std::sin(t + double(i) + j) + (j == 0 ? 3.25 : 0.0);
                     r.sds[j] = 0.002 * (j + 1);

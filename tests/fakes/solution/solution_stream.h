@@ -229,6 +229,11 @@ struct SceneOptions {
     double speed = 5.0;          // m/s
     double courseDeg = 45.0;     // straight track: direction of travel
     double radius = 50.0;        // circle track: m
+    // As a receiver reports them: frequency indices from 1, satellites of four
+    // systems, and residuals (the satellites the filters use) only for some of
+    // each system: not those below 15 degrees, and not every fifth. Off: one
+    // system, frequency indices from 0, every satellite in every list.
+    bool satellitesInUse = false;
 };
 
 // The names of the 8 filters of the large setup (the small one uses the first two).

@@ -4,7 +4,8 @@
 // Live:      fake_solution_stream [--address A] [--port P] [--rate HZ] [--setup small|large]
 //                                 [--track straight|circle] [--every-epoch-shown]
 //            serves main solution, barometer and odometer frames to every client,
-//            one epoch per tick, stamped with the current GPS time.
+//            one epoch per tick, stamped with the current GPS time. Satellites of
+//            four systems, some of each in use (as a receiver reports them).
 // Recording: fake_solution_stream --write-recording FILE [--seconds N] [--rate HZ] ...
 //            writes the same stream to FILE (for the monitor's playback page) and exits.
 
@@ -167,6 +168,10 @@ int main(int argc, char** argv)
     scene.size = setup == QLatin1String("large") ? solstream::SetupSize::Large : solstream::SetupSize::Small;
     scene.track = track == QLatin1String("circle") ? solstream::TrackShape::Circle : solstream::TrackShape::Straight;
     scene.start = currentGpsTime(rateHz);
+    scene.satellitesInUse = true;
+    // Every epoch brings a GNSS update (bit 1), as in a recorded run; the KML
+    // export takes its points from such epochs.
+    scene.status |= 0x2;
     if (parser.isSet(everyEpochOpt))
         scene.status |= 0x1;
 

@@ -1,0 +1,43 @@
+#include "screens.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickItem>
+
+#include <cstdlib>
+
+namespace screens {
+
+QString screensDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + "/screens";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QColor meanColour(const QImage& image, QPoint centre, int half)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QRectF sceneRect(QQuickItem* item)
+{
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+}  // namespace screens

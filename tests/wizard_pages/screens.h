@@ -1,0 +1,24 @@
+#pragma once
+// Helpers of the tests that grab the window under Xvfb: where the pictures
+// go, and colours read robustly against antialiasing.
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+
+class QQuickItem;
+
+namespace screens {
+
+// screens/ beside the test binary (made when missing), for a look by eye.
+QString screensDir();
+// Mean colour of the square of 2 * half + 1 pixels around `centre`.
+QColor meanColour(const QImage& image, QPoint centre, int half = 3);
+// Each channel within `tolerance` of the other's.
+bool near(const QColor& a, const QColor& b, int tolerance = 12);
+// The item's own rectangle in window coordinates (empty for no item).
+QRectF sceneRect(QQuickItem* item);
+
+}  // namespace screens
