@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDirIterator>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "fake_keyword_server.h"
 #include "network.h"
 #include "roles_support.h"
@@ -20,6 +27,53 @@ namespace
 const std::string kAddress = "127.0.114.50";
 const QString kNowhere = QStringLiteral("127.0.114.245");
 constexpr int kWaitMs = 15000;
+const char *const kRawNames[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr"};
+
+QString runFolder(const QString &stamp)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/ZelvoWizardAppData/output_data/") + stamp;
+}
+
+// The files in a run folder, with their sizes ("name:size"), sorted.
+QStringList filesIn(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        out << it.fileName() + QLatin1Char(':') + QString::number(it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+// A listener on the keyword port whose accept queue is full: a further
+// connection attempt is neither accepted nor refused, it hangs.
+struct HangingListener {
+    int listener = -1;
+    int filler = -1;
+    bool open(const std::string &address)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(6010);
+        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        return listener >= 0 && filler >= 0 && ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+               ::listen(listener, 0) == 0 && ::connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    }
+    ~HangingListener()
+    {
+        if (filler >= 0)
+            ::close(filler);
+        if (listener >= 0)
+            ::close(listener);
+    }
+};
 
 } // namespace
 
@@ -30,10 +84,15 @@ class tst_NetworkCalibration : public QObject
     std::unique_ptr<roles::Device> f;
     QTemporaryDir m_appDir;
 
-    std::unique_ptr<Network> controller(const QString &address = QString())
+    std::unique_ptr<Network> controller(const QString &address = QString(),
+                                        int idleMs = NetworkOptions::kDownloadIdleMs)
     {
         NetworkOptions options;
         options.applicationDir = m_appDir.path();
+        options.downloadIdleMs = idleMs;
+        // A short idle bound bounds the connection as well.
+        if (idleMs < NetworkOptions::kKeywordReplyMs)
+            options.keywordReplyMs = idleMs;
         auto n = std::make_unique<Network>(options);
         n->set_KORTU_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
         n->set_RTCM_ip(address.isEmpty() ? QString::fromStdString(kAddress) : address);
@@ -165,59 +224,147 @@ private slots:
 
     // With saving, the station's four raw logs are fetched in order and
     // stored as raw bytes; the command service restarts only once the
-    // download has ended, whether it completed or failed.
+    // download has ended, whether it completed or failed. Every download
+    // that cannot start or cannot finish ends with a failed completion, and
+    // leaves no file named like a recording that is not the whole recording:
+    // an empty one is removed, one that holds bytes is kept as ".part".
     void stopWithSaving_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("success");
         QTest::newRow("download completes") << 0 << true;
         QTest::newRow("link closes in a file") << 1 << false;
-        QTest::newRow("no keyword server") << 2 << false;
+        QTest::newRow("keyword server refuses") << 2 << false;
+        QTest::newRow("keyword server silent") << 3 << false;
+        QTest::newRow("connection hangs") << 4 << false;
     }
     void stopWithSaving()
     {
         QFETCH(int, kind);
         QFETCH(bool, success);
         const QString stamp = QStringLiteral("20260102_101%1").arg(kind);
-        const char *const names[] = {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr"};
+        QDir(runFolder(stamp)).removeRecursively();
         std::unique_ptr<fake::FakeKeywordServer> keyword;
-        if (kind != 2) {
+        HangingListener hanging;
+        if (kind == 4) {
+            QVERIFY(hanging.open(kAddress));
+        } else if (kind != 2) {
             keyword = std::make_unique<fake::FakeKeywordServer>(kAddress, 6010);
             QVERIFY(keyword->start());
             for (int i = 0; i < 4; ++i)
-                keyword->setFile(QStringLiteral("output_data/%1/%2").arg(stamp, names[i]).toStdString(),
-                                 std::string("\xB5\x62\x00\xFF raw ", 9) + names[i] +
+                keyword->setFile(QStringLiteral("output_data/%1/%2").arg(stamp, kRawNames[i]).toStdString(),
+                                 std::string("\xB5\x62\x00\xFF raw ", 9) + kRawNames[i] +
                                      std::string(4000, char(i)));
             keyword->setCloseMidFile(kind == 1);
+            keyword->setSilent(kind == 3);
         }
-        auto n = controller();
+        // A short idle bound: a silent server or a hanging connection must
+        // not keep the test waiting for the real one.
+        auto n = controller(QString(), kind >= 3 ? 1000 : NetworkOptions::kDownloadIdleMs);
         QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
         const size_t restarts = f->device.state().restarts.size();
         n->stopRTCMCalibonKORTU(stamp, true);
         // Not while the download runs: the restart takes the station's services down.
         QCOMPARE(f->device.state().restarts.size(), restarts);
-        if (kind != 2) {
-            QVERIFY(completed.wait(kWaitMs));
-            QCOMPARE(completed.at(0).at(0).toBool(), success);
-        }
+        QVERIFY(completed.wait(kWaitMs));
+        QCOMPARE(completed.at(0).at(0).toBool(), success);
         QTRY_COMPARE_WITH_TIMEOUT(f->device.state().restarts.size(), restarts + 1, kWaitMs);
         QTest::qWait(200);
+        QCOMPARE(completed.size(), 1);
         QCOMPARE(f->device.state().restarts.size(), restarts + 1);
+
+        const QString folder = runFolder(stamp);
+        int parts = 0;
+        for (const char *name : kRawNames) {
+            const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+            const std::string served =
+                keyword ? keyword->fileBytes(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString())
+                        : std::string();
+            if (QFile::exists(path)) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(file.readAll().toStdString() == served,
+                         qPrintable(QStringLiteral("incomplete file under a recording's name: ") + path));
+            }
+            if (QFile::exists(path + QStringLiteral(".part"))) {
+                ++parts;
+                QFile part(path + QStringLiteral(".part"));
+                QVERIFY(part.open(QIODevice::ReadOnly));
+                const std::string bytes = part.readAll().toStdString();
+                QVERIFY(!bytes.empty());
+                QVERIFY(bytes.size() < served.size());
+                QCOMPARE(bytes, served.substr(0, bytes.size()));
+            }
+        }
+        QCOMPARE(parts, kind == 1 ? 1 : 0);
+        if (kind >= 2)
+            QCOMPARE(filesIn(folder), QStringList());
         if (kind != 0)
             return;
         std::vector<std::string> expected;
-        for (const char *name : names)
+        for (const char *name : kRawNames)
             expected.push_back(
                 QStringLiteral("SENDRAWDATABACK:output_data/%1/%2").arg(stamp, name).toStdString());
         QCOMPARE(keyword->commandLines(), expected);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                               QStringLiteral("/ZelvoWizardAppData/output_data/") + stamp;
-        for (const char *name : names) {
-            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-            QCOMPARE(file.readAll().toStdString(),
-                     keyword->fileBytes(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString()));
-        }
+        for (const char *name : kRawNames)
+            QVERIFY(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name)));
+    }
+
+    // The controller goes away (page left, wizard closed) while the raw logs
+    // are still coming: the station's command service is restarted all the
+    // same, and the file that was coming is not left under its name (kept as
+    // ".part" when bytes of it had arrived).
+    void controllerGoneDuringDownload()
+    {
+        const QString stamp = QStringLiteral("20260102_1020");
+        QDir(runFolder(stamp)).removeRecursively();
+        fake::FakeKeywordServer keyword(kAddress, 6010);
+        QVERIFY(keyword.start());
+        keyword.setChunkSize(100, 40);
+        for (const char *name : kRawNames)
+            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString(),
+                            std::string(4000, 'r'));
+        auto n = controller();
+        QSignalSpy fractions(n.get(), &Network::sendPercentageRawExchange);
+        const size_t restarts = f->device.state().restarts.size();
+        n->stopRTCMCalibonKORTU(stamp, true);
+        // The second file is on its way.
+        QTRY_VERIFY_WITH_TIMEOUT(fractions.size() == 1, kWaitMs);
+        QVERIFY(keyword.waitForRequests(2, kWaitMs));
+        QCOMPARE(f->device.state().restarts.size(), restarts);
+        n.reset();
+        QCOMPARE(f->device.state().restarts.size(), restarts + 1);
+        const QString folder = runFolder(stamp);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/LOGrover0.ubx")).size(), qint64(4000));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/LOGrover1.ubx")));
+        const QFileInfo part(folder + QStringLiteral("/LOGrover1.ubx.part"));
+        QVERIFY(!part.exists() || part.size() > 0);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/LOGrover2.ubx")));
+    }
+
+    // The station refuses the calibration: it ends as a finished one does,
+    // and the device's failure text is reported before the end.
+    void calibrationRefusedByStation()
+    {
+        f->module.script("Navigation.RTCM.calibrate", fake::Reply::fail("no satellites in view"));
+        auto n = controller();
+        QStringList order;
+        connect(n.get(), &Network::rtcmCalibFailed, this, [&](const QString &text) { order << "failed " + text; });
+        connect(n.get(), &Network::rtcmCalibFinished, this, [&] { order << "finished"; });
+        n->startRTCMCalibonKORTU(1, false);
+        QTRY_VERIFY_WITH_TIMEOUT(order.contains("finished"), kWaitMs);
+        QCOMPARE(order, (QStringList{"failed no satellites in view", "finished"}));
+        QCOMPARE(n->property("rtcmCalibFailure").toString(), QStringLiteral("no satellites in view"));
+        n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
+
+        // A calibration that succeeds reports no failure.
+        f->module.clearScripts();
+        QSignalSpy failed(n.get(), &Network::rtcmCalibFailed);
+        QSignalSpy finished(n.get(), &Network::rtcmCalibFinished);
+        n->startRTCMCalibonKORTU(2, false);
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(failed.size(), 0);
+        n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
     }
 
     // Saving without a usable run name fetches nothing (no file may land in

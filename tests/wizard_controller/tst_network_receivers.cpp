@@ -142,6 +142,22 @@ private slots:
         QCOMPARE(keyword->requests().at(1).command, std::string("STOP"));
     }
 
+    // A probe request that finds its receiver reports no connection failure:
+    // dropping what the previous receiver left behind is no socket error.
+    void probeRequestsRaiseNoConnectionFailure()
+    {
+        auto n = controller();
+        QCOMPARE(openProbe(*n, 2).size(), 2);
+        QSignalSpy failed(n.get(), &Network::tcpConnectionFailed);
+        QSignalSpy found(n.get(), &Network::found_serial_number);
+        n->getAntennaInfo_KORTU(0);
+        QVERIFY(found.wait(kWaitMs));
+        n->getAntennaInfo_KORTU(1);
+        QTRY_COMPARE_WITH_TIMEOUT(found.size(), 2, kWaitMs);
+        QCOMPARE(found.at(1).at(0).toString(), kSerial2Text);
+        QCOMPARE(failed.size(), 0);
+    }
+
     // The serial number alone: after 7000 ms "Timeout", and the serial
     // number found stays.
     void serialOnlyTimesOut()

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "roles_support.h"
 #include "run_fixture.h"
 #include "worker.h"
 
@@ -314,6 +315,56 @@ private slots:
         QCOMPARE(m->keywordCommands(), QStringList());
         QCOMPARE(m->operations(), QStringList());
         QCOMPARE(m->monitorLog(), QString("<missing>"));
+    }
+
+    // A start that fails ends its attach job and the monitor it started; a
+    // controller runs at most one attach job and one monitor, also when the
+    // page starts again while an attach job still relays the console.
+    void attachJobsOfOneStart()
+    {
+        // Each attach relays its own lines for a while.
+        auto relaying = [](const std::string &line) {
+            fake::Reply r;
+            for (int i = 0; i < 100; ++i)
+                r.add(fake::Event::out(line)).add(fake::Event::pause(100));
+            return r.add(fake::Event::success("detached"));
+        };
+        m->module->script("Record.setMode", fake::Reply::fail("recorder busy"));
+        m->module->script("Navigation.attach", fake::Reply::fail("not running"));
+        roles::DebugLines log;
+        auto network = m->network();
+        QSignalSpy started(network.get(), &Network::success_StartTUK);
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, true, true, false, true, true);
+        QVERIFY(started.wait(kWaitMs));
+        QCOMPARE(started.last().first().toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(m->monitorLog().contains("terminated"), kWaitMs);
+
+        m->module->clearScripts();
+        m->module->scriptOnce("Navigation.attach", relaying("first\n"));
+        m->module->scriptOnce("Navigation.attach", relaying("second\n"));
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, true, true, false, true, true);
+        QVERIFY(started.wait(kWaitMs));
+        QCOMPARE(started.last().first().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!console.isEmpty(), kWaitMs);
+        // The failed start's job attached nowhere: this is the only attach.
+        QCOMPARE(m->operations().count("Navigation.attach"), 1);
+        // A new monitor (its log begins anew).
+        QTRY_VERIFY_WITH_TIMEOUT(!m->monitorLog().contains("terminated"), kWaitMs);
+
+        // Started again while the first job relays: that job ends, so every
+        // line reaches the console once.
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, true, true, false, true, true);
+        QVERIFY(started.wait(kWaitMs));
+        QCOMPARE(started.last().first().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(console.last().first().toString() == "second\n", kWaitMs);
+        console.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(console.count() >= 8, kWaitMs);
+        for (const QList<QVariant> &line : console)
+            QCOMPARE(line.first().toString(), QString("second\n"));
+        QCOMPARE(m->operations().count("Navigation.attach"), 2);
+        QVERIFY2(!log.mentions("already running"), qPrintable(log.lines().join(" | ")));
+        QVERIFY(!m->monitorLog().contains("terminated"));
     }
 
     // A page left while the attach job runs: the job gives up retrying and

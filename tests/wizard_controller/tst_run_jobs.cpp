@@ -191,13 +191,19 @@ private slots:
         }
     }
 
-    // One stream fails: every progress value still comes, the result is false.
+    // One stream fails: every progress value still comes, the result is
+    // false. A failed file leaves nothing under its recording's name: an
+    // empty one is removed, one that holds bytes is kept as ".part".
     void downloadOneFails()
     {
         const QString name = makeDataset();
         m->module->setHandler([this](const fake::Request &r) {
             if (r.operation() == "Record.extractStream" && r.option("-stream") == "LOGcan.ubx")
                 return fake::Reply::fail("stream damaged");
+            if (r.operation() == "Record.extractStream" && r.option("-stream") == "LOGvrs.osr")
+                return fake::Reply()
+                    .add(fake::Event::file("outStream", "first part of the corrections", 7))
+                    .add(fake::Event::failure("stream broke off"));
             return m->device.handle(r);
         });
         Worker w;
@@ -209,6 +215,11 @@ private slots:
         QCOMPARE(result.count(), 1);
         QCOMPARE(result.first().first().toBool(), false);
         QCOMPARE(readFile(folder.path() + "/TUK_solution.bin"), ("TUK_solution.bin of " + name).toUtf8());
+        QCOMPARE(readFile(folder.path() + "/LOGrover2.ubx"), ("LOGrover2.ubx of " + name).toUtf8());
+        QVERIFY(!QFile::exists(folder.path() + "/LOGcan.ubx"));
+        QVERIFY(!QFile::exists(folder.path() + "/LOGcan.ubx.part"));
+        QVERIFY(!QFile::exists(folder.path() + "/LOGvrs.osr"));
+        QCOMPARE(readFile(folder.path() + "/LOGvrs.osr.part"), QByteArray("first part of the corrections"));
     }
 
     // A dataset name that is not one plain name fetches nothing.

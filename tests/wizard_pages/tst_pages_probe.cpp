@@ -207,6 +207,10 @@ private slots:
         QCOMPARE(h.text("receiver1_serialNumber"), kFakeSerialText);
         QCOMPARE(h.text("receiver1_stream"), QStringLiteral("127.0.0.1:4001"));
         QCOMPARE(h.property("scanningBox", "opacity").toDouble(), 0.0);
+        // The probe succeeded: no connection box beside the serial number,
+        // and no restart offered.
+        QVERIFY(!h.property("connectionFailedBox", "visible").toBool());
+        QVERIFY(!h.isVisible("restartRow"));
         keyword.stop();
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }

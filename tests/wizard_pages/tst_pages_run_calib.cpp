@@ -1,7 +1,8 @@
 // The station calibration page: start on both software generations, the
 // calibration's output in the console, stop by the user (with and without the
 // raw data) or by the station, the download of the station's raw files and
-// the command-service restart after it, and a new calibration after that.
+// the command-service restart after it (also when the download fails or the
+// page is left), a calibration the station refuses, and a new calibration.
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -190,6 +191,88 @@ private slots:
         QVERIFY(!harness.isVisible("downloadRow"));
         QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
         QVERIFY(keyword->commandLines().empty());
+    }
+
+    // The station's keyword server refuses the raw-data connection: the page
+    // does not stay busy, says in a box that the raw data could not be
+    // fetched, and the station's command service is restarted all the same.
+    void rawDataConnectionRefused()
+    {
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        loadPage(true, 2);
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        QVERIFY(!harness.property("downloadBox", "visible").toBool());
+        keyword.reset();  // nothing listens on the keyword port any more
+
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY(harness.property("downloadBox", "visible").toBool());
+        QCOMPARE(harness.property("downloadBox", "title").toString(),
+                 QString("Zelvo-Wizard couldn't transfer the raw data"));
+        QVERIFY(harness.property("downloadBox", "text").toString().contains("raw data of the RTCM station"));
+        QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        // No file under a recording's name in the run folder.
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + pageValue(harness, "runStamp").toString();
+        for (const QString& name : kRawFiles)
+            QVERIFY(!QFileInfo::exists(folder + "/" + name));
+        // Once the box is closed, the button works again.
+        harness.find("downloadBox")->setProperty("visible", false);
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+    }
+
+    // The station refuses the calibration: the run ends as a finished one
+    // does, and a box shows the station's own failure text.
+    void calibrationRefused()
+    {
+        service().script("Navigation.RTCM.calibrate", fake::Reply::fail("RTCM station has no position fix"));
+        loadPage(true, 1);
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+        QVERIFY(!busy());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.property("calibrationFailureBox", "visible").toBool(), 5000);
+        QCOMPARE(harness.property("calibrationFailureBox", "title").toString(), QString("RTCM Calibration Failed"));
+        QVERIFY2(harness.property("calibrationFailureBox", "text").toString().contains("RTCM station has no position fix"),
+                 qPrintable(harness.property("calibrationFailureBox", "text").toString()));
+        QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+
+        // A calibration that then succeeds shows no box.
+        harness.find("calibrationFailureBox")->setProperty("visible", false);
+        service().clearScripts();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 2 && showsStart(), 10000);
+        QTest::qWait(200);
+        QVERIFY(!harness.property("calibrationFailureBox", "visible").toBool());
+    }
+
+    // The page is left while the station's raw data are coming: the
+    // station's command service is restarted all the same.
+    void leftDuringDownload()
+    {
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        keyword->setChunkSize(100, 50);
+        loadPage(true, 2);
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        serveRawFiles(stamp);
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 10000);
+        QCOMPARE(restarts(), size_t(0));
+        harness.unload();
+        QCOMPARE(restarts(), size_t(1));
+        // The file that was coming is not left under its name.
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
+        QVERIFY(!QFileInfo::exists(folder + "/LOGrover0.ubx"));
+        const QFileInfo part(folder + "/LOGrover0.ubx.part");
+        QVERIFY(!part.exists() || part.size() > 0);
     }
 
     // Older station software: the option file goes up over the keyword server

@@ -167,6 +167,7 @@ class Network : public QQuickItem
     // ---- calibration, updates
     Q_PROPERTY(QString consoleOutputUpdate_KORTU MEMBER m_consoleOutputUpdate_KORTU NOTIFY consoleOutputUpdate_KORTU)
     Q_PROPERTY(QString consoleOutputUpdate_RTCM MEMBER m_consoleOutputUpdate_RTCM NOTIFY consoleOutputUpdate_RTCM)
+    Q_PROPERTY(QString rtcmCalibFailure MEMBER m_rtcmCalibFailure NOTIFY rtcmCalibFailed)
 
 public:
     enum zelvo_device_t { KORTU_DEVICE = 0, RTCM_STATION_DEVICE = 1 };
@@ -388,6 +389,8 @@ signals:
 
     // ---- calibration, updates
     void rtcmCalibFinished();
+    // The station refused the calibration, with its reason; rtcmCalibFinished follows.
+    void rtcmCalibFailed(QString rtcmCalibFailure);
     void updateKORTUFinished();
     // The device refused the update (or its file could not be sent), with the
     // reason; updateKORTUFinished follows.
@@ -442,6 +445,7 @@ public slots:
     // ---- calibration, updates
     void emitUpdateOutput(QString output);
     void quit_RTCM_Calib();
+    void emitCalibrationRefused(QString reason);
     void emitSignalUpdateFinished();
     void emitUpdateFailed(QString reason);
     void emitTCPconnectionFailed();
@@ -534,6 +538,8 @@ private:
     // Set when this controller goes away (or the program quits): the attach
     // job stops retrying then.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
+    // Set to end the attach job of the latest start (one per controller).
+    std::shared_ptr<std::atomic<bool>> m_attachStop;
     int m_startIndex = 0;
     int m_outputType = 0;
     QList<QString> m_recordingList;  // paths below the data folder
@@ -661,7 +667,16 @@ private:
     void restartStationCommandService();
     QString m_consoleOutputUpdate_KORTU;
     QString m_consoleOutputUpdate_RTCM;
+    QString m_rtcmCalibFailure;
     bool m_restartStationAfterDownload = false;
+
+    // Declared last, so that it goes first when the controller does (page
+    // left, wizard closed): a station download still under way ends there
+    // and the station's command service is restarted all the same.
+    struct StationDownloadGuard {
+        Network *owner;
+        ~StationDownloadGuard();
+    } m_stationDownloadGuard{this};
 };
 
 Q_DECLARE_METATYPE(Network::TukStreamInfoWizard)

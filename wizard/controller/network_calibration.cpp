@@ -8,8 +8,10 @@
 #include <QDebug>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "kortusystem.h"
+#include "partialdownload.h"
 #include "worker.h"
 
 namespace
@@ -27,6 +29,7 @@ const char *const kStationRawFiles[] = {"/LOGrover0.ubx", "/LOGrover1.ubx", "/LO
 
 void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
 {
+    m_rtcmCalibFailure.clear();
     startMonitorProgram();
     const std::string host = rtcmAddress().toStdString();
     {
@@ -53,6 +56,7 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
               {QStringLiteral("external_config"), external_config}},
              [this](Worker *w) {
                  connect(w, &Worker::gotUpdateOutput, this, &Network::emitUpdateOutput);
+                 connect(w, &Worker::calibrationRefused, this, &Network::emitCalibrationRefused);
                  connect(w, &Worker::finished, this, &Network::quit_RTCM_Calib);
              });
 }
@@ -77,7 +81,7 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
         m_recordingList << QStringLiteral("output_data/") + timestamp + QLatin1String(file);
     m_recordingFolder = QStringLiteral("output_data/") + timestamp;
     // The restart takes the station's services down; it waits until the
-    // download has ended, whatever its result.
+    // download has ended, whatever its result (or the controller goes).
     m_restartStationAfterDownload = true;
     connect(this, &Network::transmission_RawData_completed, this, &Network::restartStationAfterDownload,
             Qt::UniqueConnection);
@@ -100,6 +104,31 @@ void Network::stationDownloadLinkFailed()
     // that never started (the keyword server refused the connection).
     if (!m_recordingActive)
         restartStationAfterDownload();
+}
+
+Network::StationDownloadGuard::~StationDownloadGuard()
+{
+    Network &n = *owner;
+    if (!n.m_restartStationAfterDownload)
+        return;
+    n.m_restartStationAfterDownload = false;
+    // The download ends here without a report (there is nobody to hear it);
+    // what has arrived of the file that was coming is still kept.
+    n.m_recordingActive = false;
+    n.m_recordingIdleTimer->stop();
+    n.m_recordingEndTimer->stop();
+    if (n.m_recordingFile) {
+        n.m_recordingFile->write(n.m_recordingStream.feed(n.m_recordingSocket->readAll()));
+        const bool whole = n.m_recordingStream.endsWithWord();
+        if (!whole)
+            n.m_recordingFile->write(n.m_recordingStream.takeHeld());
+        const QString path = n.m_recordingFile->fileName();
+        n.m_recordingFile->close();
+        n.m_recordingFile.reset();
+        if (!whole)
+            PartialDownload::setAside(path);
+    }
+    n.restartStationCommandService();
 }
 
 void Network::startMonitorProgram()
@@ -159,6 +188,12 @@ void Network::emitUpdateOutput(QString output)
 void Network::quit_RTCM_Calib()
 {
     emit rtcmCalibFinished();
+}
+
+void Network::emitCalibrationRefused(QString reason)
+{
+    m_rtcmCalibFailure = reason.isEmpty() ? QStringLiteral("The station gave no reason.") : reason;
+    emit rtcmCalibFailed(m_rtcmCalibFailure);
 }
 
 void Network::emitSignalUpdateFinished()

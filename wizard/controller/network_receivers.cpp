@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 #include "kortusystem.h"
 #include "worker.h"
 
@@ -19,6 +22,29 @@ const char *const kReceiverPorts[] = {"127.0.0.1:4001", "127.0.0.1:4002", "127.0
 // An AGC count from here on means no antenna is connected.
 constexpr quint16 kNoAntennaAgc = 7500;
 constexpr int kMaxDrainReads = 64;
+constexpr int kDrainChunkBytes = 16 * 1024;
+
+// Drops what has already arrived on the probe connection: the socket's own
+// buffer and what the system holds for it. Only a read that does not wait:
+// waiting for more, even for 0 ms, ends in a time-out that the socket reports
+// as its error. Bounded, so that a relay that keeps streaming cannot hold the
+// GUI thread.
+void dropArrivedBytes(QTcpSocket *socket)
+{
+    socket->readAll();
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor < 0 || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    char chunk[kDrainChunkBytes];
+    for (int i = 0; i < kMaxDrainReads;) {
+        const ssize_t n = ::recv(int(descriptor), chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;  // nothing more has arrived, or the peer has closed (the socket sees that itself)
+        ++i;
+    }
+}
 
 } // namespace
 
@@ -103,12 +129,7 @@ void Network::getAntennaInfo_KORTU(int tcp_port_list_idx)
     // to the receiver asked for now: with the probe stopped, the reply slot
     // drops what the socket holds or the system has received for it.
     m_probeTimer->stop();
-    // Bounded: a relay that keeps streaming must not hold the GUI thread.
-    for (int i = 0; i < kMaxDrainReads && m_antennaSocket->state() == QAbstractSocket::ConnectedState &&
-                    m_antennaSocket->waitForReadyRead(0);
-         ++i) {
-    }
-    m_antennaSocket->readAll();
+    dropArrivedBytes(m_antennaSocket);
     m_probeScanner.reset();
     if (m_antennaSocket->state() != QAbstractSocket::ConnectedState || tcp_port_list_idx < 0 ||
         tcp_port_list_idx >= m_KORTU_IP_Port_List.size())

@@ -114,13 +114,31 @@ void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool fla
                             {QStringLiteral("save_raw"), save_raw},
                             {QStringLiteral("save_sol"), save_sol}};
         inputs.insert(QLatin1String(Worker::kGoneProperty), QVariant::fromValue<Worker::GoneFlag>(m_gone));
-        startJob(&Worker::thread_TUK_attaching, inputs, [this](Worker *w) {
+        // One attach job per controller: a new start ends the one before.
+        if (m_attachStop)
+            *m_attachStop = true;
+        const Worker::GoneFlag stop = std::make_shared<std::atomic<bool>>(false);
+        m_attachStop = stop;
+        inputs.insert(QLatin1String(Worker::kStopProperty), QVariant::fromValue<Worker::GoneFlag>(stop));
+        startJob(&Worker::thread_TUK_attaching, inputs, [this, stop, flag_start_GUI](Worker *w) {
             connect(w, &Worker::gotTUKOutput, this, &Network::attachedOutputTUK);
             connect(w, &Worker::emitDatasetName, this, &Network::gotdatasetName);
-            connect(w, &Worker::emitSuccessStartTUK, this, &Network::gotSuccessStartTUK);
+            // A failed start ends its job, and the monitor started for it
+            // unless a newer start has taken over.
+            connect(w, &Worker::emitSuccessStartTUK, this, [this, stop, flag_start_GUI](bool success) {
+                if (!success) {
+                    *stop = true;
+                    if (flag_start_GUI && stop == m_attachStop && m_monitorProcess->state() != QProcess::NotRunning) {
+                        m_monitorProcess->terminate();
+                        m_monitorProcess->waitForFinished(kMonitorStopWaitMs);
+                    }
+                }
+                gotSuccessStartTUK(success);
+            });
         });
     }
-    if (flag_start_GUI) {
+    // One monitor: a start while it still runs leaves it running.
+    if (flag_start_GUI && m_monitorProcess->state() == QProcess::NotRunning) {
         const QString appDir =
             m_options.applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.applicationDir;
         m_monitorProcess->setWorkingDirectory(appDir);

@@ -33,6 +33,10 @@ public:
     // calls (the attach loop) stops repeating then. Property "requester_gone".
     using GoneFlag = std::shared_ptr<std::atomic<bool>>;
     static constexpr const char *kGoneProperty = "requester_gone";
+    // A flag the requester sets to end one attach job (a failed start, or a
+    // new start of the same page): the job ends its attach call and stops
+    // relaying. Property "attach_stop".
+    static constexpr const char *kStopProperty = "attach_stop";
 
     Worker();
 
@@ -81,6 +85,8 @@ signals:
     void finished_CANSolutionConfiguration(qulonglong, uint, uint);
     void finished_ApplyWiFiConfiguration(bool);
     void finished_ApplyEthernetConfiguration(bool);
+    // The station refused the calibration, with its reason.
+    void calibrationRefused(QString reason);
 
 public slots:
     // KML export of a recorded solution log; the conversion itself is the Job

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#include "kortucall.h"
 #include "kortusystem.h"
+#include "partialdownload.h"
+#include "wirenumbers.h"
 
 namespace {
 
@@ -46,6 +49,8 @@ void Worker::thread_TUK_attaching()
     const auto navigation = Network::navigationModeForStartIndex(index);
     const auto recorder = recorderMode(property("save_raw").toBool(), property("save_sol").toBool());
     const GoneFlag gone = property(kGoneProperty).value<GoneFlag>();
+    const GoneFlag stop = property(kStopProperty).value<GoneFlag>();
+    auto ending = [&gone, &stop] { return requesterGone(gone) || (stop && stop->load()); };
     {
         KortuSystem system(host);
         TukConfiguration &tuk = system.tukConfiguration;
@@ -65,19 +70,27 @@ void Worker::thread_TUK_attaching()
         emit emitSuccessStartTUK(started);
 
         // Relay the console until an attach call ends successfully. A failed
-        // call is followed by a pause, so that a device that refuses at once
-        // does not keep this thread spinning, and the loop gives up once
-        // nobody is left to show the output.
-        for (;;) {
+        // start has no console to relay. A failed call is followed by a
+        // pause, so that a device that refuses at once does not keep this
+        // thread spinning, and the loop gives up once nobody is left to show
+        // the output or the job is to end; then the next chunk of output ends
+        // the running call instead of reaching a console.
+        while (started) {
             std::function<void()> abortHandle;
-            const bool attached =
-                tuk.attachToTUK([this](std::string message) { updateCallback_TUK(std::move(message)); }, &abortHandle);
+            const bool attached = tuk.attachToTUK(
+                [this, &abortHandle, &ending](std::string message) {
+                    if (!ending())
+                        updateCallback_TUK(std::move(message));
+                    else if (abortHandle)
+                        abortHandle();
+                },
+                &abortHandle);
             abortHandle = nullptr;
-            if (attached || requesterGone(gone))
+            if (attached || ending())
                 break;
-            for (int waited = 0; waited < kAttachRetryPauseMs && !requesterGone(gone); waited += kGoneCheckSliceMs)
+            for (int waited = 0; waited < kAttachRetryPauseMs && !ending(); waited += kGoneCheckSliceMs)
                 QThread::msleep(kGoneCheckSliceMs);
-            if (requesterGone(gone))
+            if (ending())
                 break;
         }
     }
@@ -118,10 +131,13 @@ void Worker::thread_DataExchange()
             double fraction = 0.0;
             const double step = 1.0 / double(chosen.size());
             for (const Item &item : chosen) {
-                if (plain)
-                    allOk = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
-                                                                     item.path.toStdString()) &&
-                            allOk;
+                if (plain) {
+                    const bool ok =
+                        system.tukConfiguration.downloadDataset(name.toStdString(), item.stream, item.path.toStdString());
+                    if (!ok)
+                        PartialDownload::setAside(item.path);
+                    allOk = ok && allOk;
+                }
                 fraction += step;
                 emit emitSendPercentageRawExchange(fraction);
             }
@@ -144,9 +160,18 @@ void Worker::process_RTCM_Calibration()
             const bool fixed = property("b_fixed_mode").toBool();
             const bool externalConfig = property("external_config").toBool();
             system.tukConfiguration.setNtripEnabled(fixed);
-            system.tukConfiguration.rtcmCalibrate(
-                epochs, errorLevel, fixed, externalConfig,
-                [this](std::string message) { updateCallback_RTCMCalib(std::move(message)); });
+            // The call as the configuration client makes it, but keeping the
+            // station's reason when it refuses.
+            const kortu_res_t result =
+                KortuCall("Navigation.RTCM.calibrate")
+                    .host(host, KortuSystem::kServicePort)
+                    .param("-epochs", wirenum::formatSigned(epochs))
+                    .param("-noise", wirenum::formatGeneral(errorLevel))
+                    .param("-fix", fixed ? "true" : "false")
+                    .param("-externalConfig", externalConfig ? "true" : "false")
+                    .dispatch([this](std::string message) { updateCallback_RTCMCalib(std::move(message)); });
+            if (!result.success)
+                emit calibrationRefused(QString::fromStdString(result.message));
         }
     }
     emit finished();

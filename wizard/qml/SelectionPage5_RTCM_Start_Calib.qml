@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3 as Dialogs
 import Network 1.0
 import "./content"
 
@@ -99,6 +100,13 @@ PageFrame {
         function onConsoleOutputUpdate_KORTU(consoleOutputUpdate_KORTU) {
             runConsole.appendParagraph(network_connection.consoleOutputUpdate_KORTU)
         }
+        function onRtcmCalibFailed(rtcmCalibFailure) {
+            // The station's own words after a fixed first line, so that they
+            // are shown as plain text.
+            calibrationFailureBox.text = "A problem encountered: The RTCM station refused the calibration.\n"
+                    + network_connection.rtcmCalibFailure
+            calibrationFailureBox.open()
+        }
         function onRtcmCalibFinished() {
             if (!page.showsStart)
                 page.stopRun(true)
@@ -107,6 +115,8 @@ PageFrame {
             downloadRow.value = network_connection.percentage_RawExchange
         }
         function onTransmission_RawData_completed(success_raw_trans) {
+            if (!network_connection.success_raw_trans)
+                downloadBox.open()
             downloadRow.fadeOut()
             page.busy = false
         }
@@ -181,5 +191,22 @@ PageFrame {
             width: parent.width - leftColumn.width
             height: parent.height
         }
+    }
+
+    Dialogs.MessageDialog {
+        id: calibrationFailureBox
+        objectName: "calibrationFailureBox"
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "RTCM Calibration Failed"
+    }
+    Dialogs.MessageDialog {
+        id: downloadBox
+        objectName: "downloadBox"
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Zelvo-Wizard couldn't transfer the raw data"
+        text: "A problem encountered: The raw data of the RTCM station couldn't be transferred.\n"
+              + "Files that arrived in part are kept with the ending \".part\"."
     }
 }
