@@ -528,6 +528,55 @@ private slots:
         }
     }
 
+    // A later pass reads the frames the first one noted and, past as many
+    // notes as it may keep, walks the rest of the log: either way it finds
+    // the frames the first pass found, in the same order.
+    void laterPassesFindTheSameFrames_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        {
+            Log l;
+            l.add(epoch(0, 0x2)).raw("\n\xB5\x62\x02\xE0\n").add(epoch(1, 0x2), 0x020A);
+            l.raw(QByteArray::fromHex("b56202e1ffff")).add(epoch(2, 0x1802));
+            QByteArray damaged = solstream::solutionFrame(epoch(3, 0x2));
+            damaged[40] = char(damaged[40] ^ 1);
+            l.raw(damaged).raw(solstream::updateTimeFrame({1.0})).add(epoch(4, 0x2), 240);
+            for (int i = 5; i < 40; ++i)
+                l.add(epoch(i, quint16(i % 3 ? 0x2 : 0x8)), 300 + 40 * i);
+            QTest::newRow("frames, junk and stray headers") << l.bytes;
+        }
+        QTest::newRow("no frame") << QByteArray::fromHex("b56202e0ff00") + "no frame\n";
+    }
+    void laterPassesFindTheSameFrames()
+    {
+        QFETCH(QByteArray, log);
+        QVERIFY(kmltest::writeFile(in(), log));
+        QFile file(in());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (qint64 record : {qint64(0), qint64(12), qint64(40), KmlFrameScanner::kDefaultRecordBytes}) {
+            for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
+                KmlFrameScanner scanner(file, file.size(), block, record);
+                QList<QByteArray> passes[3];
+                QList<qint64> lastRead;
+                for (auto &frames : passes) {
+                    qint64 position = -1;
+                    QVERIFY(scanner.scan(
+                        [&](const uchar *payload, int length) {
+                            QVERIFY(length >= KmlSolutionFields::kPayloadBytes);
+                            frames << QByteArray(reinterpret_cast<const char *>(payload),
+                                                 KmlSolutionFields::kPayloadBytes);
+                        },
+                        [&](qint64 at) { position = at; }));
+                    lastRead << position;
+                }
+                QCOMPARE(passes[1], passes[0]);
+                QCOMPARE(passes[2], passes[0]);
+                QCOMPARE(passes[0].isEmpty(), log.size() < 100);
+                QCOMPARE(lastRead, (QList<qint64>{log.size(), log.size(), log.size()}));
+            }
+        }
+    }
+
     void pathSplit()
     {
         Log l;
