@@ -225,7 +225,8 @@ void KortuRequest::setStatus(KortuStatus next)
     const int current = status.load();
     if (next == current || current == ABORTED)
         return;
-    if (current == SUCCEEDED && (next == NOT_SENT || next == WAITING || next == RECEIVING))
+    // A verdict stands against later bytes, however the reads cut them.
+    if ((current == SUCCEEDED || current == FAILED) && (next == NOT_SENT || next == WAITING || next == RECEIVING))
         return;
     if (next == FAILED && done.load())
         return;

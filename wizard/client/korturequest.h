@@ -68,6 +68,9 @@ public:
     void setReportStatistic(bool report) { reportToHistory = report; }
 
 private:
+    // The parser's fuzz target hands it a response in arrivals of its choosing.
+    friend class KortuResponseFeed;
+
     void init();
     bool send();
     void wait();
