@@ -36,5 +36,21 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELVO_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 
+# make fuzz  runs every libFuzzer target (clang's libFuzzer needed) for
+#            FUZZ_SECONDS each, FUZZ_JOBS at a time, inside the isolated
+#            namespace, and prints per target: executions, cov/ft, findings
+#            (crash inputs stay in $(FUZZ_BUILD)/tests/*/*_fuzz/run/*/artifacts)
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 3
+FUZZ_BUILD ?= build-fuzz-long
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZELVO_BUILD_BENCH=OFF -DZELVO_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	rm -rf $(FUZZ_BUILD)/fuzz-summary
+	scripts/isolated ctest --test-dir $(FUZZ_BUILD) -L fuzz -j $(FUZZ_JOBS) --output-on-failure; \
+		status=$$?; echo; cat $(FUZZ_BUILD)/fuzz-summary/*.txt 2>/dev/null || echo "no fuzz targets (clang's libFuzzer missing?)"; \
+		exit $$status
+
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench
