@@ -70,9 +70,12 @@ private slots:
         QCOMPARE(readAll(optionFile()), golden("post_2ant_out0_sol.conf", kFixedStamp));
         QCOMPARE(page->property("exe").toInt(), 5);
 
+        // The post-processing run of this minute has its folder: the live run
+        // gets one of its own.
+        const QString liveStamp = QString(kFixedStamp) + "_2";
         QVERIFY(QMetaObject::invokeMethod(page.data(), "saveLive"));
-        QCOMPARE(page->property("liveStamp").toString(), QString(kFixedStamp));
-        QCOMPARE(readAll(optionFile()), golden("live_1ant_noprobe_out0_sol_raw.conf", kFixedStamp));
+        QCOMPARE(page->property("liveStamp").toString(), liveStamp);
+        QCOMPARE(readAll(optionFile()), golden("live_1ant_noprobe_out0_sol_raw.conf", liveStamp));
         QCOMPARE(page->property("exe").toInt(), 4);
 
         QVERIFY(QMetaObject::invokeMethod(page.data(), "get_lever_arms"));
