@@ -28,15 +28,17 @@ if(ZELVO_CLANGXX AND NOT ZELVO_FUZZER_LINKS_CHECKED STREQUAL ZELVO_CLANGXX)
   set(ZELVO_FUZZER_LINKS_CHECKED ${ZELVO_CLANGXX} CACHE INTERNAL "clang the fuzzer check used")
 endif()
 
+# `cmake --build <dir> --target fuzzers` builds every fuzzer and seeds program
+# (nothing without clang's libFuzzer).
+if(NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
 if(ZELVO_CLANGXX AND ZELVO_FUZZER_LINKS)
   set(ZELVO_FUZZING ON)
   include(ExternalProject)
-  # `cmake --build <dir> --target fuzzers` builds every fuzzer and seeds program.
-  if(NOT TARGET fuzzers)
-    add_custom_target(fuzzers)
-  endif()
 else()
   set(ZELVO_FUZZING OFF)
+  message(STATUS "No libFuzzer (clang++ with -fsanitize=fuzzer): the fuzz targets are left out")
 endif()
 
 function(zelvo_fuzz_project name)
