@@ -12,46 +12,17 @@
 #include <QtTest>
 
 #include "pageharness.h"
+#include "screens.h"
 #include "pagestate.h"
 #include "pageview.h"
 
 using pagestate::loadWithState;
+using screens::meanColour;
+using screens::near;
+using screens::sceneRect;
+using screens::screensDir;
 
 namespace {
-
-// screens/ beside the test binary, for a look by eye.
-QString screensDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + "/screens";
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QColor meanColour(const QImage& image, QPoint centre, int half)
-{
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
-        for (int x = centre.x() - half; x <= centre.x() + half; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    return QColor(int(r / n), int(g / n), int(b / n));
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-// The item's rectangle in window coordinates.
-QRectF sceneRect(QQuickItem* item)
-{
-    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
-}
 
 constexpr int kWaitMs = 8000;
 
