@@ -169,6 +169,27 @@ private slots:
         }
     }
 
+    // Stray headers of long frames enough that the checks go over from each
+    // frame's own sum to block sums (over 1 MB of failed sums): the long
+    // frames behind them, checked by the block sums, still count.
+    void headerFloodHidesNoLongFrame()
+    {
+        QByteArray stream = QByteArray::fromHex("b56202e1ffff").repeated(40);
+        for (int i = 0; i < 3; ++i) {
+            QByteArray payload = solutionPayload(simpleEpoch(1000.0 + i, 1));
+            payload.append(QByteArray(0xFFF0 - payload.size(), char(i)));
+            stream += frame(kIdSolution, payload);
+        }
+        for (int read : {1000, 65536 + 1000}) {
+            StreamFixture f;
+            QSignalSpy updates(&f.model, &SolutionModel::tukUpdated);
+            for (int at = 0; at < stream.size(); at += read)
+                f.feed(stream.mid(at, read));
+            QCOMPARE(updates.count(), 3);
+            QCOMPARE(f.model.getTuks().front()->epoch.getTow(), 1002.0);
+        }
+    }
+
     void maximumLengthFrameWaitsAndDecodes()
     {
         StreamFixture f;
