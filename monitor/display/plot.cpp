@@ -25,7 +25,7 @@ namespace
 constexpr int kMaxCells = 16; // rows or columns; guards the layout grid against wild indexes
 constexpr double kAmbiguityZero = 1e-13;
 // Drawing threads besides the GUI thread; more gain little against the cost of laying the groups over each other.
-constexpr int kMaxDrawWorkers = 3;
+constexpr int kMaxDrawWorkers = 5;
 // Points below which the curves are drawn one by one on the GUI thread.
 constexpr int kParallelDrawPoints = 4000;
 // Fewest points per group of curves drawn in parallel.
