@@ -265,8 +265,10 @@ private slots:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("speed");
+        // Index 9 stands for a speed the module reported that the list does
+        // not hold: the module keeps its speed ("" = unchanged).
         const char *speeds[] = {"0",      "1000000", "500000", "250000", "125000",
-                                "100000", "95000",   "83000",  "50000",  "0"};
+                                "100000", "95000",   "83000",  "50000",  ""};
         for (int i = 0; i <= 9; ++i)
             QTest::addRow("index %d", i) << i << QString::fromLatin1(speeds[i]);
         QTest::newRow("index -1") << -1 << "0";
@@ -280,8 +282,9 @@ private slots:
         const bool output = index % 3 != 0;
         auto n = controller();
         roles::DebugLines log;
+        const QString before = deviceCan("busSpeed");
         n->setCANBusConfiguration(index, termination, output, index + 1);
-        QCOMPARE(deviceCan("busSpeed"), speed);
+        QCOMPARE(deviceCan("busSpeed"), speed.isEmpty() ? before : speed);
         QCOMPARE(deviceCan("termination"), termination ? QStringLiteral("on") : QStringLiteral("off"));
         QCOMPARE(deviceCan("outputEnable"), output ? QStringLiteral("on") : QStringLiteral("off"));
         QCOMPARE(deviceCan("operatingMode"), QString::number(index + 1));

@@ -226,6 +226,8 @@ private slots:
         // Each line of the path ends at a separator or at the path's end.
         QQuickItem* text = harness.item("zipPathText");
         QVERIFY(text->property("lineCount").toInt() >= 3);
+        QVERIFY(text->property("text").toString().contains(QStringLiteral("/\u200b")));
+        QCOMPARE(text->property("wrapMode").toInt(), 4);  // Text.WrapAtWordBoundaryOrAnywhere
         QCOMPARE(QString(text->property("text").toString()).remove(QChar(0x200b)), "Path to Zip-File:\n" + zip);
     }
 

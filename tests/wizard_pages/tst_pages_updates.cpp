@@ -118,7 +118,8 @@ void TestUpdatePage::sideloadedFileGoesToBothDevices()
 
     QTRY_VERIFY(h.isVisible("offlineRow"));
     QCOMPARE(h.page()->property("zipPath").toString(), QDir::toNativeSeparators(zip));
-    QCOMPARE(h.text("zipPathText"), "Path to Zip-File:\n" + QDir::toNativeSeparators(zip));
+    // Shown with a line-break place after each separator.
+    QCOMPARE(h.text("zipPathText").remove(QChar(0x200b)), "Path to Zip-File:\n" + QDir::toNativeSeparators(zip));
 
     QVERIFY(pageview::clickIn(h, "updateBody", "offlineUpdateButton"));
     QVERIFY(h.text("offlineFeedback").startsWith(kStarted));
