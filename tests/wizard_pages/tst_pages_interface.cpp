@@ -333,6 +333,7 @@ void TestInterfacePages::ethernetStaticAndDhcp()
     QVERIFY(h.property("ethStaticAddressField", "enabled").toBool());
     QVERIFY(h.setText("ethStaticAddressField", "192.168.77.9"));
     QSignalSpy ethBusy(h.find("ethBusy"), SIGNAL(runningChanged()));
+    QSignalSpy ethRead(h.network(), SIGNAL(gotETHConfiguration()));
     QVERIFY(h.click("applyEthButton"));
     QTRY_VERIFY_WITH_TIMEOUT(ethBusy.count() >= 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(ethKey(h, "static.address")), QStringLiteral("192.168.77.9"),
@@ -340,6 +341,9 @@ void TestInterfacePages::ethernetStaticAndDhcp()
     QCOMPARE(QString::fromStdString(ethKey(h, "profile")), QStringLiteral("STATIC"));
     QTRY_VERIFY_WITH_TIMEOUT(!h.property("ethBusy", "running").toBool(), kWaitMs);
     QCOMPARE(h.module()->device.state().applies, 1);
+    // The page reads the settings back after the apply; the next click comes
+    // after that read, as a user's would, or the read would undo it.
+    QTRY_VERIFY_WITH_TIMEOUT(ethRead.count() >= 1, kWaitMs);
 
     QVERIFY(h.click("ethProfileDhcp"));
     QVERIFY(!h.property("ethStaticAddressField", "enabled").toBool());
