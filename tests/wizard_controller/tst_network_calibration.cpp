@@ -177,23 +177,32 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<QString>("line");
-        QTest::newRow("mode 3") << 3 << true << "WRONG INPUT OF RTCM CALIBRATION MODE!";
-        QTest::newRow("mode 0") << 0 << true << "WRONG INPUT OF RTCM CALIBRATION MODE!";
-        QTest::newRow("station unreachable") << 1 << false << "TCP-connection for RTCM-Calibration failed";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mode 3") << 3 << true << "WRONG INPUT OF RTCM CALIBRATION MODE!"
+                                << "Unknown calibration mode.";
+        QTest::newRow("mode 0") << 0 << true << "WRONG INPUT OF RTCM CALIBRATION MODE!"
+                                << "Unknown calibration mode.";
+        QTest::newRow("station unreachable") << 1 << false << "TCP-connection for RTCM-Calibration failed"
+                                             << "The station could not be reached.";
     }
+    // A calibration that cannot begin ends at once with its reason, so the
+    // page does not show a calibration running that nothing runs.
     void calibrationRefused()
     {
         QFETCH(int, mode);
         QFETCH(bool, reachable);
         QFETCH(QString, line);
+        QFETCH(QString, reason);
         auto n = controller(reachable ? QString() : kNowhere);
         QSignalSpy finished(n.get(), &Network::rtcmCalibFinished);
+        QSignalSpy failed(n.get(), &Network::rtcmCalibFailed);
         roles::DebugLines log;
         n->startRTCMCalibonKORTU(mode, false);
         QVERIFY(log.contains(line));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), reason);
+        QCOMPARE(finished.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("cwd:")), kWaitMs);
-        QTest::qWait(200);
-        QCOMPARE(finished.size(), 0);
         QCOMPARE(f->requestsOf("Navigation.RTCM.calibrate").size(), size_t(0));
         n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
         QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("terminated")), kWaitMs);

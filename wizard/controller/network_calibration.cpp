@@ -36,6 +36,9 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
         KortuSystem system(host);
         if (!system.testConnection()) {
             qDebug() << "TCP-connection for RTCM-Calibration failed";
+            // The page shows a running calibration until it hears the end.
+            emitCalibrationRefused(QStringLiteral("The station could not be reached."));
+            quit_RTCM_Calib();
             return;
         }
     }
@@ -46,6 +49,8 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
         mode = {180, 5.0, false};
     } else {
         qDebug() << "WRONG INPUT OF RTCM CALIBRATION MODE!";
+        emitCalibrationRefused(QStringLiteral("Unknown calibration mode."));
+        quit_RTCM_Calib();
         return;
     }
     startJob(&Worker::process_RTCM_Calibration,

@@ -103,7 +103,7 @@ PageFrame {
         function onRtcmCalibFailed(rtcmCalibFailure) {
             // The station's own words after a fixed first line, so that they
             // are shown as plain text.
-            calibrationFailureBox.text = "A problem encountered: The RTCM station refused the calibration.\n"
+            calibrationFailureBox.text = "A problem encountered: The RTCM station did not calibrate.\n"
                     + network_connection.rtcmCalibFailure
             calibrationFailureBox.open()
         }
