@@ -116,6 +116,7 @@ class TestDataFolder : public QObject {
 private slots:
     void init()
     {
+        QFile::remove(documents());  // a plain file where a case put one
         resetDocuments();
         // Addresses held by an earlier case's failed save are not this one's.
         IpTable::release(IpTable::Key::KortuModule);
@@ -185,7 +186,6 @@ private slots:
         io.read_lastAttBaselineConfiguration();
         QCOMPARE(missing.count(), 3);
         QVERIFY(QFileInfo(documents()).isFile());
-        QFile::remove(documents());
     }
 
     void readerTakesEveryMatchingLine_data()

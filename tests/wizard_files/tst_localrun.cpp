@@ -12,16 +12,28 @@ using namespace support;
 
 namespace {
 
-// Qt's warning for a program that ~QProcess kills (SIGKILL) on the spot.
-QStringList g_destroyedWhileRunning;
-QtMessageHandler g_previousHandler = nullptr;
+// While it lives, collects Qt's warning for a program that ~QProcess kills
+// (SIGKILL) on the spot.
+class DestroyedWhileRunning {
+public:
+    DestroyedWhileRunning()
+    {
+        s_messages.clear();
+        s_previous = qInstallMessageHandler(note);
+    }
+    ~DestroyedWhileRunning() { qInstallMessageHandler(s_previous); }
+    QStringList messages() const { return s_messages; }
 
-void noteDestroyedWhileRunning(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains("Destroyed while process"))
-        g_destroyedWhileRunning << message;
-    g_previousHandler(type, context, message);
-}
+private:
+    static void note(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains("Destroyed while process"))
+            s_messages << message;
+        s_previous(type, context, message);
+    }
+    static inline QStringList s_messages;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 bool writeProgram(const QString& path, const QByteArray& script)
 {
@@ -148,8 +160,7 @@ private slots:
         const QByteArray trap = ignoresTerminate ? "trap '' TERM\n"
                                                  : "trap 'sleep 0.3; echo done > tuk.ended; exit 0' TERM\n";
         QVERIFY(writeProgram(tukPath(2), "#!/bin/sh\n" + trap + "echo started\nwhile :; do sleep 0.05; done\n"));
-        g_destroyedWhileRunning.clear();
-        g_previousHandler = qInstallMessageHandler(noteDestroyedWhileRunning);
+        DestroyedWhileRunning killedAtOnce;
 
         qint64 tukPid = 0;
         {
@@ -171,8 +182,7 @@ private slots:
         if (!ignoresTerminate)
             QTRY_COMPARE_WITH_TIMEOUT(readAll(dataFolder() + "/tuk.ended"), QByteArray("done\n"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(gone(tukPid), FileIO::kTerminateBoundMs + 10000);
-        qInstallMessageHandler(g_previousHandler);
-        QCOMPARE(g_destroyedWhileRunning, QStringList());
+        QCOMPARE(killedAtOnce.messages(), QStringList());
     }
 
     // No positioning program on the PC (or one that does not run here): the

@@ -756,11 +756,12 @@ private slots:
 
     // A disk that runs full on the document's last bytes: no cut document
     // may take the place of the output (the save file's commit once put one
-    // there and reported success).
+    // there and reported success). A small document goes out through the
+    // file's own buffer, where the failure used to go unseen.
     void fullDiskLeavesNoCutDocument()
     {
         Log l;
-        l.addFrames(50, 0x2);
+        l.addFrames(5, 0x2);
         const Converted whole = convert(l.bytes, 5);
         QVERIFY(whole.result.ok);
         const qint64 size = QFileInfo(out()).size();
