@@ -2,7 +2,8 @@
 // The frame walk must find the same solution frames whatever its block size
 // and in its second pass (replayed from notes, with room for few or many);
 // the export must write a well-formed XML document exactly when it reports
-// success, and nothing otherwise. A difference calls abort().
+// success, and nothing otherwise. A difference calls abort(). Each input goes
+// in as it is and with the checksums of its frames made to hold.
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -79,27 +80,35 @@ void checkDocument(const QString &path)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// The log with the checksum of every solution frame that fits made to hold,
+// so the payload's values (NaN, huge, negative) reach the document instead of
+// stopping at the checksum.
+QByteArray withChecksumsHeld(QByteArray log)
 {
-    // Skipped epochs are logged; millions of lines would bury the report.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    g_dir = std::make_unique<QTemporaryDir>();
-    if (!g_dir->isValid())
-        fail("no temporary folder");
-    g_input = g_dir->filePath(QString::fromLatin1(kmlexport::kInputName));
-    g_output = g_dir->filePath(QString::fromLatin1(kmlexport::kOutputName));
-    return 0;
+    auto *b = reinterpret_cast<uchar *>(log.data());
+    const qint64 size = log.size();
+    for (qint64 i = 0; i + 8 <= size;) {
+        const bool header = b[i] == 0xB5 && b[i + 1] == 0x62 && b[i + 2] == 0x02 && b[i + 3] >= 0xE0 &&
+                            b[i + 3] <= 0xE4;
+        const qint64 length = header ? qint64(b[i + 4] | (b[i + 5] << 8)) : 0;
+        if (!header || i + 8 + length > size) {
+            ++i;
+            continue;
+        }
+        uchar ckA = 0, ckB = 0;
+        for (qint64 k = i + 2; k < i + 6 + length; ++k) {
+            ckA = uchar(ckA + b[k]);
+            ckB = uchar(ckB + ckA);
+        }
+        b[i + 6 + length] = ckA;
+        b[i + 7 + length] = ckB;
+        i += 8 + length;
+    }
+    return log;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void exportLog(const QByteArray &log, const uint8_t *data, size_t size)
 {
-    const QByteArray log(reinterpret_cast<const char *>(data), int(size));
-
     // Block sizes down to the smallest, so frames straddle every boundary;
     // note room for one frame or for all.
     const std::vector<Frames> reference = walk(log, KmlFrameScanner::kDefaultBlockBytes,
@@ -128,5 +137,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("a failed export left a document");
     if (r.ok && reference[0].empty())
         fail("a document from a log without solution frames");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // Skipped epochs are logged; millions of lines would bury the report.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    g_dir = std::make_unique<QTemporaryDir>();
+    if (!g_dir->isValid())
+        fail("no temporary folder");
+    g_input = g_dir->filePath(QString::fromLatin1(kmlexport::kInputName));
+    g_output = g_dir->filePath(QString::fromLatin1(kmlexport::kOutputName));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray log(reinterpret_cast<const char *>(data), int(size));
+    exportLog(log, data, size);
+    const QByteArray held = withChecksumsHeld(log);
+    if (held != log)
+        exportLog(held, data, size);
     return 0;
 }
