@@ -152,6 +152,9 @@ private slots:
         QSignalSpy found(n.get(), &Network::found_serial_number);
         n->getAntennaInfo_KORTU(0);
         QVERIFY(found.wait(kWaitMs));
+        // The first relay's STOP and what followed it have been sent: the
+        // next request must drop those bytes, not take them for its receiver.
+        QVERIFY(keyword->waitForRequests(2, kWaitMs));
         n->getAntennaInfo_KORTU(1);
         QTRY_COMPARE_WITH_TIMEOUT(found.size(), 2, kWaitMs);
         QCOMPARE(found.at(1).at(0).toString(), kSerial2Text);

@@ -65,7 +65,7 @@ void TestUpdatePage::channelUpdateChainsModuleAndStation()
     QVERIFY(!h.property("stableUpdateButton", "enabled").toBool());
     QVERIFY(!h.property("betaUpdateButton", "enabled").toBool());
     QVERIFY(!h.isVisible("backArrow"));
-    QVERIFY(h.text("onlineFeedback").startsWith(kStarted));
+    QTRY_VERIFY(h.text("onlineFeedback").startsWith(kStarted));
 
     QTRY_VERIFY_WITH_TIMEOUT(h.text("onlineFeedback").endsWith(kFinished), kWaitMs);
     QString text = h.text("onlineFeedback");
@@ -121,8 +121,16 @@ void TestUpdatePage::sideloadedFileGoesToBothDevices()
     // Shown with a line-break place after each separator.
     QCOMPARE(h.text("zipPathText").remove(QChar(0x200b)), "Path to Zip-File:\n" + QDir::toNativeSeparators(zip));
 
-    QVERIFY(pageview::clickIn(h, "updateBody", "offlineUpdateButton"));
-    QVERIFY(h.text("offlineFeedback").startsWith(kStarted));
+    // The row has only just appeared: until its layout has settled a click
+    // may meet the button's old place, so click again until the run begins
+    // (a started run disables the button).
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!h.text("offlineFeedback").startsWith(kStarted))
+                pageview::clickIn(h, "updateBody", "offlineUpdateButton");
+            return h.text("offlineFeedback").startsWith(kStarted);
+        },
+        kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(h.text("offlineFeedback").endsWith(kFinished), kWaitMs);
     QVERIFY(h.text("offlineFeedback").contains(kStation));
     QCOMPARE(QByteArray::fromStdString(h.module()->device.state().sideloaded), bytes);

@@ -619,7 +619,10 @@ void FakeKeywordServer::serve(int fd, size_t index)
                 if (refuse)
                     unlisten();
             }
-            record({word, argument, index});
+            // A STOP is recorded once its tail is on the wire, so that whoever
+            // waits for it knows every byte of the stopped relay was sent.
+            if (word != "STOP" || silent())
+                record({word, argument, index});
             if (silent())
                 continue;
             if (word == "SENDCONFIG:") {
@@ -659,6 +662,7 @@ void FakeKeywordServer::serve(int fd, size_t index)
                 if (!tail.empty())
                     sendAll(fd, tail.data(), tail.size());
                 relayTarget.clear();
+                record({word, argument, index});
             }
         }
     };
