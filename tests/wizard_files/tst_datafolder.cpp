@@ -13,33 +13,13 @@
 
 #include "datafolder.h"
 #include "fileio_support.h"
+#include "../common/no_file_growth.h"
 #include "iptable.h"
 #include "network.h"
 
 using namespace support;
 
 namespace {
-
-// While it lives, no file of this process can grow beyond zero bytes (writes
-// fail with EFBIG): a save fails whoever runs the test, root included, while
-// reading goes on as before.
-class NoFileGrowth {
-public:
-    NoFileGrowth()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_before);
-        rlimit none = m_before;
-        none.rlim_cur = 0;
-        m_ok = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &m_before); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_before {};
-    bool m_ok = false;
-};
 
 // Names in one folder whose mode changed after they had appeared there: a
 // file that holds credentials must have its mode before anyone can open it.

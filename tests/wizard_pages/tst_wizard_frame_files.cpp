@@ -6,36 +6,10 @@
 #include <QQmlApplicationEngine>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "iptable.h"
 #include "network.h"
 #include "pageharness.h"
-
-namespace {
-
-// While it lives, no file of this process can grow beyond zero bytes (writes
-// fail with EFBIG): a save fails whoever runs the test, root included.
-class NoFileGrowth {
-public:
-    NoFileGrowth()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_before);
-        rlimit none = m_before;
-        none.rlim_cur = 0;
-        m_ok = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    ~NoFileGrowth() { setrlimit(RLIMIT_FSIZE, &m_before); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_before {};
-    bool m_ok = false;
-};
-
-}  // namespace
+#include "../common/no_file_growth.h"
 
 class TestWizardFrameFiles : public QObject {
     Q_OBJECT
