@@ -288,16 +288,18 @@ bool TukConfiguration::stopTUK()
 }
 
 bool TukConfiguration::rtcmCalibrate(int epochs, double noise, bool fix, bool externalConfig,
-                                     std::function<void(std::string)> output)
+                                     std::function<void(std::string)> output, std::string* failure)
 {
-    return KortuCall("Navigation.RTCM.calibrate")
-        .host(host, port)
-        .param("-epochs", wirenum::formatSigned(epochs))
-        .param("-noise", wirenum::formatGeneral(noise))
-        .param("-fix", fix ? "true" : "false")
-        .param("-externalConfig", externalConfig ? "true" : "false")
-        .dispatch(output)
-        .success;
+    const kortu_res_t result = KortuCall("Navigation.RTCM.calibrate")
+                                   .host(host, port)
+                                   .param("-epochs", wirenum::formatSigned(epochs))
+                                   .param("-noise", wirenum::formatGeneral(noise))
+                                   .param("-fix", fix ? "true" : "false")
+                                   .param("-externalConfig", externalConfig ? "true" : "false")
+                                   .dispatch(output);
+    if (!result.success && failure)
+        *failure = result.message;
+    return result.success;
 }
 
 namespace {

@@ -169,8 +169,9 @@ public:
                   std::string& dataset);
     bool stopTUK();
 
+    // A station that refuses leaves its reason in *failure (when given).
     bool rtcmCalibrate(int epochs, double noise, bool fix, bool externalConfig,
-                       std::function<void(std::string)> output);
+                       std::function<void(std::string)> output, std::string* failure = nullptr);
 
     // Relays the software's console output until the command ends. While it
     // waits, *abortHandle (when given) aborts it from another thread; the

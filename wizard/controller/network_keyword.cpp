@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "datafolder.h"
+#include "partialdownload.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ constexpr qint64 kReadBytes = 256 * 1024;
 constexpr qint64 kStartLineMaxBytes = 1024;  // 1023 bytes and the terminating zero
 constexpr int kReadyWordSize = 5;            // "READY"
 constexpr int kSuccessWordSize = 7;          // "SUCCESS"
-// A file whose download failed keeps what arrived under this suffix.
-const QLatin1String kPartSuffix(".part");
 
 QString startLogPath()
 {
@@ -42,26 +41,6 @@ unsigned throttlingFlags(const QString &line)
     bool ok = false;
     const unsigned value = parts.at(1).trimmed().toUInt(&ok, 16);
     return ok ? value : 0u;
-}
-
-// The file of a failed download: an incomplete recording must never pass for
-// the whole one, yet nothing the device sent is thrown away. An empty file
-// goes; one that holds bytes is renamed with the part suffix.
-void setAsidePartial(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return;
-    if (info.size() == 0) {
-        QFile::remove(path);
-        return;
-    }
-    const QString part = path + kPartSuffix;
-    QFile::remove(part);  // what an earlier attempt left gives way to this one
-    if (QFile::rename(path, part))
-        qWarning().noquote() << QStringLiteral("Recording download incomplete; what arrived is in ") + part;
-    else
-        qWarning().noquote() << QStringLiteral("Cannot rename ") + path;
 }
 
 }  // namespace
@@ -403,7 +382,7 @@ void Network::finishRecording(bool success)
         m_recordingFile->close();
         const QString path = m_recordingFile->fileName();
         m_recordingFile.reset();
-        setAsidePartial(path);
+        PartialDownload::setAside(path);
     }
     m_recordingSocket->abort();
     slotRawExchangeFinished(success);

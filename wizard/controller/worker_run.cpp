@@ -11,10 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "kortucall.h"
 #include "kortusystem.h"
 #include "partialdownload.h"
-#include "wirenumbers.h"
 
 namespace {
 
@@ -160,18 +158,11 @@ void Worker::process_RTCM_Calibration()
             const bool fixed = property("b_fixed_mode").toBool();
             const bool externalConfig = property("external_config").toBool();
             system.tukConfiguration.setNtripEnabled(fixed);
-            // The call as the configuration client makes it, but keeping the
-            // station's reason when it refuses.
-            const kortu_res_t result =
-                KortuCall("Navigation.RTCM.calibrate")
-                    .host(host, KortuSystem::kServicePort)
-                    .param("-epochs", wirenum::formatSigned(epochs))
-                    .param("-noise", wirenum::formatGeneral(errorLevel))
-                    .param("-fix", fixed ? "true" : "false")
-                    .param("-externalConfig", externalConfig ? "true" : "false")
-                    .dispatch([this](std::string message) { updateCallback_RTCMCalib(std::move(message)); });
-            if (!result.success)
-                emit calibrationRefused(QString::fromStdString(result.message));
+            std::string failure;
+            if (!system.tukConfiguration.rtcmCalibrate(
+                    epochs, errorLevel, fixed, externalConfig,
+                    [this](std::string message) { updateCallback_RTCMCalib(std::move(message)); }, &failure))
+                emit calibrationRefused(QString::fromStdString(failure));
         }
     }
     emit finished();
