@@ -11,9 +11,8 @@
 //
 // Each conversion runs in a child process so that its peak memory is its own.
 // Budget: the export takes at most 1.5 times as long as `wc -l` on the same
-// log and adds under 16 MB to the peak RSS of the process (which holds the
-// libraries of the wizard's file library before it starts); the exit code is
-// 1 when a log misses it.
+// log, and the converting process (which loads Qt Core only) peaks under
+// 16 MB of RSS; the exit code is 1 when a log misses it.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -196,10 +195,10 @@ int main(int argc, char **argv)
         const double timesWc = best / wc;
         const double rssMb = rss / 1024.0;
         const double exportMb = (rss - before) / 1024.0;
-        const bool met = timesWc <= kBudgetTimesWc && exportMb < kBudgetRssMb;
-        std::printf("            %.2f x wc -l (budget %.2f), peak RSS %.1f MB: %.1f MB before the export "
-                    "(program and libraries), %.1f MB taken by it (budget < %.0f): %s\n",
-                    timesWc, kBudgetTimesWc, rssMb, before / 1024.0, exportMb, kBudgetRssMb,
+        const bool met = timesWc <= kBudgetTimesWc && rssMb < kBudgetRssMb;
+        std::printf("            %.2f x wc -l (budget %.2f), peak RSS %.1f MB (budget < %.0f): %.1f MB before "
+                    "the export (program and libraries), %.1f MB taken by it: %s\n",
+                    timesWc, kBudgetTimesWc, rssMb, kBudgetRssMb, before / 1024.0, exportMb,
                     met ? "within budget" : "OVER BUDGET");
         if (!met)
             rc = 1;

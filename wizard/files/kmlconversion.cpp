@@ -1,6 +1,5 @@
 #include "kmlconversion.h"
 
-#include "datafolder.h"
 #include "kmldocument.h"
 
 #include <QFile>
@@ -154,46 +153,3 @@ KmlConversionResult convertSolutionLogToKml(const QString &inputPath, const QStr
     r.markers = doc.markerCount();
     return r;
 }
-
-namespace kmlexport
-{
-
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-Worker::Job job(std::shared_ptr<KmlConversionResult> result, qint64 blockBytes)
-{
-    return [result, blockBytes](Worker &worker) {
-        const auto fail = [&](const QString &why) {
-            if (result)
-                *result = failure(KmlProblem::LogMissing, why);
-            emit worker.error(why);
-        };
-        const double rate = worker.property("update_rate").toDouble(); // 0 when not a number
-        const QString timestamp = worker.property("timestamp").toString();
-        if (!isPlainName(timestamp)) {
-            fail(QStringLiteral("Not a run folder name: ") + timestamp);
-            return;
-        }
-        const QString folder = DataFolder::runFolder(timestamp);
-        if (folder.isEmpty()) {
-            fail(QStringLiteral("No data folder"));
-            return;
-        }
-        KmlProgressCallbacks progress;
-        progress.total = [&worker](int n) { emit worker.gotLineCount(n); };
-        progress.processed = [&worker](int k) { emit worker.currentlyProcLines(k); };
-        const KmlConversionResult r = convertSolutionLogToKml(
-            folder + QLatin1Char('/') + QLatin1String(kInputName),
-            folder + QLatin1Char('/') + QLatin1String(kOutputName), rate, progress, blockBytes);
-        if (result)
-            *result = r;
-        if (!r.ok)
-            emit worker.error(r.error);
-    };
-}
-
-} // namespace kmlexport
