@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "blockpool.h"
 #include "channel.h"
 #include "globals.h"
 #include "satellite.h"
@@ -59,6 +60,19 @@ const Presentation& presentationOf(Parameter p)
     return index < 0 ? unnamed : table[index];
 }
 
+// Never destroyed: series may outlive any static at exit.
+BlockPool& seriesPool()
+{
+    static auto* pool = new BlockPool(sizeof(PlotBuffer));
+    return *pool;
+}
+
+BlockPool& ringPool()
+{
+    static auto* pool = new BlockPool(sizeof(double) * 3 * PlotBuffer::kReservedPoints);
+    return *pool;
+}
+
 // Keeps the accumulated age offset small enough for exact sub-millisecond ages.
 constexpr double kRebaseOffsetS = 1e7;
 
@@ -76,9 +90,34 @@ QVector<double> column(int n, At at)
 
 PlotBuffer::PlotBuffer(QObject* parent) : QObject(parent)
 {
+    static_assert(sizeof(Point) == 3 * sizeof(double), "the ring pool's blocks hold kReservedPoints points");
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
-    ring.reset(new Point[size_t(kReservedPoints)]);
+    ring = static_cast<Point*>(ringPool().take());
     capacity = kReservedPoints;
+}
+
+PlotBuffer::~PlotBuffer() { releaseRing(); }
+
+void* PlotBuffer::operator new(size_t bytes)
+{
+    return bytes == sizeof(PlotBuffer) ? seriesPool().take() : ::operator new(bytes);
+}
+
+void PlotBuffer::operator delete(void* p, size_t bytes)
+{
+    if (bytes == sizeof(PlotBuffer))
+        seriesPool().give(p);
+    else
+        ::operator delete(p);
+}
+
+void PlotBuffer::releaseRing()
+{
+    if (capacity == kReservedPoints)
+        ringPool().give(ring);
+    else
+        delete[] ring;
+    ring = nullptr;
 }
 
 void PlotBuffer::setUpBuffer(Parameter parameter_, int seriesCount, int componentIndex)
@@ -149,10 +188,11 @@ void PlotBuffer::append(double value, double stdDev)
 void PlotBuffer::grow()
 {
     const int larger = std::max(2 * capacity, int(kReservedPoints));
-    std::unique_ptr<Point[]> next(new Point[size_t(larger)]);
+    auto* next = new Point[size_t(larger)];
     for (int i = 0; i < size; ++i)
         next[size_t(i)] = at(i);
-    ring = std::move(next);
+    releaseRing();
+    ring = next;
     capacity = larger;
     head = 0;
 }

@@ -12,6 +12,18 @@
 
 class Channel;
 
+// Asks for the cache line of `p` without waiting for it. GCC drops some
+// __builtin_prefetch calls of read intent whose address comes from loads, so
+// on x86 the instruction is written out.
+inline void prefetchLine(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // One component of one Parameter as a rolling 120 s series of (age, value, SD).
 // Ages are kept as raw stamps against an accumulated offset, so ageing costs
 // O(1) per epoch plus the points that drop out. The points live in a ring, so
@@ -35,6 +47,13 @@ public:
     static constexpr int kMaxPoints = 12000;
 
     explicit PlotBuffer(QObject* parent = nullptr);
+    ~PlotBuffer() override;
+
+    // Series and their first points come from pools of huge-page chunks (see
+    // BlockPool); a series is 64-byte aligned, so an epoch's fields of it lie
+    // on two cache lines.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p, size_t bytes);
 
     void setUpBuffer(Parameter parameter, int seriesCount, int componentIndex);
     void setSatLegend();
@@ -47,6 +66,35 @@ public:
 
     // Appends a point of this epoch (age 0).
     void append(double value, double stdDev);
+    // An epoch walks thousands of series, each on cache lines of its own:
+    // asking for a series' lines a few series ahead lets the loads overlap.
+    // The first call brings in the series itself, the second (once that is
+    // here) the slots the next append writes.
+    void prefetchSelf() const
+    {
+        prefetchLine(this);
+        prefetchLine(reinterpret_cast<const char*>(this) + 64);
+    }
+    // What emitting `updated` reads first: the object's private part.
+    void prefetchPrivate() const
+    {
+        const char* d = reinterpret_cast<const char*>(d_ptr.data());
+        prefetchLine(d);
+        prefetchLine(d + 64);
+        prefetchLine(d + 128);
+    }
+    // What ageing reads when the oldest point leaves the window: the stamp
+    // of the one after it, written two minutes ago and long out of cache.
+    void prefetchOldest() const
+    {
+        if (size > 1)
+            prefetchLine(&at(1));
+    }
+    void prefetchNewest() const
+    {
+        if (size > 0)
+            prefetchLine(&at(size - 1));
+    }
     // Replaces the newest value (ambiguities keep only their fractional part).
     void setLastY(double value);
     // Empties the three series (recycling).
@@ -112,6 +160,7 @@ private:
     Point& at(int i) { return ring[slot(i)]; }
     double rawXAt(int i) const { return i == size - 1 ? newestRawX : at(i).rawX; }
     void grow();
+    void releaseRing();
     void removeOlderThanWindow(bool keepNewest);
     // After an epoch that did not move forward: drops the points that are not
     // older than the newest epoch (only one point per epoch, none in the future).
@@ -119,7 +168,7 @@ private:
 
     // What an epoch's append and ageing use comes first, on as few cache lines
     // as may be: with thousands of series an epoch is bound by memory.
-    std::unique_ptr<Point[]> ring;
+    Point* ring = nullptr;  // kReservedPoints from the pool, or a larger heap array
     int capacity = 0;
     int head = 0;  // slot of the oldest point
     int size = 0;

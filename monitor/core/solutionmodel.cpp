@@ -22,6 +22,8 @@ namespace {
 // Epochs closer than this are not shown unless the message insists (status bit 0).
 constexpr qint64 kMinEpochSpacingMs = 200;
 constexpr quint16 kStatusAcceptAlways = 0x1;
+// How many residuals ahead an epoch asks for the memory of their series.
+constexpr size_t kSeriesPrefetchAhead = 8;
 
 const QString kBestSolutionName = QStringLiteral("Currently Best Solution");
 const QString kVisualOdometryName = QStringLiteral("Visual Odometry");
@@ -625,6 +627,18 @@ void SolutionModel::applyFilters(Tuk* tuk, const ubx::SolutionMessage& m)
             if (hints.size() < size_t(e.residualCount[li]))
                 hints.resize(size_t(e.residualCount[li]));
             for (int i = 0; i < e.residualCount[li]; ++i) {
+                // The series of residuals a few ahead are asked for now: each
+                // is a cache miss of its own, and they can overlap.
+                if (size_t(i) + kSeriesPrefetchAhead < hints.size()) {
+                    for (const PlotBuffer* ahead : hints[size_t(i) + kSeriesPrefetchAhead].series)
+                        if (ahead)
+                            ahead->prefetchSelf();
+                }
+                if (size_t(i) + kSeriesPrefetchAhead / 2 < hints.size()) {
+                    for (const PlotBuffer* ahead : hints[size_t(i) + kSeriesPrefetchAhead / 2].series)
+                        if (ahead)
+                            ahead->prefetchNewest();
+                }
                 const ubx::ResidualEntry& r = m.residuals[size_t(e.firstResidual[li] + i)];
                 if (!Globals::isKnownGnssId(r.gnssId))
                     continue;

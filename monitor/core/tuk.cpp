@@ -23,6 +23,8 @@ const QColor kAnchorColors[Tuk::kAnchorSlots] = {
 };
 // Runtimes beyond this are not a real run; they only guard the integer conversion.
 constexpr double kMaxRuntimeS = 1e12;
+// How many series ahead an epoch's walk asks for a series' memory.
+constexpr size_t kPrefetchAhead = 16;
 
 double newestOf(const std::vector<PlotBuffer*>& list, size_t i)
 {
@@ -87,14 +89,28 @@ void Tuk::attachSeries(AgeingClock clock, PlotBuffer* series) { agedSeries[size_
 
 void Tuk::age(AgeingClock clock, const GpsTime& time, double deltaT)
 {
-    for (PlotBuffer* pb : agedSeries[size_t(clock)])
-        pb->adaptBuffer(time, deltaT);
+    const std::vector<PlotBuffer*>& series = agedSeries[size_t(clock)];
+    const size_t n = series.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kPrefetchAhead < n)
+            series[i + 2 * kPrefetchAhead]->prefetchSelf();
+        if (i + kPrefetchAhead < n)
+            series[i + kPrefetchAhead]->prefetchOldest();
+        series[i]->adaptBuffer(time, deltaT);
+    }
 }
 
 void Tuk::relayUpdated(AgeingClock clock)
 {
-    for (PlotBuffer* pb : agedSeries[size_t(clock)])
-        emit pb->updated();
+    const std::vector<PlotBuffer*>& series = agedSeries[size_t(clock)];
+    const size_t n = series.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kPrefetchAhead < n)
+            series[i + 2 * kPrefetchAhead]->prefetchSelf();
+        if (i + kPrefetchAhead < n)
+            series[i + kPrefetchAhead]->prefetchPrivate();
+        emit series[i]->updated();
+    }
 }
 
 void Tuk::heardFrom()

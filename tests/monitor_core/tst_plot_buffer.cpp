@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "blockpool.h"
 #include "streamfixture.h"
 #include "zelvo.h"
 
@@ -30,6 +31,49 @@ class TestPlotBuffer : public QObject {
     Q_OBJECT
 
 private slots:
+    // Blocks never overlap, also across chunks and after reuse; blocks
+    // larger than a chunk come from the heap.
+    void blockPoolKeepsBlocksApart_data()
+    {
+        QTest::addColumn<int>("blockBytes");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("small blocks, three chunks") << 24 << 70000;
+        QTest::newRow("point rings, three chunks") << 15600 << 300;
+        QTest::newRow("larger than a chunk") << (3 << 20) << 3;
+    }
+    void blockPoolKeepsBlocksApart()
+    {
+        QFETCH(int, blockBytes);
+        QFETCH(int, blocks);
+        BlockPool pool{size_t(blockBytes)};
+        QVERIFY(pool.blockBytes() >= size_t(blockBytes));
+        std::vector<unsigned char*> taken;
+        const auto takeAndFill = [&](size_t i) {
+            auto* p = static_cast<unsigned char*>(pool.take());
+            std::memset(p, int(i % 251), pool.blockBytes());
+            return p;
+        };
+        const auto allHold = [&] {
+            for (size_t i = 0; i < taken.size(); ++i) {
+                const unsigned char want = (unsigned char)(i % 251);
+                for (size_t k = 0; k < pool.blockBytes(); k += 61)
+                    if (taken[i][k] != want || taken[i][pool.blockBytes() - 1] != want)
+                        return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < blocks; ++i)
+            taken.push_back(takeAndFill(size_t(i)));
+        QVERIFY(allHold());
+        for (size_t i = 0; i < taken.size(); i += 2)
+            pool.give(taken[i]);
+        for (size_t i = 0; i < taken.size(); i += 2)
+            taken[i] = takeAndFill(i);
+        QVERIFY(allHold());
+        for (unsigned char* p : taken)
+            pool.give(p);
+    }
+
     void agesByEpochDifference()
     {
         Series s;
