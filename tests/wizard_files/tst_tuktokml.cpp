@@ -410,6 +410,10 @@ private slots:
         QTest::newRow("tie at 10 decimals") << 1.00048828125 << "1.00" << "1.0004882813" << "1.00049";
         QTest::newRow("tie of an integer") << 1234565.0 << "1234565.00" << "1234565.0000000000" << "1.23457e+06";
         QTest::newRow("tie that carries") << 999999.5 << "999999.50" << "999999.5000000000" << "1e+06";
+        QTest::newRow("whole number") << 5.0 << "5.00" << "5.0000000000" << "5";
+        QTest::newRow("negative whole number") << -42.0 << "-42.00" << "-42.0000000000" << "-42";
+        QTest::newRow("whole number of 6 digits") << 999999.0 << "999999.00" << "999999.0000000000" << "999999";
+        QTest::newRow("whole number of 7 digits") << 1000000.0 << "1000000.00" << "1000000.0000000000" << "1e+06";
         QTest::newRow("negative zero") << -0.0 << "0.00" << "0.0000000000" << "0";
         QTest::newRow("zero") << 0.0 << "0.00" << "0.0000000000" << "0";
         QTest::newRow("small negative") << -0.001 << "-0.00" << "-0.0010000000" << "-0.001";
@@ -528,9 +532,10 @@ private slots:
         }
     }
 
-    // A later pass reads the frames the first one noted and, past as many
-    // notes as it may keep, walks the rest of the log: either way it finds
-    // the frames the first pass found, in the same order.
+    // A later pass hands on the payloads the first one kept, reads the other
+    // frames it noted and, past as many notes as it may keep, walks the rest
+    // of the log: either way it finds the frames the first pass found, in the
+    // same order.
     void laterPassesFindTheSameFrames_data()
     {
         QTest::addColumn<QByteArray>("log");
@@ -553,26 +558,29 @@ private slots:
         QVERIFY(kmltest::writeFile(in(), log));
         QFile file(in());
         QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 threePayloads = 3 * KmlSolutionFields::kPayloadBytes;
         for (qint64 record : {qint64(0), qint64(12), qint64(40), KmlFrameScanner::kDefaultRecordBytes}) {
             for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
-                KmlFrameScanner scanner(file, file.size(), block, record);
-                QList<QByteArray> passes[3];
-                QList<qint64> lastRead;
-                for (auto &frames : passes) {
-                    qint64 position = -1;
-                    QVERIFY(scanner.scan(
-                        [&](const uchar *payload, int length) {
-                            QVERIFY(length >= KmlSolutionFields::kPayloadBytes);
-                            frames << QByteArray(reinterpret_cast<const char *>(payload),
-                                                 KmlSolutionFields::kPayloadBytes);
-                        },
-                        [&](qint64 at) { position = at; }));
-                    lastRead << position;
+                for (qint64 keep : {qint64(0), threePayloads + 1, KmlFrameScanner::kDefaultKeepBytes}) {
+                    KmlFrameScanner scanner(file, file.size(), block, record, keep);
+                    QList<QByteArray> passes[3];
+                    QList<qint64> lastRead;
+                    for (auto &frames : passes) {
+                        qint64 position = -1;
+                        QVERIFY(scanner.scan(
+                            [&](const uchar *payload, int length) {
+                                QVERIFY(length >= KmlSolutionFields::kPayloadBytes);
+                                frames << QByteArray(reinterpret_cast<const char *>(payload),
+                                                     KmlSolutionFields::kPayloadBytes);
+                            },
+                            [&](qint64 at) { position = at; }));
+                        lastRead << position;
+                    }
+                    QCOMPARE(passes[1], passes[0]);
+                    QCOMPARE(passes[2], passes[0]);
+                    QCOMPARE(passes[0].isEmpty(), log.size() < 100);
+                    QCOMPARE(lastRead, (QList<qint64>{log.size(), log.size(), log.size()}));
                 }
-                QCOMPARE(passes[1], passes[0]);
-                QCOMPARE(passes[2], passes[0]);
-                QCOMPARE(passes[0].isEmpty(), log.size() < 100);
-                QCOMPARE(lastRead, (QList<qint64>{log.size(), log.size(), log.size()}));
             }
         }
     }

@@ -123,6 +123,13 @@ template <typename... Args> void appendChars(QByteArray &out, double value, Args
     out.append(text, int(res.ptr - text));
 }
 
+void appendInteger(QByteArray &out, qint64 value)
+{
+    char text[24];
+    const auto res = std::to_chars(text, text + sizeof text, value);
+    out.append(text, int(res.ptr - text));
+}
+
 double norm(const double v[3])
 {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -170,6 +177,8 @@ void KmlDocumentWriter::appendGeneral(QByteArray &out, double value)
         out.append('0');
     else if (std::isinf(value) || !mayBeGeneralTie(value))
         appendChars(out, value, std::chars_format::general, 6);
+    else if (std::fabs(value) < 1e6 && std::trunc(value) == value)
+        appendInteger(out, qint64(value)); // whole numbers of up to 6 digits print as such (a speed of 5)
     else
         out.append(QByteArray::number(value, 'g', 6));
 }

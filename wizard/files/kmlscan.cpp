@@ -238,8 +238,10 @@ bool KmlSelector::select(quint16 status)
     return (status & 0x1800) && (status & 0x1);
 }
 
-KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes, qint64 recordBytes)
-    : m_device(device), m_size(size), m_blockBytes(qMax<qint64>(blockBytes, 16)), m_recordBytes(recordBytes)
+KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes, qint64 recordBytes,
+                                 qint64 keepBytes)
+    : m_device(device), m_size(size), m_blockBytes(qMax<qint64>(blockBytes, 16)), m_recordBytes(recordBytes),
+      m_keepBytes(keepBytes)
 {
 }
 
@@ -399,8 +401,17 @@ void KmlFrameScanner::walk(qint64 start, const OnSolution &onSolution, bool noti
         if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes) {
             if (noting && !m_recordFull) {
                 note(framePosition);
-                if (!m_recordFull)
+                if (!m_recordFull) {
                     m_notedEnd = frameEnd;
+                    const uchar *payload = frame + kHeaderBytes;
+                    if (qint64(m_kept.size()) + KmlSolutionFields::kPayloadBytes <= m_keepBytes) {
+                        // Once, at its full size: growing would hold the old copy and the new one at once.
+                        // Pages not yet written take no memory.
+                        if (m_kept.capacity() == 0)
+                            m_kept.reserve(size_t(m_keepBytes));
+                        m_kept.insert(m_kept.end(), payload, payload + KmlSolutionFields::kPayloadBytes);
+                    }
+                }
             }
             onSolution(frame + kHeaderBytes, int(length));
         }
@@ -417,22 +428,31 @@ qint64 KmlFrameScanner::replay(const OnSolution &onSolution)
     batch.reserve(kBatch);
     size_t cursor = 0;
     qint64 position = 0;
+    const auto nextPosition = [&] {
+        quint64 step = 0;
+        for (int shift = 0;; shift += 7) {
+            const uchar byte = m_record[cursor++];
+            step |= quint64(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        position += qint64(step);
+        return position;
+    };
     m_bufStart = 0;
     m_len = 0;
     m_pos = 0;
+    // Frames whose payloads were kept are handed on from memory.
+    for (size_t kept = 0; kept < m_kept.size(); kept += KmlSolutionFields::kPayloadBytes) {
+        const qint64 p = nextPosition();
+        onSolution(m_kept.data() + kept, KmlSolutionFields::kPayloadBytes);
+        if (m_onRead)
+            m_onRead(p + kNotedFrameBytes);
+    }
     for (;;) {
         batch.clear();
-        while (batch.size() < kBatch && cursor < m_record.size()) {
-            quint64 step = 0;
-            for (int shift = 0;; shift += 7) {
-                const uchar byte = m_record[cursor++];
-                step |= quint64(byte & 0x7f) << shift;
-                if (!(byte & 0x80))
-                    break;
-            }
-            position += qint64(step);
-            batch.push_back(position);
-        }
+        while (batch.size() < kBatch && cursor < m_record.size())
+            batch.push_back(nextPosition());
         if (batch.empty())
             return m_resumeAt;
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -467,6 +487,7 @@ bool KmlFrameScanner::scan(const OnSolution &onSolution, const std::function<voi
     qint64 from = 0;
     if (noting) {
         m_record.clear();
+        m_kept.clear();
         m_lastNoted = 0;
         m_notedEnd = 0;
         m_recordFull = false;

@@ -35,13 +35,13 @@ QString g_output;
 // Every solution payload of one pass, its readable length noted.
 using Frames = std::vector<QByteArray>;
 
-std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 recordBytes)
+std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 recordBytes, qint64 keepBytes)
 {
     QBuffer device;
     device.setData(log);
     if (!device.open(QIODevice::ReadOnly))
         fail("cannot open the buffer");
-    KmlFrameScanner scanner(device, log.size(), blockBytes, recordBytes);
+    KmlFrameScanner scanner(device, log.size(), blockBytes, recordBytes, keepBytes);
     std::vector<Frames> passes;
     for (int pass = 0; pass < 2; ++pass) {
         Frames frames;
@@ -110,16 +110,18 @@ QByteArray withChecksumsHeld(QByteArray log)
 void exportLog(const QByteArray &log, const uint8_t *data, size_t size)
 {
     // Block sizes down to the smallest, so frames straddle every boundary;
-    // note room for one frame or for all.
+    // note room for one frame or for all, payloads kept for none, one or all.
     const std::vector<Frames> reference = walk(log, KmlFrameScanner::kDefaultBlockBytes,
-                                               KmlFrameScanner::kDefaultRecordBytes);
+                                               KmlFrameScanner::kDefaultRecordBytes, 0);
     if (reference[1] != reference[0])
         fail("the second pass found other frames than the first");
     const qint64 small = 16 + (size ? data[0] % 300 : 0);
     for (const qint64 record : {qint64(1), qint64(3), KmlFrameScanner::kDefaultRecordBytes}) {
-        const std::vector<Frames> passes = walk(log, small, record);
-        if (passes[0] != reference[0] || passes[1] != reference[0])
-            fail("the frames found depend on the block size or the notes");
+        for (const qint64 keep : {qint64(KmlSolutionFields::kPayloadBytes), KmlFrameScanner::kDefaultKeepBytes}) {
+            const std::vector<Frames> passes = walk(log, small, record, keep);
+            if (passes[0] != reference[0] || passes[1] != reference[0])
+                fail("the frames found depend on the block size, the notes or the payloads kept");
+        }
     }
 
     QFile::remove(g_output);
