@@ -460,6 +460,8 @@ private slots:
         for (int p = -6; p <= 8; ++p) // 7-digit decimals ending in 5, scaled
             for (int i = 0; i < 150; ++i)
                 values << double(1000000 + (random() % 900000) * 10 + 5) * std::pow(10.0, p - 6);
+        for (int p = -6; p <= 9; ++p) // powers of ten and values that round up to one
+            values << std::pow(10.0, p) << 9.9999996 * std::pow(10.0, p) << 9.99999999999996 * std::pow(10.0, p);
         const int count = values.size();
         for (int i = 0; i < count; ++i) {
             values << -values[i];

@@ -116,6 +116,131 @@ bool mayBeGeneralTie(double value)
     return exponent >= 0 || odd < 10000000u;
 }
 
+#if defined(__SIZEOF_INT128__)
+constexpr quint64 kPowersOfTen[] = {1,       10,       100,       1000,       10000,      100000,
+                                    1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+// round(|value| * 10^scale), `value` finite and not zero, `scale` at most 10:
+// exact in 128 bits, where std::to_chars is slow. False when the result
+// passes 2^63 or lies exactly halfway (the callers keep ties elsewhere).
+bool scaledRound(double value, int scale, quint64 &result)
+{
+    quint64 odd;
+    int exponent;
+    splitBinary(value, odd, exponent);
+    unsigned __int128 n = static_cast<unsigned __int128>(odd) * kPowersOfTen[scale]; // below 2^87
+    if (exponent >= 0) {
+        if (exponent > 40)
+            return false;
+        n <<= exponent;
+    } else if (-exponent >= 120) {
+        n = 0; // below 2^-33
+    } else {
+        const int shift = -exponent;
+        const unsigned __int128 rest = n & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest == half)
+            return false;
+        n = (n >> shift) + (rest > half ? 1 : 0);
+    }
+    if (n >> 63)
+        return false;
+    result = quint64(n);
+    return true;
+}
+
+// The `count` decimal digits of `value` (below 10^count), leading zeros included.
+void putDigits(char *to, quint64 value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        to[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// Fixed notation of a value that is no tie, below 10^8: false when the sum does not fit.
+bool appendFixedExact(QByteArray &out, double value, int decimals)
+{
+    quint64 scaled;
+    if (!(std::fabs(value) < 1e8) || !scaledRound(value, decimals, scaled))
+        return false;
+    char text[40];
+    char *p = text;
+    if (value < 0)
+        *p++ = '-';
+    const auto res = std::to_chars(p, text + sizeof text, scaled / kPowersOfTen[decimals]);
+    p = res.ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        putDigits(p, scaled % kPowersOfTen[decimals], decimals);
+        p += decimals;
+    }
+    out.append(text, int(p - text));
+    return true;
+}
+
+// 6 significant digits of a value that is no tie, in the fixed range of that
+// notation (exponent -4 to 5): false outside it.
+bool appendGeneralExact(QByteArray &out, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e6))
+        return false;
+    static constexpr double kBounds[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5};
+    // Of the leading digit; the bounds are off by an ulp at most, the sums settle it.
+    int exponent = 5;
+    while (exponent > -4 && magnitude < kBounds[exponent + 4])
+        --exponent;
+    quint64 digits = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 4 || exponent < -4 || exponent > 5 || !scaledRound(value, 5 - exponent, digits))
+            return false;
+        if (digits < 100000)
+            --exponent;
+        else if (digits >= 1000000)
+            ++exponent;
+        else
+            break;
+    }
+    char text[16];
+    char *p = text;
+    if (value < 0)
+        *p++ = '-';
+    char six[6];
+    putDigits(six, digits, 6);
+    int last = 5;
+    while (six[last] == '0')
+        --last; // the leading digit is not 0
+    if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            *p++ = six[i];
+        if (last > exponent) {
+            *p++ = '.';
+            for (int i = exponent + 1; i <= last; ++i)
+                *p++ = six[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = exponent + 1; i < 0; ++i)
+            *p++ = '0';
+        for (int i = 0; i <= last; ++i)
+            *p++ = six[i];
+    }
+    out.append(text, int(p - text));
+    return true;
+}
+#else
+bool appendFixedExact(QByteArray &, double, int)
+{
+    return false;
+}
+bool appendGeneralExact(QByteArray &, double)
+{
+    return false;
+}
+#endif
+
 template <typename... Args> void appendChars(QByteArray &out, double value, Args... format)
 {
     char text[400]; // the longest double in fixed notation with 10 decimals fits
@@ -153,7 +278,9 @@ bool KmlDocumentWriter::open()
 // print negative zero as "0" and every NaN as "nan"; std::to_chars rounds
 // ties to even and keeps the signs, so it serves only where the value is
 // neither zero nor a tie (there both round to the one nearest text), which is
-// nearly always. The rare rest goes to Qt's own formatter.
+// nearly always; in the ranges a log holds, exact 128-bit sums give that text
+// in a fraction of std::to_chars's time. The rare rest goes to Qt's own
+// formatter.
 void KmlDocumentWriter::appendFixed(QByteArray &out, double value, int decimals)
 {
     if (std::isnan(value)) {
@@ -163,7 +290,8 @@ void KmlDocumentWriter::appendFixed(QByteArray &out, double value, int decimals)
         if (decimals > 0)
             out.append('.').append(decimals, '0');
     } else if (std::isinf(value) || !isFixedTie(value, decimals)) {
-        appendChars(out, value, std::chars_format::fixed, decimals);
+        if (std::isinf(value) || !appendFixedExact(out, value, decimals))
+            appendChars(out, value, std::chars_format::fixed, decimals);
     } else {
         out.append(QByteArray::number(value, 'f', decimals));
     }
@@ -175,9 +303,10 @@ void KmlDocumentWriter::appendGeneral(QByteArray &out, double value)
         out.append("nan");
     else if (value == 0)
         out.append('0');
-    else if (std::isinf(value) || !mayBeGeneralTie(value))
-        appendChars(out, value, std::chars_format::general, 6);
-    else if (std::fabs(value) < 1e6 && std::trunc(value) == value)
+    else if (std::isinf(value) || !mayBeGeneralTie(value)) {
+        if (std::isinf(value) || !appendGeneralExact(out, value))
+            appendChars(out, value, std::chars_format::general, 6);
+    } else if (std::fabs(value) < 1e6 && std::trunc(value) == value)
         appendInteger(out, qint64(value)); // whole numbers of up to 6 digits print as such (a speed of 5)
     else
         out.append(QByteArray::number(value, 'g', 6));
