@@ -96,6 +96,7 @@ public:
         quint8 gnssId = 0, svId = 0, frequency = 0;
         Channel* channel = nullptr;
         PlotBuffer* series[3] = {};  // by the list's bit slot
+        quint32 recycledSeries = 0;  // the model's count when `series` were found
     };
     std::array<std::vector<ResidualHint>, 3> residualHints;
 

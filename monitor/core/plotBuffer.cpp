@@ -292,7 +292,7 @@ void PlotBuffer::deleteBuffer(std::vector<PlotBuffer*>& list)
 
 void PlotBuffer::adaptBuffer(GpsTime epoch, double deltaT)
 {
-    const bool arrived = size > 0 && time.sameEpoch(epoch);
+    const bool arrived = size > 0 && getTime().sameEpoch(epoch);
 
     // A NaN (or infinite) difference says nothing about how far the epoch
     // moved: the points keep their ages rather than become ages that never expire.

@@ -45,13 +45,14 @@ public:
     // Hard bound of a series whatever the epochs do: 120 s at 100 Hz. Beyond
     // it the oldest point makes room for the newest.
     static constexpr int kMaxPoints = 12000;
+    static_assert(2 * kMaxPoints < 65536, "a grown ring's capacity fits 16 bits");
 
     explicit PlotBuffer(QObject* parent = nullptr);
     ~PlotBuffer() override;
 
     // Series and their first points come from pools of huge-page chunks (see
     // BlockPool); a series is 64-byte aligned, so an epoch's fields of it lie
-    // on two cache lines.
+    // on one cache line.
     static void* operator new(size_t bytes);
     static void operator delete(void* p, size_t bytes);
 
@@ -61,20 +62,20 @@ public:
     Parameter getParameter() const { return parameter; }
     Channel* getChannel() const { return channel; }
     void setChannel(Channel* c) { channel = c; }
-    const GpsTime& getTime() const { return time; }
-    void setTime(const GpsTime& t) { time = t; }
+    GpsTime getTime() const { return GpsTime(timeWeek, timeTow); }
+    void setTime(const GpsTime& t)
+    {
+        timeWeek = t.getWeek();
+        timeTow = t.getTow();
+    }
 
     // Appends a point of this epoch (age 0).
     void append(double value, double stdDev);
     // An epoch walks thousands of series, each on cache lines of its own:
     // asking for a series' lines a few series ahead lets the loads overlap.
-    // The first call brings in the series itself, the second (once that is
-    // here) the slots the next append writes.
-    void prefetchSelf() const
-    {
-        prefetchLine(this);
-        prefetchLine(reinterpret_cast<const char*>(this) + 64);
-    }
+    // The first call brings in the series' first line (all an epoch reads of
+    // it), the others (once that is here) what the epoch reads beyond it.
+    void prefetchSelf() const { prefetchLine(this); }
     // What emitting `updated` reads first: the object's private part.
     void prefetchPrivate() const
     {
@@ -166,18 +167,20 @@ private:
     // older than the newest epoch (only one point per epoch, none in the future).
     void removeNotOlderThanNewest(bool keepNewest);
 
-    // What an epoch's append and ageing use comes first, on as few cache lines
-    // as may be: with thousands of series an epoch is bound by memory.
+    // All that an epoch's append, ageing and signal use fills the series'
+    // first cache line, together with QObject's two pointers: with thousands
+    // of series an epoch is bound by memory. Counts fit 16 bits (kMaxPoints).
     Point* ring = nullptr;  // kReservedPoints from the pool, or a larger heap array
-    int capacity = 0;
-    int head = 0;  // slot of the oldest point
-    int size = 0;
     double offset = 0.0;
     // The newest point's stamp. Its slot in the ring is brought up to date
     // only when the next point comes, so that ageing reads no point.
     double newestRawX = 0.0;
     double oldestRawX = 0.0;  // the oldest point's stamp: the window check reads no point
-    GpsTime time;
+    double timeTow = GpsTime().getTow();  // the epoch of the newest point, as a GpsTime
+    quint16 capacity = 0;
+    quint16 head = 0;  // slot of the oldest point
+    quint16 size = 0;
+    quint16 timeWeek = GpsTime().getWeek();
     Channel* channel = nullptr;
     Parameter parameter = Parameter::None;
     int colorIndex = 0;

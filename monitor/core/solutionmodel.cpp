@@ -264,6 +264,7 @@ SolutionModel::SearchState SolutionModel::findOrInsertWithValidityCheck(std::vec
         }
     }
     if (candidate) {
+        ++recycledSeries;
         candidate->clearSeries();
         candidate->setChannel(channel);
         std::stable_sort(v.begin(), v.end(), PlotBuffer::lessByChannel);
@@ -357,7 +358,8 @@ PlotBuffer* SolutionModel::addToPlotBuffer(Tuk* owner, Parameter parameter, std:
     SearchState state = found;
     // Channels are unique within a list, so a hinted series of this channel
     // that holds data is the one the search would find.
-    if (hint && hint->getChannel() == channel && hint->isValid())
+    Q_ASSERT(!hint || hint->getChannel() == channel);
+    if (hint && hint->isValid())
         pb = hint;
     else
         state = findOrInsertWithValidityCheck(list, channel, pb);
@@ -646,7 +648,12 @@ void SolutionModel::applyFilters(Tuk* tuk, const ubx::SolutionMessage& m)
                 if (!hint.channel || hint.gnssId != r.gnssId || hint.svId != r.svId ||
                     hint.frequency != r.frequency) {
                     Satellite* s = satelliteOf(tuk, r.gnssId, r.svId);
-                    hint = {r.gnssId, r.svId, r.frequency, channelOf(tuk, s, r.frequency), {}};
+                    hint = {r.gnssId, r.svId, r.frequency, channelOf(tuk, s, r.frequency), {}, recycledSeries};
+                }
+                if (hint.recycledSeries != recycledSeries) {
+                    // A series was given to another channel since: search again.
+                    std::fill(std::begin(hint.series), std::end(hint.series), nullptr);
+                    hint.recycledSeries = recycledSeries;
                 }
                 Channel* c = hint.channel;
                 int j = 0;

@@ -105,10 +105,15 @@ private:
     void addToPlotBuffer(Tuk* owner, Parameter parameter, std::vector<PlotBuffer*>& list, const GpsTime& time,
                          const double* block, int k);
     // One value + SD pair into the per-channel series of a Parameter; `hint`
-    // (may be null or stale) is tried before the list is searched.
+    // (null, or this channel's series in `list` as of the current
+    // recycledSeries) is tried before the list is searched.
     PlotBuffer* addToPlotBuffer(Tuk* owner, Parameter parameter, std::vector<PlotBuffer*>& list,
                                 const GpsTime& time, double value, double stdDev, Channel* channel,
                                 PlotBuffer* hint = nullptr);
+    // Counts series given to another channel: a residual's remembered series
+    // stands only while this has not moved, so that checking it reads nothing
+    // of the series beyond its first cache line.
+    quint32 recycledSeries = 0;
 
     std::unique_ptr<ubx::SolutionMessage> solutionScratch;
     std::unique_ptr<ubx::BaroMessage> baroScratch;

@@ -252,6 +252,44 @@ private slots:
         QVERIFY(!clockFilter->getPositionBuffer()->getPathColor().isValid());
     }
 
+    // A residual's remembered series is not used once that series went to
+    // another satellite: satellite 2 leaves, its series empties and goes to
+    // satellite 3, then satellite 2 comes back at its old place in the list.
+    void residualSeriesStayWithTheirSatellite()
+    {
+        StreamFixture f;
+        double tow = 1000.0;
+        const auto epoch = [&](std::vector<std::pair<quint8, double>> residuals) {
+            SolutionEpoch e = simpleEpoch(tow, 1);
+            solstream::Filter filter;
+            filter.name = "RTK";
+            filter.bitmask = PhaseResiduals;
+            for (const auto& [svId, value] : residuals) {
+                ResidualEntry r;
+                r.svId = svId;
+                r.values[2] = value;  // Phase Residuals: the third of list A
+                filter.listA.push_back(r);
+            }
+            e.filters.push_back(filter);
+            f.feed(solutionFrame(e));
+            tow += 0.2;
+        };
+        epoch({{1, 0.01}, {2, 0.02}});
+        for (int i = 0; i < 130 * 5; ++i)  // longer than the plot window
+            epoch({{1, 0.01}});
+        epoch({{3, 0.03}});
+        epoch({{1, 0.01}, {2, 0.02}});
+
+        const auto& list = f.model.getTuks().front()->getFilter("RTK")->series(Parameter::PhaseResiduals);
+        QMap<int, double> lastBySatellite;
+        for (const PlotBuffer* pb : list)
+            lastBySatellite[pb->getChannel()->getSatellite()->svId] = pb->last();
+        QCOMPARE(lastBySatellite.value(1), 1.0);
+        QCOMPARE(lastBySatellite.value(2), 2.0);
+        QVERIFY(lastBySatellite.contains(3));
+        QVERIFY(std::isnan(lastBySatellite.value(3)));  // a gap this epoch, not satellite 2's value
+    }
+
     void inactiveFilterCarriesNoBlocks()
     {
         StreamFixture f;
