@@ -91,10 +91,14 @@ public:
         if (size > 1)
             prefetchLine(&at(1));
     }
+    // What the next append writes: the newest point's slot and the one after
+    // it, which begins a new cache line every few epochs.
     void prefetchNewest() const
     {
         if (size > 0)
             prefetchLine(&at(size - 1));
+        if (size < capacity)
+            prefetchLine(&ring[slot(size)].sd);
     }
     // Replaces the newest value (ambiguities keep only their fractional part).
     void setLastY(double value);
