@@ -6,6 +6,15 @@ namespace {
 
 constexpr quint8 kMaxSystemId = 127;
 
+// An R8 at p, for lists whose bytes were checked whole before.
+double r8At(const uchar* p)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(p);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 // A list count n needs at least n * minEntry bytes; checking up front keeps a
 // bogus count from growing the vectors.
 bool countFits(const Reader& r, int n, int minEntryBytes) { return r.ok() && n * minEntryBytes <= r.remaining(); }
@@ -58,20 +67,24 @@ bool parseFilter(Reader& r, SolutionMessage& m, FilterEntry& f)
             if (bit && (f.bitmask & bit))
                 ++valuesPerEntry;
         const int n = r.U1();
-        if (!countFits(r, n, 3 + 16 * valuesPerEntry))
+        const int entryBytes = 3 + 16 * valuesPerEntry;
+        if (!countFits(r, n, entryBytes))
             return false;
         f.firstResidual[list] = int(m.residuals.size());
         f.residualCount[list] = n;
-        for (int e = 0; e < n; ++e) {
-            ResidualEntry res;
-            res.gnssId = r.U1();
-            res.svId = r.U1();
-            res.frequency = r.U1();
+        // The whole list is there (countFits): its entries are read in place.
+        const auto* p = reinterpret_cast<const uchar*>(r.bytes(n * entryBytes));
+        const size_t first = m.residuals.size();
+        m.residuals.resize(first + size_t(n));
+        for (int e = 0; e < n; ++e, p += entryBytes) {
+            ResidualEntry& res = m.residuals[first + size_t(e)];
+            res.gnssId = p[0];
+            res.svId = p[1];
+            res.frequency = p[2];
             for (int j = 0; j < valuesPerEntry; ++j) {
-                res.values[j] = r.R8();
-                res.sds[j] = r.R8();
+                res.values[j] = r8At(p + 3 + 16 * j);
+                res.sds[j] = r8At(p + 11 + 16 * j);
             }
-            m.residuals.push_back(res);
         }
     }
     return r.ok();
