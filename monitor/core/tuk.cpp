@@ -26,6 +26,22 @@ constexpr double kMaxRuntimeS = 1e12;
 // How many series ahead an epoch's walk asks for a series' memory.
 constexpr size_t kPrefetchAhead = 16;
 
+// Visits every series in order. Each series' first line is asked for
+// 2 * kPrefetchAhead series ahead and, once it is there, what `ahead` names
+// kPrefetchAhead series ahead, so that the misses of many series overlap.
+template <typename Ahead, typename Visit>
+void walk(const std::vector<PlotBuffer*>& series, Ahead ahead, Visit visit)
+{
+    const size_t n = series.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kPrefetchAhead < n)
+            series[i + 2 * kPrefetchAhead]->prefetchSelf();
+        if (i + kPrefetchAhead < n)
+            ahead(series[i + kPrefetchAhead]);
+        visit(series[i]);
+    }
+}
+
 double newestOf(const std::vector<PlotBuffer*>& list, size_t i)
 {
     return i < list.size() ? list[i]->last() : qQNaN();
@@ -89,28 +105,16 @@ void Tuk::attachSeries(AgeingClock clock, PlotBuffer* series) { agedSeries[size_
 
 void Tuk::age(AgeingClock clock, const GpsTime& time, double deltaT)
 {
-    const std::vector<PlotBuffer*>& series = agedSeries[size_t(clock)];
-    const size_t n = series.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kPrefetchAhead < n)
-            series[i + 2 * kPrefetchAhead]->prefetchSelf();
-        if (i + kPrefetchAhead < n)
-            series[i + kPrefetchAhead]->prefetchOldest();
-        series[i]->adaptBuffer(time, deltaT);
-    }
+    walk(
+        agedSeries[size_t(clock)], [](const PlotBuffer* pb) { pb->prefetchOldest(); },
+        [&](PlotBuffer* pb) { pb->adaptBuffer(time, deltaT); });
 }
 
 void Tuk::relayUpdated(AgeingClock clock)
 {
-    const std::vector<PlotBuffer*>& series = agedSeries[size_t(clock)];
-    const size_t n = series.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kPrefetchAhead < n)
-            series[i + 2 * kPrefetchAhead]->prefetchSelf();
-        if (i + kPrefetchAhead < n)
-            series[i + kPrefetchAhead]->prefetchPrivate();
-        emit series[i]->updated();
-    }
+    walk(
+        agedSeries[size_t(clock)], [](const PlotBuffer* pb) { pb->prefetchPrivate(); },
+        [](PlotBuffer* pb) { emit pb->updated(); });
 }
 
 void Tuk::heardFrom()
