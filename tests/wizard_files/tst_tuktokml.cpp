@@ -2,6 +2,7 @@
 // and the markers the document holds for them, progress, failures, and the
 // export object that runs the conversion as a job.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -585,6 +586,101 @@ private slots:
                 }
             }
         }
+    }
+
+    // A file long enough is walked in stretches by several threads at once:
+    // the frames are those of one walk from the start (a device that is no
+    // file is walked that way), whichever way each stretch's own walk went.
+    void stretchesFindTheFramesOfOneWalk_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        {
+            Log l;
+            for (int i = 0; i < 60; ++i) {
+                l.add(epoch(i, 0x2), 241 + 37 * i);
+                if (i % 7 == 0)
+                    l.raw("\n\xB5\x62\x02\xE0\n");
+            }
+            l.bytes.chop(30);
+            QTest::newRow("frames across stretches, cut at the end") << l.bytes;
+        }
+        {
+            // A stretch that starts inside an outer payload finds the inner
+            // frame, which the walk from the start steps over.
+            Log l;
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray inner = solstream::solutionFrame(epoch(100 + i, 0x2));
+                QByteArray payload = solstream::solutionPayload(epoch(i, 0x2));
+                payload += QByteArray(i * 13, '\x55') + inner + inner;
+                l.raw(solstream::frame(solstream::kIdSolution, payload));
+            }
+            QTest::newRow("frames inside payloads") << l.bytes;
+        }
+        {
+            // A header at the end of a payload whose frame holds and spans
+            // the frame after: a stretch that starts before the header takes
+            // it and so passes over that next frame, the walk from the start
+            // does not.
+            Log l;
+            for (int i = 0; i < 15; ++i) {
+                const QByteArray next = solstream::solutionFrame(epoch(100 + i, 0x2));
+                const int length = 2 + next.size();
+                const QByteArray header =
+                    QByteArray::fromHex("b56202e1") + char(length & 0xff) + char(length >> 8);
+                const QByteArray payload =
+                    solstream::solutionPayload(epoch(i, 0x2)) + QByteArray(i * 17, '\x55');
+                const QByteArray outer = solstream::frame(solstream::kIdSolution, payload + header);
+                quint8 a = 0, b = 0;
+                for (char c : header.mid(2) + outer.right(2) + next) {
+                    a = quint8(a + quint8(c));
+                    b = quint8(b + a);
+                }
+                l.raw(outer).raw(next).raw(QByteArray(1, char(a)) + char(b));
+            }
+            QTest::newRow("frame spanning the next one") << l.bytes;
+        }
+        {
+            Log l;
+            for (int i = 0; i < 30; ++i) {
+                l.raw(QByteArray::fromHex("b56202e0ffff"));
+                l.add(epoch(i, 0x2), 500);
+            }
+            QTest::newRow("stray headers with large lengths") << l.bytes;
+        }
+    }
+    void stretchesFindTheFramesOfOneWalk()
+    {
+        QFETCH(QByteArray, log);
+        QVERIFY(kmltest::writeFile(in(), log));
+        QFile file(in());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QBuffer buffer(&log);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const auto passes = [&](QIODevice &device, qint64 block) {
+            // No notes: the later pass walks the whole log again.
+            KmlFrameScanner scanner(device, log.size(), block, 0);
+            QList<QByteArray> frames;
+            for (int pass = 0; pass < 2; ++pass) {
+                qint64 position = -1;
+                const bool ok = scanner.scan(
+                    [&](const uchar *payload, int length) {
+                        QVERIFY(length >= KmlSolutionFields::kPayloadBytes);
+                        frames << QByteArray(reinterpret_cast<const char *>(payload),
+                                             KmlSolutionFields::kPayloadBytes);
+                    },
+                    [&](qint64 at) {
+                        QVERIFY(at >= position);
+                        position = at;
+                    });
+                if (!ok || position != log.size())
+                    frames << QByteArray("pass failed or ended short");
+            }
+            return frames;
+        };
+        const QList<QByteArray> oneWalk = passes(buffer, KmlFrameScanner::kDefaultBlockBytes);
+        QVERIFY(oneWalk.size() > 20);
+        for (qint64 block : {qint64(16), qint64(100), qint64(1000)})
+            QCOMPARE(passes(file, block), oneWalk);
     }
 
     void pathSplit()

@@ -5,8 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -145,6 +150,188 @@ quint32 fletcher(const uchar *p, qint64 n)
 
 } // namespace
 
+namespace
+{
+
+// One walk over the log from a position, with its own buffer and checksums,
+// so that walks over different stretches of one log can run at once.
+class FrameWalk
+{
+public:
+    // Reads up to `n` bytes at file position `at`: the count, 0 at the end, -1 on failure.
+    using Reader = std::function<qint64(uchar *to, qint64 at, qint64 n)>;
+
+    FrameWalk(Reader read, qint64 size, qint64 blockBytes)
+        : m_read(std::move(read)), m_size(size), m_want(qMin(blockBytes, kReadBytes))
+    {
+    }
+
+    // Walks from `start` until the scan reaches `stop` (a frame that begins
+    // before it is taken whole) or the end of the log. `onFrame(position,
+    // end, frame)` gets every frame whose checksum holds, its bytes at
+    // `frame`; `onRead` the file position after every read. Returns where
+    // the walk would go on.
+    template <typename OnFrame>
+    qint64 run(qint64 start, qint64 stop, OnFrame &&onFrame, const std::function<void(qint64)> &onRead)
+    {
+        m_onRead = &onRead;
+        restartAt(start);
+        while (!m_failed && m_bufStart + m_pos < stop) {
+            if (m_pos >= m_len) {
+                if (!refill(m_len))
+                    break;
+                continue;
+            }
+            const qint64 limit = qMin(m_len, stop - m_bufStart);
+            const uchar *from = m_buf.data() + m_pos;
+            const void *sync = std::memchr(from, kSync1, size_t(limit - m_pos));
+            if (!sync) {
+                m_pos = limit;
+                continue;
+            }
+            m_pos += static_cast<const uchar *>(sync) - from;
+            if (!ensure(kHeaderBytes))
+                break; // fewer bytes left than a frame header
+
+            const uchar *h = m_buf.data() + m_pos;
+            if (h[1] != kSync2 || h[2] != kClassSolution || h[3] < kIdMainSolution || h[3] > kIdLastKnown) {
+                ++m_pos;
+                continue;
+            }
+            const qint64 length = qFromLittleEndian<quint16>(h + 4);
+            const qint64 framePosition = m_bufStart + m_pos;
+            const qint64 frameEnd = framePosition + kFrameOverheadBytes + length;
+            if (frameEnd > m_size) {
+                ++m_pos; // cut off by the end of the log: not a frame we can read
+                continue;
+            }
+            // Only a frame whose checksum holds is a frame: a stray or damaged
+            // header must not hide the frames behind it.
+            if (!ensure(kFrameOverheadBytes + length)) {
+                ++m_pos; // the log shrank under us
+                continue;
+            }
+            const qint64 end = m_pos + kHeaderBytes + length;
+            if (!m_checksums.holds(m_buf.data(), m_pos + 2, end, m_buf[size_t(end)],
+                                   m_buf[size_t(end + 1)])) {
+                ++m_pos;
+                continue;
+            }
+            onFrame(framePosition, frameEnd, m_buf.data() + m_pos); // the buffer may have moved: `h` is stale
+            skipTo(frameEnd);
+        }
+        m_onRead = nullptr;
+        return m_bufStart + m_pos;
+    }
+
+    bool failed() const { return m_failed; }
+    qint64 readEnd() const { return m_bufStart + m_len; }
+
+private:
+    // Keeps bytes from `keep` on and appends up to one block; false at the end.
+    bool refill(qint64 keep)
+    {
+        if (m_failed)
+            return false;
+        const qint64 kept = m_len - keep;
+        if (kept > 0 && keep > 0)
+            std::memmove(m_buf.data(), m_buf.data() + keep, size_t(kept));
+        if (keep > 0)
+            m_checksums.reset(); // the bytes moved
+        m_bufStart += keep;
+        m_len = kept;
+        m_pos -= keep;
+        if (qint64(m_buf.size()) < m_len + m_want)
+            m_buf.resize(size_t(m_len + m_want));
+        const qint64 got = m_read(m_buf.data() + m_len, m_bufStart + m_len, m_want);
+        if (got < 0) {
+            m_failed = true;
+            return false;
+        }
+        m_len += got;
+        if (*m_onRead)
+            (*m_onRead)(m_bufStart + m_len);
+        return got > 0;
+    }
+
+    // Makes [m_pos, m_pos + n) available; false when the log ends before.
+    bool ensure(qint64 n)
+    {
+        while (m_len - m_pos < n) {
+            if (!refill(m_pos))
+                return false;
+        }
+        return true;
+    }
+
+    // Starts an empty buffer at `filePosition`.
+    void restartAt(qint64 filePosition)
+    {
+        m_bufStart = filePosition;
+        m_len = 0;
+        m_pos = 0;
+        m_checksums.reset();
+    }
+
+    void skipTo(qint64 filePosition)
+    {
+        if (filePosition <= m_bufStart + m_len)
+            m_pos = filePosition - m_bufStart;
+        else
+            restartAt(filePosition); // the rest of a long frame is not needed: read on behind it
+    }
+
+    Reader m_read;
+    qint64 m_size;
+    qint64 m_want;
+    const std::function<void(qint64)> *m_onRead = nullptr;
+    std::vector<uchar> m_buf;
+    qint64 m_bufStart = 0; // file position of m_buf[0]
+    qint64 m_len = 0;      // valid bytes in m_buf
+    qint64 m_pos = 0;      // cursor into m_buf
+    bool m_failed = false;
+    KmlChecksums m_checksums; // of m_buf
+};
+
+// Reads a file by position, without its device's buffer or file position;
+// any thread may use it.
+FrameWalk::Reader fileReader(int fd)
+{
+    return [fd](uchar *to, qint64 at, qint64 n) -> qint64 {
+        for (;;) {
+            const ssize_t r = ::pread(fd, to, size_t(n), off_t(at));
+            if (r >= 0 || errno != EINTR)
+                return r < 0 ? -1 : qint64(r);
+        }
+    };
+}
+
+FrameWalk::Reader deviceReader(QIODevice &device)
+{
+    return [&device](uchar *to, qint64 at, qint64 n) -> qint64 {
+        if (device.pos() != at && !device.seek(at))
+            return -1;
+        return device.read(reinterpret_cast<char *>(to), n);
+    };
+}
+
+// What the walk over one stretch of the log found, for the thread that
+// hands the frames on in order.
+struct Stretch {
+    struct Frame {
+        qint64 position;
+        qint64 end;
+        qint64 kept; // offset of its payload's first bytes in `payloads`, or -1 (no E0 frame)
+    };
+    std::vector<Frame> frames;
+    std::vector<uchar> payloads;
+    qint64 end = 0;     // where the walk would go on
+    qint64 readEnd = 0; // file position after its last read
+    bool failed = false;
+};
+
+} // namespace
+
 bool KmlChecksums::holds(const uchar *buf, qint64 begin, qint64 end, uchar ckA, uchar ckB)
 {
     const quint32 wanted = ckA | quint32(ckB) << 8;
@@ -245,65 +432,11 @@ KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockByt
 {
 }
 
-bool KmlFrameScanner::refill(qint64 keep)
-{
-    if (m_failed)
-        return false;
-    const qint64 kept = m_len - keep;
-    if (kept > 0 && keep > 0)
-        std::memmove(m_buf.data(), m_buf.data() + keep, size_t(kept));
-    if (keep > 0)
-        m_checksums.reset(); // the bytes moved
-    m_bufStart += keep;
-    m_len = kept;
-    m_pos -= keep;
-    const qint64 want = qMin(m_blockBytes, kReadBytes);
-    if (qint64(m_buf.size()) < m_len + want)
-        m_buf.resize(size_t(m_len + want));
-    const qint64 got = m_device.read(reinterpret_cast<char *>(m_buf.data() + m_len), want);
-    if (got < 0) {
-        m_failed = true;
-        return false;
-    }
-    m_len += got;
-    if (m_onRead)
-        m_onRead(m_bufStart + m_len);
-    return got > 0;
-}
-
-bool KmlFrameScanner::ensure(qint64 n)
-{
-    while (m_len - m_pos < n) {
-        if (!refill(m_pos))
-            return false;
-    }
-    return true;
-}
-
-void KmlFrameScanner::restartAt(qint64 filePosition)
-{
-    m_bufStart = filePosition;
-    m_len = 0;
-    m_pos = 0;
-    m_checksums.reset();
-    if (!m_device.seek(filePosition))
-        m_failed = true;
-}
-
-void KmlFrameScanner::skipTo(qint64 filePosition)
-{
-    if (filePosition <= m_bufStart + m_len)
-        m_pos = filePosition - m_bufStart;
-    else
-        restartAt(filePosition); // the rest of a long frame is not needed: seek over it
-}
-
 bool KmlFrameScanner::readAt(qint64 filePosition, qint64 n)
 {
     m_bufStart = filePosition;
     m_len = 0;
     m_pos = 0;
-    m_checksums.reset();
     if (qint64(m_buf.size()) < n)
         m_buf.resize(size_t(n));
     char *to = reinterpret_cast<char *>(m_buf.data());
@@ -355,68 +488,167 @@ void KmlFrameScanner::note(qint64 framePosition)
     m_lastNoted = framePosition;
 }
 
+void KmlFrameScanner::take(qint64 position, qint64 end, const uchar *payload, int length, bool noting,
+                           const OnSolution &onSolution)
+{
+    if (noting && !m_recordFull) {
+        note(position);
+        if (!m_recordFull) {
+            m_notedEnd = end;
+            if (qint64(m_kept.size()) + KmlSolutionFields::kPayloadBytes <= m_keepBytes) {
+                // Once, at its full size: growing would hold the old copy and the new one at once.
+                // Pages not yet written take no memory.
+                if (m_kept.capacity() == 0)
+                    m_kept.reserve(size_t(m_keepBytes));
+                m_kept.insert(m_kept.end(), payload, payload + KmlSolutionFields::kPayloadBytes);
+            }
+        }
+    }
+    onSolution(payload, length);
+}
+
 void KmlFrameScanner::walk(qint64 start, const OnSolution &onSolution, bool noting)
 {
-    restartAt(start);
-    while (!m_failed) {
-        if (m_pos >= m_len) {
-            if (!refill(m_len))
-                break;
-            continue;
-        }
-        const uchar *from = m_buf.data() + m_pos;
-        const void *sync = std::memchr(from, kSync1, size_t(m_len - m_pos));
-        if (!sync) {
-            m_pos = m_len;
-            continue;
-        }
-        m_pos += static_cast<const uchar *>(sync) - from;
-        if (!ensure(kHeaderBytes))
-            break; // fewer bytes left than a frame header
+    if (walkInStretches(start, onSolution, noting))
+        return;
+    FrameWalk walk(deviceReader(m_device), m_size, m_blockBytes);
+    walk.run(
+        start, std::numeric_limits<qint64>::max(),
+        [&](qint64 position, qint64 end, const uchar *frame) {
+            const qint64 length = end - position - kFrameOverheadBytes;
+            if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes)
+                take(position, end, frame + kHeaderBytes, int(length), noting, onSolution);
+        },
+        m_onRead);
+    if (walk.failed())
+        m_failed = true;
+}
 
-        const uchar *h = m_buf.data() + m_pos;
-        if (h[1] != kSync2 || h[2] != kClassSolution || h[3] < kIdMainSolution || h[3] > kIdLastKnown) {
-            ++m_pos;
-            continue;
-        }
-        const qint64 length = qFromLittleEndian<quint16>(h + 4);
-        const qint64 framePosition = m_bufStart + m_pos;
-        const qint64 frameEnd = framePosition + kFrameOverheadBytes + length;
-        if (frameEnd > m_size) {
-            ++m_pos; // cut off by the end of the log: not a frame we can read
-            continue;
-        }
-        // Only a frame whose checksum holds is a frame: a stray or damaged
-        // header must not hide the frames behind it.
-        if (!ensure(kFrameOverheadBytes + length)) {
-            ++m_pos; // the log shrank under us
-            continue;
-        }
-        const uchar *frame = m_buf.data() + m_pos; // the buffer may have moved: `h` is stale
-        const qint64 end = m_pos + kHeaderBytes + length;
-        if (!m_checksums.holds(m_buf.data(), m_pos + 2, end, m_buf[size_t(end)], m_buf[size_t(end + 1)])) {
-            ++m_pos;
-            continue;
-        }
-        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes) {
-            if (noting && !m_recordFull) {
-                note(framePosition);
-                if (!m_recordFull) {
-                    m_notedEnd = frameEnd;
-                    const uchar *payload = frame + kHeaderBytes;
-                    if (qint64(m_kept.size()) + KmlSolutionFields::kPayloadBytes <= m_keepBytes) {
-                        // Once, at its full size: growing would hold the old copy and the new one at once.
-                        // Pages not yet written take no memory.
-                        if (m_kept.capacity() == 0)
-                            m_kept.reserve(size_t(m_keepBytes));
-                        m_kept.insert(m_kept.end(), payload, payload + KmlSolutionFields::kPayloadBytes);
-                    }
-                }
+// Stretches of the log are walked by worker threads at once, each from its
+// own start as if the log began there, and the frames are handed on here in
+// order. A walk's course depends only on where it stands, so once the walk
+// of the whole log stands where a stretch's walk also stood (anywhere but
+// strictly inside a frame that walk took), both take the same frames from
+// there on. Where the stretch's walk went another way (a frame found inside
+// a payload), that stretch is walked again here.
+bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution, bool noting)
+{
+    auto *file = qobject_cast<QFileDevice *>(&m_device);
+    const int fd = file ? file->handle() : -1;
+    const qint64 stretchBytes = m_blockBytes * kStretchBlocks;
+    const int workers = int(qMin(3u, qMax(std::thread::hardware_concurrency(), 1u) - 1));
+    if (fd < 0 || workers < 2 || m_size - start < 2 * stretchBytes)
+        return false;
+    const qint64 count = (m_size - start + stretchBytes - 1) / stretchBytes;
+    const auto stretchStop = [&](qint64 i) {
+        return i + 1 == count ? std::numeric_limits<qint64>::max() : start + (i + 1) * stretchBytes;
+    };
+    const std::function<void(qint64)> noRead;
+
+    // At most two stretches per worker wait to be handed on: memory stays small.
+    const qint64 slotCount = 2 * workers;
+    auto done = std::vector<Stretch>(size_t(slotCount));
+    std::vector<char> ready(size_t(slotCount), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 next = 0;   // the next stretch to walk
+    qint64 handed = 0; // stretches handed on
+    bool quit = false;
+    const auto work = [&] {
+        for (;;) {
+            qint64 i;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return quit || next >= count || next < handed + slotCount; });
+                if (quit || next >= count)
+                    return;
+                i = next++;
             }
-            onSolution(frame + kHeaderBytes, int(length));
+            Stretch s;
+            FrameWalk walk(fileReader(fd), m_size, m_blockBytes);
+            s.end = walk.run(
+                start + i * stretchBytes, stretchStop(i),
+                [&](qint64 position, qint64 end, const uchar *frame) {
+                    const qint64 length = end - position - kFrameOverheadBytes;
+                    qint64 kept = -1;
+                    if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes) {
+                        kept = qint64(s.payloads.size());
+                        const uchar *payload = frame + kHeaderBytes;
+                        s.payloads.insert(s.payloads.end(), payload,
+                                          payload + KmlSolutionFields::kPayloadBytes);
+                    }
+                    s.frames.push_back({position, end, kept});
+                },
+                noRead);
+            s.readEnd = walk.readEnd();
+            s.failed = walk.failed();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done[size_t(i % slotCount)] = std::move(s);
+                ready[size_t(i % slotCount)] = 1;
+            }
+            changed.notify_all();
         }
-        skipTo(frameEnd);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < workers; ++k)
+        threads.emplace_back(work);
+
+    qint64 at = start; // where the walk of the whole log stands
+    qint64 reported = 0;
+    const auto onFrame = [&](qint64 position, qint64 end, const uchar *frame) {
+        const qint64 length = end - position - kFrameOverheadBytes;
+        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes)
+            take(position, end, frame + kHeaderBytes, int(length), noting, onSolution);
+    };
+    for (qint64 i = 0; i < count && !m_failed; ++i) {
+        Stretch s;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return ready[size_t(i % slotCount)] != 0; });
+            s = std::move(done[size_t(i % slotCount)]);
+            ready[size_t(i % slotCount)] = 0;
+            ++handed;
+        }
+        changed.notify_all();
+        if (s.failed) {
+            m_failed = true;
+            break;
+        }
+        qint64 readEnd = s.readEnd;
+        // Before the stretch's start: the walk ended at the end of the log.
+        if (at >= start + i * stretchBytes && at < s.end) {
+            auto frame = std::lower_bound(s.frames.begin(), s.frames.end(), at,
+                                          [](const Stretch::Frame &f, qint64 p) { return f.position < p; });
+            if (frame != s.frames.begin() && std::prev(frame)->end > at) {
+                FrameWalk walk(deviceReader(m_device), m_size, m_blockBytes);
+                at = walk.run(at, stretchStop(i), onFrame, noRead);
+                readEnd = walk.readEnd();
+                if (walk.failed())
+                    m_failed = true;
+            } else {
+                for (; frame != s.frames.end(); ++frame) {
+                    if (frame->kept >= 0)
+                        take(frame->position, frame->end, s.payloads.data() + frame->kept,
+                             KmlSolutionFields::kPayloadBytes, noting, onSolution);
+                }
+                at = s.end;
+            }
+        }
+        const qint64 position = i + 1 == count ? readEnd : stretchStop(i);
+        if (m_onRead && !m_failed && position > reported) {
+            reported = position;
+            m_onRead(position);
+        }
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+    }
+    changed.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    return true;
 }
 
 qint64 KmlFrameScanner::replay(const OnSolution &onSolution)

@@ -91,6 +91,9 @@ public:
     static constexpr qint64 kDefaultBlockBytes = 1 << 20;
     static constexpr qint64 kDefaultRecordBytes = 2 << 20; // about 700,000 frames
     static constexpr qint64 kDefaultKeepBytes = 3 << 20;   // about 13,000 frames
+    // A log of more than two stretches of this many blocks is walked by
+    // several threads at once, each on its own stretch (a file only).
+    static constexpr qint64 kStretchBlocks = 8;
 
     // `device` is an open, seekable file of `size` bytes.
     KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes = kDefaultBlockBytes,
@@ -113,13 +116,12 @@ private:
     // The noted frames of the first pass; returns the file position from
     // which the log must still be walked (the end when every frame was noted).
     qint64 replay(const OnSolution &onSolution);
-    // Keeps bytes from `keep` on and appends up to one block; false at the end.
-    bool refill(qint64 keep);
-    // Makes [m_pos, m_pos + n) available; false when the log ends before.
-    bool ensure(qint64 n);
-    void skipTo(qint64 filePosition);
-    // Starts an empty buffer at `filePosition`.
-    void restartAt(qint64 filePosition);
+    // The walk in stretches at once on worker threads, when the device is a
+    // file and the log long enough; false when it did not run.
+    bool walkInStretches(qint64 start, const OnSolution &onSolution, bool noting);
+    // Notes a frame the walk found and hands it on.
+    void take(qint64 position, qint64 end, const uchar *payload, int length, bool noting,
+              const OnSolution &onSolution);
     // Fills the buffer with up to `n` bytes from `filePosition` on; false
     // when the device failed.
     bool readAt(qint64 filePosition, qint64 n);
@@ -135,7 +137,6 @@ private:
     qint64 m_len = 0;      // valid bytes in m_buf
     qint64 m_pos = 0;      // cursor into m_buf
     bool m_failed = false;
-    KmlChecksums m_checksums; // of m_buf
     std::function<void(qint64)> m_onRead;
 
     // E0 frames of the first complete pass: file positions as differences to

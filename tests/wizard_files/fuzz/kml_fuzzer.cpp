@@ -35,12 +35,9 @@ QString g_output;
 // Every solution payload of one pass, its readable length noted.
 using Frames = std::vector<QByteArray>;
 
-std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 recordBytes, qint64 keepBytes)
+std::vector<Frames> walk(QIODevice &device, const QByteArray &log, qint64 blockBytes, qint64 recordBytes,
+                         qint64 keepBytes)
 {
-    QBuffer device;
-    device.setData(log);
-    if (!device.open(QIODevice::ReadOnly))
-        fail("cannot open the buffer");
     KmlFrameScanner scanner(device, log.size(), blockBytes, recordBytes, keepBytes);
     std::vector<Frames> passes;
     for (int pass = 0; pass < 2; ++pass) {
@@ -63,6 +60,15 @@ std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 record
         passes.push_back(std::move(frames));
     }
     return passes;
+}
+
+std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 recordBytes, qint64 keepBytes)
+{
+    QBuffer device;
+    device.setData(log);
+    if (!device.open(QIODevice::ReadOnly))
+        fail("cannot open the buffer");
+    return walk(device, log, blockBytes, recordBytes, keepBytes);
 }
 
 void checkDocument(const QString &path)
@@ -129,6 +135,16 @@ void exportLog(const QByteArray &log, const uint8_t *data, size_t size)
         QFile input(g_input);
         if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate) || input.write(log) != log.size())
             fail("cannot write the log");
+    }
+    {
+        // A file is walked in stretches by several threads (small blocks,
+        // small stretches); no notes, so the second pass does so again.
+        QFile input(g_input);
+        if (!input.open(QIODevice::ReadOnly))
+            fail("cannot read the log");
+        const std::vector<Frames> passes = walk(input, log, small, 0, 0);
+        if (passes[0] != reference[0] || passes[1] != reference[0])
+            fail("the walk in stretches found other frames than one walk");
     }
     static const double rates[] = {5, 55, 105, 20};
     const double rate = rates[size ? data[size - 1] % 4 : 0];
