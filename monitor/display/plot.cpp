@@ -16,6 +16,7 @@
 
 #include "channel.h"
 #include "globals.h"
+#include "lineRaster.h"
 #include "plotBuffer.h"
 #include "satellite.h"
 
@@ -24,12 +25,12 @@ namespace
 
 constexpr int kMaxCells = 16; // rows or columns; guards the layout grid against wild indexes
 constexpr double kAmbiguityZero = 1e-13;
-// Drawing threads besides the GUI thread; more gain little against the cost of laying the groups over each other.
+// Drawing threads besides the GUI thread.
 constexpr int kMaxDrawWorkers = 5;
-// Points below which the curves are drawn one by one on the GUI thread.
+// Points below which the curves are walked and set on the GUI thread alone.
 constexpr int kParallelDrawPoints = 4000;
-// Fewest points per group of curves drawn in parallel.
-constexpr int kPointsPerGroup = 2000;
+// Narrowest strip of the image that one thread sets the curves' pixels in: 2^5 columns.
+constexpr int kMinStripShift = 5;
 const QColor kGridColor(170, 170, 170);
 const QColor kAnnotationColor(100, 100, 100);
 
@@ -48,22 +49,12 @@ QPen gridPen()
 } // namespace
 
 // A graph that remembers the value range of the points it was given (so the
-// axes are fitted without reading every point again) and that can be drawn
-// alone, exactly as its layer draws it, on any thread: drawing reads the
-// graph, its axes and its pen, and changes nothing.
+// axes are fitted without reading every point again) and that the plot's
+// drawer draws in its place on the layer.
 class Plot::Graph : public QCPGraph
 {
 public:
     Graph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
-
-    void drawAsLayerDoes(QCPPainter *painter)
-    {
-        painter->save();
-        painter->setClipRect(clipRect().translated(0, -1));
-        applyDefaultAntialiasingHint(painter);
-        QCPGraph::draw(painter);
-        painter->restore();
-    }
 
     // Set by fillGraph: non-NaN values, as QCPGraph::getValueRange counts them.
     bool hasValueRange = false;
@@ -71,16 +62,129 @@ public:
     // Set while the plot's drawer draws the graphs in its place on the layer.
     bool drawnByDrawer = false;
 
+    // Set per frame by the drawer: whether the curve is walked into runs
+    // (else QCustomPlot draws it), where its pixels may go, and the runs.
+    bool walked = false;
+    QRect walkClip;
+    unsigned walkColor = 0;
+    std::vector<LineRaster::Run> runs;
+    // Per strip of the picture, the first and past the last run that sets pixels in it.
+    std::vector<std::pair<size_t, size_t>> stripRuns;
+
+    // Whether QCustomPlot would draw this graph with a plain 1-px opaque
+    // solid pen alone (no fill, scatters or selection), which the walk covers.
+    bool plainLine() const
+    {
+        const QPen &p = pen();
+        return lineStyle() == lsLine && scatterStyle().isNone() && brush().style() == Qt::NoBrush &&
+               selection().isEmpty() && p.style() == Qt::SolidLine && p.brush().style() == Qt::SolidPattern &&
+               p.color().alpha() == 255 && (p.widthF() == 0.0 || qFuzzyCompare(p.widthF(), 1.0));
+    }
+
+    // Where the layer lets this graph draw.
+    QRect layerClip() const { return clipRect().translated(0, -1); }
+
+    // The painter state the layer would give this graph.
+    void prepare(QCPPainter *painter) const
+    {
+        painter->setClipRect(layerClip());
+        applyDefaultAntialiasingHint(painter);
+    }
+
+    void drawItself(QCPPainter *painter) { QCPGraph::draw(painter); }
+
+    // The runs of the curve as QCPGraph::draw strokes it: its pixel points,
+    // broken at NaN (and infinite values), each piece one polyline; then
+    // which runs fall in which strip of 2^stripShift columns. Reads the
+    // graph and its axes only, so any thread may walk it.
+    void walk(const QRect &device, int strips, int stripShift)
+    {
+        runs.clear();
+        stripRuns.assign(size_t(strips), {0, 0});
+        if (!keyAxis() || !valueAxis() || keyAxis()->range().size() <= 0 || data()->isEmpty())
+            return;
+        const QPointF *points = nullptr;
+        int n = 0;
+        if (pixelPoints()) {
+            points = m_points.data();
+            n = int(m_points.size());
+        } else {
+            getLines(&m_lines, QCPDataRange(0, dataCount()));
+            points = m_lines.constData();
+            n = m_lines.size();
+        }
+        LineRaster::Walker walker(walkClip, device, pen().capStyle() != Qt::FlatCap);
+        int start = 0;
+        for (int i = 0; i < n; ++i) {
+            if (std::isnan(points[i].y()) || std::isnan(points[i].x()) || std::isinf(points[i].y())) {
+                walker.polyline(points + start, i - start, runs);
+                start = i + 1;
+            }
+        }
+        walker.polyline(points + start, n - start, runs);
+
+        auto stripOf = [strips, stripShift](int x) {
+            return std::max(0, std::min(strips - 1, x >> stripShift));
+        };
+        for (auto &range : stripRuns)
+            range = {runs.size(), 0};
+        for (size_t i = 0; i < runs.size(); ++i) {
+            for (int k = stripOf(runs[i].left()), last = stripOf(runs[i].right()); k <= last; ++k) {
+                auto &range = stripRuns[size_t(k)];
+                range.first = std::min(range.first, i);
+                range.second = i + 1;
+            }
+        }
+    }
+
 protected:
     void draw(QCPPainter *painter) override
     {
         if (!drawnByDrawer)
             QCPGraph::draw(painter);
     }
+
+private:
+    // The pixel points getLines gives, worked out in one pass into m_points,
+    // where that is plain: linear axes, keys across, not reversed, and too
+    // few points for adaptive sampling. False where getLines must do it.
+    bool pixelPoints()
+    {
+        const QCPAxis *key = keyAxis(), *value = valueAxis();
+        if (key->orientation() != Qt::Horizontal || value->orientation() != Qt::Vertical ||
+            key->scaleType() != QCPAxis::stLinear || value->scaleType() != QCPAxis::stLinear ||
+            key->rangeReversed() || value->rangeReversed())
+            return false;
+        const QCPRange keys = key->range(), values = value->range();
+        const QCPGraphDataContainer::const_iterator begin = data()->findBegin(keys.lower);
+        const QCPGraphDataContainer::const_iterator end = data()->findEnd(keys.upper);
+        m_points.clear();
+        if (begin == end)
+            return true;
+        if (adaptiveSampling()) {
+            const double span = qAbs(key->coordToPixel(begin->key) - key->coordToPixel((end - 1)->key));
+            if (2 * span + 2 < double(std::numeric_limits<int>::max()) && end - begin >= int(2 * span + 2))
+                return false;
+        }
+        // QCPAxis::coordToPixel's arithmetic, operation for operation.
+        const double keyLower = keys.lower, keySize = keys.upper - keys.lower;
+        const double left = key->axisRect()->left(), width = key->axisRect()->width();
+        const double valueLower = values.lower, valueSize = values.upper - values.lower;
+        const double bottom = value->axisRect()->bottom(), height = value->axisRect()->height();
+        m_points.resize(size_t(end - begin));
+        QPointF *out = m_points.data();
+        for (auto it = begin; it != end; ++it, ++out)
+            *out = QPointF((it->key - keyLower) / keySize * width + left,
+                           bottom - (it->value - valueLower) / valueSize * height);
+        return true;
+    }
+
+    std::vector<QPointF> m_points;
+    QVector<QPointF> m_lines;
 };
 
-// Sits on the graphs' layer and, during a parallel render, draws all graphs
-// there at once; otherwise it draws nothing and each graph draws itself.
+// Sits on the graphs' layer and, while the item renders its picture, draws
+// all graphs there at once; otherwise it draws nothing and each graph draws itself.
 class Plot::Drawer : public QCPLayerable
 {
 public:
@@ -111,7 +215,6 @@ public:
     }
 };
 
-
 Plot::Plot(QQuickItem *parent)
     : QQuickPaintedItem(parent), m_customPlot(new Widget), m_marginGroup(new QCPMarginGroup(m_customPlot))
 {
@@ -129,8 +232,8 @@ Plot::Plot(QQuickItem *parent)
                            QCustomPlot::limAbove);
     m_graphLayer = m_customPlot->layer(QStringLiteral("graphs"));
     new Drawer(m_customPlot, m_graphLayer->name(), [this](QCPPainter *painter) { // the plot takes it
-        if (m_parallelGroups > 1)
-            drawGraphsInParallel(painter);
+        if (m_frameBits)
+            drawGraphs(painter);
     });
     m_pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount() - 1, kMaxDrawWorkers)));
     m_rowSpacing = m_customPlot->plotLayout()->rowSpacing();
@@ -601,114 +704,142 @@ void Plot::renderFrame()
         m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_frame.fill(Qt::transparent);
 
-    m_parallelGraphs.clear();
-    int points = 0;
+    m_frameGraphs.clear();
     for (QCPLayerable *layerable : m_graphLayer->children()) {
         auto *graph = dynamic_cast<Graph *>(layerable);
-        if (!graph || !graph->realVisibility())
-            continue;
-        m_parallelGraphs.push_back(graph);
-        points += graph->data()->size();
+        if (graph && graph->realVisibility())
+            m_frameGraphs.push_back(graph);
     }
-    const int groups = std::min({m_pool.maxThreadCount() + 1, points / kPointsPerGroup, int(m_parallelGraphs.size())});
-    m_parallelGroups = points >= kParallelDrawPoints ? groups : 0;
-    if (m_parallelGroups < 2)
-        m_parallelGraphs.clear();
-    for (Graph *graph : m_parallelGraphs)
+    for (Graph *graph : m_frameGraphs)
         graph->drawnByDrawer = true;
+    m_frameBits = reinterpret_cast<unsigned *>(m_frame.bits());
     m_customPlot->drawInto(m_frame);
-    for (Graph *graph : m_parallelGraphs)
+    m_frameBits = nullptr;
+    for (Graph *graph : m_frameGraphs)
         graph->drawnByDrawer = false;
-    m_parallelGraphs.clear();
-    m_parallelGroups = 0;
+    m_frameGraphs.clear();
 }
 
-// Groups of curves claimed one at a time, by the pool and by the GUI thread
-// alike: when the pool's threads get no processor (a busy machine), the GUI
-// thread draws the groups itself and waits only for groups already begun.
-struct Plot::GroupQueue {
-    std::vector<Graph *> graphs;
-    std::vector<size_t> bounds;  // group k: graphs[bounds[k]] up to graphs[bounds[k + 1]]
-    std::vector<QImage *> images; // group k > 0 draws onto images[k - 1]
+// Tasks claimed one at a time, by the pool and by the GUI thread alike: when
+// the pool's threads get no processor (a busy machine), the GUI thread runs
+// the tasks itself and waits only for tasks already begun.
+struct Plot::TaskQueue {
+    std::function<void(int)> task;
+    int count = 0;
     std::mutex mutex;
     std::condition_variable finished;
-    size_t next = 1; // group 0 is the GUI thread's, straight into the frame
-    int drawing = 0;
+    int next = 0;
+    int running = 0;
 
-    size_t groups() const { return bounds.size() - 1; }
-
-    void drawGroup(QCPPainter &painter, size_t k) const
-    {
-        for (size_t i = bounds[k]; i < bounds[k + 1]; ++i)
-            graphs[i]->drawAsLayerDoes(&painter);
-    }
-
-    // Draws unclaimed groups until none is left; false at once when none is.
-    void drawClaimed(bool counted)
+    void runClaimed()
     {
         for (;;) {
-            size_t k;
+            int k;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                if (next >= groups())
+                if (next >= count)
                     return;
                 k = next++;
-                drawing += counted;
+                ++running;
             }
-            {
-                QCPPainter painter(images[k - 1]);
-                drawGroup(painter, k);
-            }
-            if (counted) {
-                std::lock_guard<std::mutex> lock(mutex);
-                --drawing;
-                finished.notify_all();
-            }
+            task(k);
+            std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            finished.notify_all();
         }
     }
 };
 
-void Plot::drawGraphsInParallel(QCPPainter *painter)
+void Plot::runTasks(int count, bool parallel, const std::function<void(int)> &task)
 {
-    // Consecutive groups of about equal points.
-    auto queue = std::make_shared<GroupQueue>();
-    queue->graphs = m_parallelGraphs;
-    const std::vector<Graph *> &graphs = queue->graphs;
-    const int groups = m_parallelGroups;
+    if (!parallel || count < 2) {
+        for (int k = 0; k < count; ++k)
+            task(k);
+        return;
+    }
+    auto queue = std::make_shared<TaskQueue>();
+    queue->task = task;
+    queue->count = count;
+    // A runnable that starts late finds nothing left and touches nothing else.
+    for (int i = 0, helpers = std::min(count - 1, m_pool.maxThreadCount()); i < helpers; ++i)
+        m_pool.start(QRunnable::create([queue] { queue->runClaimed(); }));
+    queue->runClaimed();
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    queue->finished.wait(lock, [&] { return queue->next >= queue->count && queue->running == 0; });
+}
+
+// Draws the frame's graphs in their order on the layer. The plain 1-px
+// curves are walked into runs (the pixels QPainter's stroker would set) in
+// parallel, graph by graph, and their pixels set in parallel, strip by strip
+// of the image: each pixel is set by one thread, in the graphs' order, so
+// the picture is the one QCustomPlot draws. Any other graph is drawn by
+// QCustomPlot in its turn, on the GUI thread.
+void Plot::drawGraphs(QCPPainter *painter)
+{
+    const std::vector<Graph *> &graphs = m_frameGraphs;
+    const QRect device = m_frame.rect();
+    const bool directPixels =
+        painter->device() == &m_frame && m_frame.format() == QImage::Format_ARGB32_Premultiplied &&
+        painter->compositionMode() == QPainter::CompositionMode_SourceOver && painter->opacity() == 1.0;
     int points = 0;
-    for (const Graph *g : graphs)
-        points += g->data()->size();
-    queue->bounds = {0};
-    int sum = 0;
-    for (size_t i = 0; i < graphs.size() && int(queue->bounds.size()) < groups; ++i) {
-        sum += graphs[i]->data()->size();
-        if (sum >= points * int(queue->bounds.size()) / groups)
-            queue->bounds.push_back(i + 1);
+    for (Graph *graph : graphs) {
+        painter->save();
+        graph->prepare(painter);
+        graph->walked = directPixels && graph->plainLine() &&
+                        !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity();
+        painter->restore();
+        if (!graph->walked)
+            continue;
+        graph->walkClip = graph->layerClip() & device;
+        graph->walkColor = graph->pen().color().rgba();
+        points += graph->dataCount();
     }
-    queue->bounds.push_back(graphs.size());
+    const bool parallel = points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0;
+    // Strips of a power of two columns, about one per thread.
+    const int threads = parallel ? m_pool.maxThreadCount() + 1 : 1;
+    int stripShift = kMinStripShift;
+    while ((threads << stripShift) < device.width())
+        ++stripShift;
+    const int stripWidth = 1 << stripShift;
+    const int strips = (device.width() + stripWidth - 1) / stripWidth;
+    runTasks(int(graphs.size()), parallel, [&](int k) {
+        Graph *graph = graphs[size_t(k)];
+        if (graph->walked)
+            graph->walk(device, strips, stripShift);
+    });
 
-    m_groupImages.resize(queue->groups() - 1);
-    for (QImage &image : m_groupImages) {
-        if (image.size() != m_frame.size())
-            image = QImage(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        queue->images.push_back(&image);
+    const int columnWords = (device.height() + 63) / 64;
+    m_covered.resize(size_t(device.width()) * size_t(columnWords));
+    const LineRaster::Target target{m_frameBits, m_frame.bytesPerLine() / int(sizeof(unsigned)),
+                                    m_covered.data(), columnWords};
+    size_t first = 0;
+    while (first < graphs.size()) {
+        if (!graphs[first]->walked) {
+            painter->save();
+            graphs[first]->prepare(painter);
+            graphs[first]->drawItself(painter);
+            painter->restore();
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last < graphs.size() && graphs[last]->walked)
+            ++last;
+        std::fill(m_covered.begin(), m_covered.end(), 0);
+        runTasks(strips, parallel, [&](int k) {
+            const QRect strip(k * stripWidth, device.top(), stripWidth, device.height());
+            // Last to first: a pixel takes the colour of the last curve through it.
+            for (size_t i = last; i-- > first;) {
+                const Graph *graph = graphs[i];
+                const QRect area = graph->walkClip & strip;
+                const auto &range = graph->stripRuns[size_t(k)];
+                if (!area.isEmpty() && range.first < range.second)
+                    LineRaster::fillUncovered(graph->runs.data() + range.first, range.second - range.first,
+                                              graph->walkColor, target, area);
+            }
+        });
+        first = last;
     }
-    // A task that starts late finds nothing left and touches nothing else.
-    for (size_t k = 1; k < queue->groups(); ++k)
-        m_pool.start(QRunnable::create([queue] { queue->drawClaimed(true); }));
-    queue->drawGroup(*painter, 0);
-    queue->drawClaimed(false);
-    {
-        std::unique_lock<std::mutex> lock(queue->mutex);
-        queue->finished.wait(lock, [&] { return queue->drawing == 0; });
-    }
-
-    painter->save();
-    painter->setClipping(false);
-    for (const QImage &image : m_groupImages)
-        painter->drawImage(0, 0, image);
-    painter->restore();
 }
 
 void Plot::paint(QPainter *painter)

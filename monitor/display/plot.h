@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -20,9 +22,9 @@ class PlotBuffer;
 // The time-series plot item: an off-screen QCustomPlot laid out as a grid of
 // cells, fed from lists of PlotBuffer. Every change marks the picture stale;
 // the GUI thread renders it once per frame (polish), and paint only draws it.
-// Many curves are drawn in parallel, in consecutive groups each on a layer of
-// its own, laid over each other in order: opaque pens without antialiasing
-// give the same picture as drawing them one by one.
+// Plain 1-px curves are not drawn by QPainter: their pixels are worked out
+// as its stroker sets them and written straight into the picture, by several
+// threads at once, each in its own strip of the picture.
 class Plot : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -95,7 +97,7 @@ private slots:
 private:
     class Graph;
     class Drawer;
-    struct GroupQueue;
+    struct TaskQueue;
     class Widget;
 
     struct CellGraphs {
@@ -104,7 +106,9 @@ private:
 
     void invalidate();
     void renderFrame();
-    void drawGraphsInParallel(QCPPainter *painter);
+    void drawGraphs(QCPPainter *painter);
+    // Runs task(0) ... task(count - 1), on the pool too when 'parallel'; returns when all are done.
+    void runTasks(int count, bool parallel, const std::function<void(int)> &task);
     void forwardMouse(QMouseEvent *event);
     void rescaleAxis(QCPAxis *axis, bool symmetric);
     void relayout();
@@ -136,9 +140,10 @@ private:
     // the scene graph holds the GUI thread in sync.
     QImage m_frame;
     bool m_frameStale = true;
-    // Groups of curves after the first, drawn by the pool while the GUI thread draws the first.
-    std::vector<Graph *> m_parallelGraphs;
-    int m_parallelGroups = 0;
-    std::vector<QImage> m_groupImages;
+    // While the picture is rendered: its graphs in layer order, and its pixels.
+    std::vector<Graph *> m_frameGraphs;
+    unsigned *m_frameBits = nullptr;
+    // A bit per pixel of the picture, column by column: set once a curve has set the pixel.
+    std::vector<uint64_t> m_covered;
     QThreadPool m_pool;
 };

@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -90,6 +92,24 @@ QVariantList toList(const std::vector<PlotBuffer *> &buffers)
     return list;
 }
 
+// Pixels of the cell (and its edges) that differ from QCustomPlot's own
+// drawing of the same plot; tick labels outside are cached differently.
+int differingFromQCustomPlot(Plot &plot, const QImage &image, const QCPAxisRect *cell)
+{
+    QImage reference(image.size(), QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    {
+        QCPPainter painter(&reference);
+        plot.customPlot()->toPainter(&painter, image.width(), image.height());
+    }
+    const QRect area = cell->rect().adjusted(-1, -1, 1, 1);
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += image.pixel(x, y) != reference.pixel(x, y);
+    return differing;
+}
+
 void setUpTwoCells(Plot &plot)
 {
     plot.setSize(QSizeF(640, 520));
@@ -122,6 +142,8 @@ private slots:
     void newValuesReplaceOldOnes();
     void manyCurvesLookAsDrawnOneByOne_data();
     void manyCurvesLookAsDrawnOneByOne();
+    void walkedCurvesMatchQCustomPlot_data();
+    void walkedCurvesMatchQCustomPlot();
 };
 
 void TestPlot::seriesGoToTheirAxes_data()
@@ -453,9 +475,8 @@ void TestPlot::manyCurvesLookAsDrawnOneByOne()
     Model model;
     std::vector<PlotBuffer *> list;
     for (int i = 0; i < curves; ++i) // crossing noisy curves in 7 colours, some on the right axis
-        list.push_back(model.series(Parameter::Velocity, i % 3, [i](int k) {
-            return std::sin(0.7 * k + i) * (1 + i % 5) + 0.05 * i;
-        }));
+        list.push_back(model.series(Parameter::Velocity, i % 3,
+                                    [i](int k) { return std::sin(0.7 * k + i) * (1 + i % 5) + 0.05 * i; }));
     plot.setData(0, 0, list);
     plot.setData(1, 0, list, Plot::StdDev);
     if (select) {
@@ -473,21 +494,73 @@ void TestPlot::manyCurvesLookAsDrawnOneByOne()
     }
     const QImage image = renderItem(plot);
 
-    // QCustomPlot's own drawing of the same plot.
-    QImage reference(image.size(), QImage::Format_ARGB32_Premultiplied);
-    reference.fill(Qt::transparent);
-    {
-        QCPPainter painter(&reference);
-        plot.customPlot()->toPainter(&painter, image.width(), image.height());
+    for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)})
+        QCOMPARE(differingFromQCustomPlot(plot, image, cell), 0);
+}
+
+void TestPlot::walkedCurvesMatchQCustomPlot_data()
+{
+    QTest::addColumn<int>("shape");
+    // The item works out the pixels of plain curves itself; these are the
+    // cases where that differs most from a straight walk along the points.
+    QTest::newRow("gaps of NaN, one at each end") << 0;
+    QTest::newRow("series of one point, flat series") << 1;
+    QTest::newRow("steps below a pixel and jumps across the cell") << 2;
+    QTest::newRow("more points than pixels (sampled)") << 3;
+    QTest::newRow("curves leaving the cells on every side") << 4;
+}
+
+void TestPlot::walkedCurvesMatchQCustomPlot()
+{
+    QFETCH(int, shape);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    std::vector<PlotBuffer *> list;
+    for (int i = 0; i < 60; ++i) { // more points than the item draws on the GUI thread alone
+        std::function<double(int)> value;
+        switch (shape) {
+        case 0:
+            value = [i, nan](int k) {
+                return k == 0 || k == 49 || (k + i) % 9 < 2 ? nan : std::sin(0.3 * k + i);
+            };
+            break;
+        case 1:
+            value = [i](int k) { return i % 2 ? 0.1 * i : std::cos(k + i); };
+            break;
+        case 2:
+            value = [i](int k) { return k % 5 != 4 ? 1e-3 * k * (i % 4) : (k % 2 ? 40.0 : -40.0) + i; };
+            break;
+        default:
+            value = [i](int k) { return std::sin(0.9 * k + i) * (1 + i % 5); };
+            break;
+        }
+        const int epochs = shape == 1 && i % 2 ? 1 : shape == 3 ? 600 : 50;
+        list.push_back(model.series(Parameter::Velocity, i % 3, value, epochs));
     }
-    // Inside the cells and on their edges; tick labels outside are cached differently.
+    plot.setData(0, 0, list);
+    plot.setData(1, 0, list, Plot::StdDev);
+    if (shape == 3)
+        plot.setSize(QSizeF(300, 520)); // under 200 pixels for 600 points
+    if (shape == 4) {
+        for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)}) {
+            cell->axis(QCPAxis::atBottom)->setRange(-7.3, -1.9);
+            cell->axis(QCPAxis::atLeft)->setRange(-0.7, 0.45);
+            cell->axis(QCPAxis::atRight)->setRange(-0.3, 0.8);
+        }
+        plot.setLegendVisibility(false); // shows changes made on the QCustomPlot directly
+    }
+    const QImage image = renderItem(plot);
+
     for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)}) {
-        const QRect area = cell->rect().adjusted(-1, -1, 1, 1);
-        int differing = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                differing += image.pixel(x, y) != reference.pixel(x, y);
-        QCOMPARE(differing, 0);
+        QCOMPARE(differingFromQCustomPlot(plot, image, cell), 0);
+        // The curves are there: the cell differs from the same plot without them.
+        int curvePixels = 0;
+        for (int y = cell->top(); y <= cell->bottom(); ++y)
+            for (int x = cell->left(); x <= cell->right(); ++x)
+                curvePixels += qRed(image.pixel(x, y)) != qGreen(image.pixel(x, y));
+        QVERIFY2(curvePixels > 100, qPrintable(QString::number(curvePixels)));
     }
 }
 
