@@ -860,6 +860,65 @@ private slots:
         QVERIFY(!QFileInfo::exists(DataFolder::runFolder("20240102_1310") + "/TUKinKML_solution.kml"));
     }
 
+    // A log cut short while it is exported (the recorder started anew):
+    // whether one thread reads it or several, the export holds the frames
+    // that were there, from the first on without a gap, and never fails hard.
+    // Cut before the first read, that is exactly the export of the rest.
+    void logCutDuringExport_data()
+    {
+        QTest::addColumn<qint64>("block");
+        QTest::addColumn<bool>("beforeReading");
+        for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
+            QTest::addRow("cut before reading, blocks of %lld", block) << block << true;
+            QTest::addRow("cut in the first pass, blocks of %lld", block) << block << false;
+        }
+    }
+    void logCutDuringExport()
+    {
+        QFETCH(qint64, block);
+        QFETCH(bool, beforeReading);
+        Log l;
+        for (int i = 0; i < 300; ++i)
+            l.add(epoch(i, 0x2), 241 + 7 * (i % 40));
+        const qint64 cut = l.bytes.size() / 2 + 100; // inside a frame
+        const Converted rest = convert(l.bytes.left(int(cut)), 5, block);
+        QVERIFY(rest.result.ok);
+        const QStringList restPath = rest.doc.parts.value(0);
+
+        bool done = false;
+        const auto cutLog = [&] {
+            if (!done)
+                QVERIFY(QFile::resize(in(), cut));
+            done = true;
+        };
+        KmlProgressCallbacks progress;
+        int total = 0;
+        progress.total = [&](int n) {
+            total = n;
+            if (beforeReading)
+                cutLog();
+        };
+        progress.processed = [&](int k) {
+            if (k >= total / 4)
+                cutLog();
+        };
+        const Converted c = convert(l.bytes, 5, block, progress);
+        QVERIFY(done);
+        QVERIFY2(c.result.ok, qPrintable(c.result.error));
+        QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
+        const QStringList path = c.doc.parts.value(0);
+        if (beforeReading) {
+            QCOMPARE(path, restPath);
+            QCOMPARE(c.doc.markers.size(), rest.doc.markers.size());
+        } else {
+            QVERIFY(path.size() >= restPath.size());
+            QStringList first;
+            for (int i = 0; i < path.size() && i < l.epochs.size(); ++i)
+                first << coordinates(l.epochs.at(i));
+            QCOMPARE(path, first);
+        }
+    }
+
     // A disk that runs full on the document's last bytes: no cut document
     // may take the place of the output (the save file's commit once put one
     // there and reported success). A small document goes out through the
