@@ -343,10 +343,13 @@ void fillUncovered(const Run *runs, size_t count, unsigned color, const Target &
             const int step = r.step;
             const int minor = r.minor + (from - r.from) * step;
             const int n = to - from;
+            const int lastX = (minor + (n - 1) * step) >> 16;
             for (int k = 0; k < n;) {
                 const int x = (minor + k * step) >> 16;
                 int end = n;
-                if (step > 0)
+                if (x == lastX)
+                    end = n;
+                else if (step > 0)
                     end = std::min(n, ((x + 1) * 65536 - 1 - minor) / step + 1);
                 else if (step < 0)
                     end = std::min(n, (minor - x * 65536) / -step + 1);

@@ -6,6 +6,7 @@
 #include <QRunnable>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -472,16 +473,50 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
     for (const PlotBuffer *b : plotBuffers)
         ++(onRight(b) ? rightCount : leftCount);
 
+    auto shown = [](const PlotBuffer *b) {
+        bool plotted = true;
+        if (b->isSatDepend()) {
+            const Satellite *sat = b->getChannel()->getSatellite();
+            // Systems outside the switch table cannot be switched off.
+            if (sat && Globals::isKnownGnssId(sat->getGnssId()))
+                plotted = Globals::plottedGnss.value(sat->getGnssId() - 1, true);
+        }
+        return b->isValid() && plotted;
+    };
+    auto inLegend = [plotSetting](const PlotBuffer *b) {
+        return b->getLegendEnabled() && !(plotSetting & NoLegend);
+    };
+
     CellGraphs &graphs = m_graphs[rect];
+    const int oldLeft = graphs.left.size(), oldRight = graphs.right.size();
     auto addGraph = [this, keyAxis](QCPAxis *valueAxis) {
         auto *graph = new Graph(keyAxis, valueAxis); // the plot takes it
         graph->setLayer(m_graphLayer);
         return graph;
     };
+    // New graphs join the legend as they are made, as QCustomPlot adds them,
+    // but only those that stay in it below: making and dropping a legend item
+    // for each of 150 satellites took longer than the rest of the epoch.
+    const bool autoLegend = m_customPlot->autoAddPlottableToLegend();
+    m_customPlot->setAutoAddPlottableToLegend(false);
     while (graphs.left.size() < leftCount)
         graphs.left.append(addGraph(leftAxis));
     while (graphs.right.size() < rightCount)
         graphs.right.append(addGraph(rightAxis));
+    m_customPlot->setAutoAddPlottableToLegend(autoLegend);
+    if (autoLegend && (oldLeft < leftCount || oldRight < rightCount)) {
+        std::vector<Graph *> joining[2];
+        int left = 0, right = 0;
+        for (const PlotBuffer *b : plotBuffers) {
+            const bool onRightAxis = onRight(b);
+            const int index = onRightAxis ? right++ : left++;
+            if (index >= (onRightAxis ? oldRight : oldLeft) && shown(b) && inLegend(b))
+                joining[onRightAxis].push_back(onRightAxis ? graphs.right[index] : graphs.left[index]);
+        }
+        for (const auto &list : joining)
+            for (Graph *graph : list)
+                graph->addToLegend();
+    }
     auto hide = [](QCPGraph *graph) {
         graph->setVisible(false);
         graph->removeFromLegend();
@@ -502,14 +537,7 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
         if (b->getIsSymmetric())
             (right ? rightSymmetric : leftSymmetric) = true;
 
-        bool plotted = true;
-        if (b->isSatDepend()) {
-            const Satellite *sat = b->getChannel()->getSatellite();
-            // Systems outside the switch table cannot be switched off.
-            if (sat && Globals::isKnownGnssId(sat->getGnssId()))
-                plotted = Globals::plottedGnss.value(sat->getGnssId() - 1, true);
-        }
-        if (!b->isValid() || !plotted) {
+        if (!shown(b)) {
             hide(graph);
             continue;
         }
@@ -519,7 +547,7 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
         QPen pen = m_graphPen;
         pen.setColor(b->getColor());
         graph->setPen(pen);
-        if (b->getLegendEnabled() && !(plotSetting & NoLegend))
+        if (inLegend(b))
             graph->addToLegend();
         else
             graph->removeFromLegend();
@@ -726,26 +754,19 @@ void Plot::renderFrame()
 struct Plot::TaskQueue {
     std::function<void(int)> task;
     int count = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> unfinished{0};
     std::mutex mutex;
     std::condition_variable finished;
-    int next = 0;
-    int running = 0;
 
     void runClaimed()
     {
-        for (;;) {
-            int k;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (next >= count)
-                    return;
-                k = next++;
-                ++running;
-            }
+        for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
             task(k);
-            std::lock_guard<std::mutex> lock(mutex);
-            --running;
-            finished.notify_all();
+            if (unfinished.fetch_sub(1) == 1) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_all();
+            }
         }
     }
 };
@@ -760,12 +781,13 @@ void Plot::runTasks(int count, bool parallel, const std::function<void(int)> &ta
     auto queue = std::make_shared<TaskQueue>();
     queue->task = task;
     queue->count = count;
+    queue->unfinished = count;
     // A runnable that starts late finds nothing left and touches nothing else.
     for (int i = 0, helpers = std::min(count - 1, m_pool.maxThreadCount()); i < helpers; ++i)
         m_pool.start(QRunnable::create([queue] { queue->runClaimed(); }));
     queue->runClaimed();
     std::unique_lock<std::mutex> lock(queue->mutex);
-    queue->finished.wait(lock, [&] { return queue->next >= queue->count && queue->running == 0; });
+    queue->finished.wait(lock, [&] { return queue->unfinished == 0; });
 }
 
 // Draws the frame's graphs in their order on the layer. The plain 1-px

@@ -129,6 +129,7 @@ private slots:
     void init() { Globals::plottedGnss.fill(true); }
     void seriesGoToTheirAxes_data();
     void seriesGoToTheirAxes();
+    void legendListsGraphsInTheOrderTheyWereMade();
     void perSatelliteGraphsAreReusedAndCounted();
     void ranges_data();
     void ranges();
@@ -192,6 +193,31 @@ void TestPlot::seriesGoToTheirAxes()
              QStringList{QStringLiteral("Latitude [°]")});
     // A cell that does not exist is left alone.
     plot.setData(5, 3, toList(velocity));
+}
+
+void TestPlot::legendListsGraphsInTheOrderTheyWereMade()
+{
+    Plot plot;
+    setUpTwoCells(plot);
+    Model model;
+    const std::vector<PlotBuffer *> velocity = model.velocity(); // North, East left; Down right
+    auto legendItems = [&plot] {                                 // in the legend's own order
+        QStringList names;
+        QCPLegend *legend = plot.customPlot()->legend;
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto *item = qobject_cast<QCPPlottableLegendItem *>(legend->item(i)))
+                names << item->plottable()->name();
+        return names;
+    };
+    plot.setData(0, 0, velocity);
+    QCOMPARE(legendItems(), (QStringList{"North", "East", "Down"}));
+    // Three more graphs are made, the left ones first, whatever the order of the buffers.
+    PlotBuffer *down = model.series(Parameter::Velocity, 2, [](int) { return 1.0; });
+    PlotBuffer *north = model.series(Parameter::Velocity, 0, [](int) { return 3.0; });
+    PlotBuffer *hidden = model.series(Parameter::Velocity, 1, [](int) { return 4.0; });
+    hidden->setLegendEnabled(false);
+    plot.setData(0, 0, std::vector<PlotBuffer *>{down, velocity[0], velocity[1], hidden, velocity[2], north});
+    QCOMPARE(legendItems(), (QStringList{"North", "East", "Down", "North", "Down"}));
 }
 
 void TestPlot::perSatelliteGraphsAreReusedAndCounted()
