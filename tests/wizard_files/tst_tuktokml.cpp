@@ -535,10 +535,9 @@ private slots:
         }
     }
 
-    // A later pass hands on the payloads the first one kept, reads the other
-    // frames it noted and, past as many notes as it may keep, walks the rest
-    // of the log: either way it finds the frames the first pass found, in the
-    // same order.
+    // A later pass reads the frames the first one noted and, past as many
+    // notes as it may keep, walks the rest of the log: either way it finds
+    // the frames the first pass found, in the same order.
     void laterPassesFindTheSameFrames_data()
     {
         QTest::addColumn<QByteArray>("log");
@@ -561,36 +560,30 @@ private slots:
         QVERIFY(kmltest::writeFile(in(), log));
         QFile file(in());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const qint64 threePayloads = 3 * KmlSolutionFields::kPayloadBytes;
         for (qint64 record : {qint64(0), qint64(12), qint64(40), KmlFrameScanner::kDefaultRecordBytes}) {
             for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
-                for (qint64 keep : {qint64(0), threePayloads + 1, KmlFrameScanner::kDefaultKeepBytes}) {
-                    KmlFrameScanner scanner(file, file.size(), block, record, keep);
-                    QList<QByteArray> passes[3];
-                    QList<qint64> lastRead;
-                    for (auto &frames : passes) {
-                        qint64 position = -1;
-                        QVERIFY(scanner.scan(
-                            [&](const uchar *payload, int length) {
-                                QVERIFY(length >= KmlSolutionFields::kPayloadBytes);
-                                frames << QByteArray(reinterpret_cast<const char *>(payload),
-                                                     KmlSolutionFields::kPayloadBytes);
-                            },
-                            [&](qint64 at) { position = at; }));
-                        lastRead << position;
-                    }
-                    QCOMPARE(passes[1], passes[0]);
-                    QCOMPARE(passes[2], passes[0]);
-                    QCOMPARE(passes[0].isEmpty(), log.size() < 100);
-                    QCOMPARE(lastRead, (QList<qint64>{log.size(), log.size(), log.size()}));
+                KmlFrameScanner scanner(file, file.size(), block, record);
+                QList<QByteArray> passes[3];
+                QList<qint64> lastRead;
+                for (auto &frames : passes) {
+                    qint64 position = -1;
+                    QVERIFY(scanner.scan(
+                        [&](const uchar *payload, int length) {
+                            QVERIFY(length >= KmlSolutionFields::kPayloadBytes);
+                            frames << QByteArray(reinterpret_cast<const char *>(payload),
+                                                 KmlSolutionFields::kPayloadBytes);
+                        },
+                        [&](qint64 at) { position = at; }));
+                    lastRead << position;
                 }
+                QCOMPARE(passes[1], passes[0]);
+                QCOMPARE(passes[2], passes[0]);
+                QCOMPARE(passes[0].isEmpty(), log.size() < 100);
+                QCOMPARE(lastRead, (QList<qint64>{log.size(), log.size(), log.size()}));
             }
         }
     }
 
-    // A file long enough is walked in stretches by several threads at once:
-    // the frames are those of one walk from the start (a device that is no
-    // file is walked that way), whichever way each stretch's own walk went.
     void stretchesFindTheFramesOfOneWalk_data()
     {
         QTest::addColumn<QByteArray>("log");
@@ -863,27 +856,35 @@ private slots:
     // A log cut short while it is exported (the recorder started anew):
     // whether one thread reads it or several, the export holds the frames
     // that were there, from the first on without a gap, and never fails hard.
-    // Cut before the first read, that is exactly the export of the rest.
+    // Cut before the first read, that is exactly the export of the rest; cut
+    // between the passes, the markers are those of the rest.
     void logCutDuringExport_data()
     {
         QTest::addColumn<qint64>("block");
-        QTest::addColumn<bool>("beforeReading");
+        QTest::addColumn<int>("when"); // 0 before reading, 1 in the first pass, 2 between the passes
         for (qint64 block : {qint64(16), qint64(1000), KmlFrameScanner::kDefaultBlockBytes}) {
-            QTest::addRow("cut before reading, blocks of %lld", block) << block << true;
-            QTest::addRow("cut in the first pass, blocks of %lld", block) << block << false;
+            QTest::addRow("cut before reading, blocks of %lld", block) << block << 0;
+            QTest::addRow("cut in the first pass, blocks of %lld", block) << block << 1;
+            QTest::addRow("cut between the passes, blocks of %lld", block) << block << 2;
         }
     }
     void logCutDuringExport()
     {
         QFETCH(qint64, block);
-        QFETCH(bool, beforeReading);
+        QFETCH(int, when);
+        qint64 cut = 0;
         Log l;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 600; ++i) {
+            if (i == 300)
+                cut = l.bytes.size() + 3; // inside a header
             l.add(epoch(i, 0x2), 241 + 7 * (i % 40));
-        const qint64 cut = l.bytes.size() / 2 + 100; // inside a frame
+        }
         const Converted rest = convert(l.bytes.left(int(cut)), 5, block);
         QVERIFY(rest.result.ok);
         const QStringList restPath = rest.doc.parts.value(0);
+        QStringList restMarkers;
+        for (const kmltest::Marker &m : rest.doc.markers)
+            restMarkers << m.tow + ' ' + m.coordinates;
 
         bool done = false;
         const auto cutLog = [&] {
@@ -895,11 +896,11 @@ private slots:
         int total = 0;
         progress.total = [&](int n) {
             total = n;
-            if (beforeReading)
+            if (when == 0)
                 cutLog();
         };
         progress.processed = [&](int k) {
-            if (k >= total / 4)
+            if ((when == 1 && k >= total / 4) || (when == 2 && k == total / 2))
                 cutLog();
         };
         const Converted c = convert(l.bytes, 5, block, progress);
@@ -907,16 +908,20 @@ private slots:
         QVERIFY2(c.result.ok, qPrintable(c.result.error));
         QVERIFY2(c.doc.problem.isEmpty(), qPrintable(c.doc.problem));
         const QStringList path = c.doc.parts.value(0);
-        if (beforeReading) {
+        QStringList markers;
+        for (const kmltest::Marker &m : c.doc.markers)
+            markers << m.tow + ' ' + m.coordinates;
+        QStringList first;
+        for (int i = 0; i < path.size() && i < l.epochs.size(); ++i)
+            first << coordinates(l.epochs.at(i));
+        QCOMPARE(path, first);
+        QVERIFY(path.size() >= restPath.size());
+        if (when == 0)
             QCOMPARE(path, restPath);
-            QCOMPARE(c.doc.markers.size(), rest.doc.markers.size());
-        } else {
-            QVERIFY(path.size() >= restPath.size());
-            QStringList first;
-            for (int i = 0; i < path.size() && i < l.epochs.size(); ++i)
-                first << coordinates(l.epochs.at(i));
-            QCOMPARE(path, first);
-        }
+        if (when != 1)
+            QCOMPARE(markers, restMarkers);
+        if (when == 2)
+            QCOMPARE(path.size(), l.epochs.size());
     }
 
     // A disk that runs full on the document's last bytes: no cut document

@@ -315,6 +315,133 @@ FrameWalk::Reader deviceReader(QIODevice &device)
     };
 }
 
+// Runs produce(i, result) for i in [0, count) on `workers` threads and
+// consume(i, result) on the calling thread, in order, while at most two
+// results per worker wait; consume returns false to stop.
+template <typename Result, typename Produce, typename Consume>
+void inOrder(qint64 count, int workers, const Produce &produce, const Consume &consume)
+{
+    const qint64 slotCount = 2 * workers;
+    auto done = std::vector<Result>(size_t(slotCount));
+    std::vector<char> ready(size_t(slotCount), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 next = 0;   // the next one to produce
+    qint64 handed = 0; // consumed
+    bool quit = false;
+    const auto work = [&] {
+        for (;;) {
+            qint64 i;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return quit || next >= count || next < handed + slotCount; });
+                if (quit || next >= count)
+                    return;
+                i = next++;
+            }
+            Result r;
+            produce(i, r);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done[size_t(i % slotCount)] = std::move(r);
+                ready[size_t(i % slotCount)] = 1;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < workers; ++k)
+        threads.emplace_back(work);
+    for (qint64 i = 0; i < count; ++i) {
+        Result r;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return ready[size_t(i % slotCount)] != 0; });
+            r = std::move(done[size_t(i % slotCount)]);
+            ready[size_t(i % slotCount)] = 0;
+            ++handed;
+        }
+        changed.notify_all();
+        if (!consume(i, r))
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+    }
+    changed.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// Worker threads for work on a file at once: none (0) where the machine has
+// no cores to spare.
+int spareThreads()
+{
+    const int workers = int(qMin(3u, qMax(std::thread::hardware_concurrency(), 1u) - 1));
+    return workers < 2 ? 0 : workers;
+}
+
+// Noted frames read again: the first bytes of their payloads, one after the
+// other, up to the one where the log no longer matches the notes.
+struct NotedFrames {
+    std::vector<uchar> payloads;
+    qint64 changedAt = -1; // the frame where the log changed or a read failed, or -1
+    bool failed = false;
+    qint64 readEnd = -1; // file position after the last read, or -1
+};
+
+// Reads the noted frames at `positions` (ascending); frames close together
+// are read in one go.
+void readNoted(const FrameWalk::Reader &read, qint64 size, qint64 blockBytes,
+               const std::vector<qint64> &positions, NotedFrames &out)
+{
+    std::vector<uchar> buf;
+    qint64 bufStart = 0;
+    qint64 len = 0;
+    out.payloads.reserve(positions.size() * size_t(KmlSolutionFields::kPayloadBytes));
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const qint64 p = positions[i];
+        if (p < bufStart || p + kNotedFrameBytes > bufStart + len) {
+            qint64 spanEnd = p + kNotedFrameBytes;
+            for (size_t j = i + 1; j < positions.size(); ++j) {
+                if (positions[j] - spanEnd > kReadThroughBytes ||
+                    positions[j] + kNotedFrameBytes - p > blockBytes)
+                    break;
+                spanEnd = positions[j] + kNotedFrameBytes;
+            }
+            const qint64 n = spanEnd - p;
+            if (qint64(buf.size()) < n)
+                buf.resize(size_t(n));
+            bufStart = p;
+            len = 0;
+            while (len < n) {
+                const qint64 got = read(buf.data() + len, p + len, n - len);
+                if (got < 0) {
+                    out.failed = true;
+                    out.changedAt = p;
+                    return;
+                }
+                if (got == 0)
+                    break;
+                len += got;
+            }
+            out.readEnd = p + len;
+        }
+        const uchar *h = buf.data() + (p - bufStart);
+        const qint64 readable = bufStart + len - p;
+        const qint64 length = readable >= kHeaderBytes ? qFromLittleEndian<quint16>(h + 4) : 0;
+        if (readable < kNotedFrameBytes || h[0] != kSync1 || h[1] != kSync2 || h[2] != kClassSolution ||
+            h[3] != kIdMainSolution || length < KmlSolutionFields::kPayloadBytes ||
+            p + kFrameOverheadBytes + length > size) {
+            out.changedAt = p; // the log changed since the first pass: walk it from here
+            return;
+        }
+        const uchar *payload = h + kHeaderBytes;
+        out.payloads.insert(out.payloads.end(), payload, payload + KmlSolutionFields::kPayloadBytes);
+    }
+}
+
 // What the walk over one stretch of the log found, for the thread that
 // hands the frames on in order.
 struct Stretch {
@@ -425,50 +552,9 @@ bool KmlSelector::select(quint16 status)
     return (status & 0x1800) && (status & 0x1);
 }
 
-KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes, qint64 recordBytes,
-                                 qint64 keepBytes)
-    : m_device(device), m_size(size), m_blockBytes(qMax<qint64>(blockBytes, 16)), m_recordBytes(recordBytes),
-      m_keepBytes(keepBytes)
+KmlFrameScanner::KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes, qint64 recordBytes)
+    : m_device(device), m_size(size), m_blockBytes(qMax<qint64>(blockBytes, 16)), m_recordBytes(recordBytes)
 {
-}
-
-bool KmlFrameScanner::readAt(qint64 filePosition, qint64 n)
-{
-    m_bufStart = filePosition;
-    m_len = 0;
-    m_pos = 0;
-    if (qint64(m_buf.size()) < n)
-        m_buf.resize(size_t(n));
-    char *to = reinterpret_cast<char *>(m_buf.data());
-    qint64 got = 0;
-    // A file is read where asked without the device's own buffer, which
-    // would read ahead 16 kB for every few hundred bytes wanted.
-    auto *file = qobject_cast<QFileDevice *>(&m_device);
-    const int fd = file ? file->handle() : -1;
-    if (fd >= 0) {
-        while (got < n) {
-            const ssize_t r = ::pread(fd, to + got, size_t(n - got), off_t(filePosition + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                m_failed = true;
-            if (r <= 0)
-                break;
-            got += r;
-        }
-    } else if (!m_device.seek(filePosition)) {
-        m_failed = true;
-    } else {
-        got = m_device.read(to, n);
-        if (got < 0)
-            m_failed = true;
-    }
-    if (m_failed)
-        return false;
-    m_len = got;
-    if (m_onRead)
-        m_onRead(filePosition + got);
-    return true;
 }
 
 void KmlFrameScanner::note(qint64 framePosition)
@@ -493,16 +579,8 @@ void KmlFrameScanner::take(qint64 position, qint64 end, const uchar *payload, in
 {
     if (noting && !m_recordFull) {
         note(position);
-        if (!m_recordFull) {
+        if (!m_recordFull)
             m_notedEnd = end;
-            if (qint64(m_kept.size()) + KmlSolutionFields::kPayloadBytes <= m_keepBytes) {
-                // Once, at its full size: growing would hold the old copy and the new one at once.
-                // Pages not yet written take no memory.
-                if (m_kept.capacity() == 0)
-                    m_kept.reserve(size_t(m_keepBytes));
-                m_kept.insert(m_kept.end(), payload, payload + KmlSolutionFields::kPayloadBytes);
-            }
-        }
     }
     onSolution(payload, length);
 }
@@ -536,35 +614,24 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
     auto *file = qobject_cast<QFileDevice *>(&m_device);
     const int fd = file ? file->handle() : -1;
     const qint64 stretchBytes = m_blockBytes * kStretchBlocks;
-    const int workers = int(qMin(3u, qMax(std::thread::hardware_concurrency(), 1u) - 1));
-    if (fd < 0 || workers < 2 || m_size - start < 2 * stretchBytes)
+    const int workers = spareThreads();
+    if (fd < 0 || workers == 0 || m_size - start < 2 * stretchBytes)
         return false;
     const qint64 count = (m_size - start + stretchBytes - 1) / stretchBytes;
     const auto stretchStop = [&](qint64 i) {
         return i + 1 == count ? std::numeric_limits<qint64>::max() : start + (i + 1) * stretchBytes;
     };
     const std::function<void(qint64)> noRead;
-
-    // At most two stretches per worker wait to be handed on: memory stays small.
-    const qint64 slotCount = 2 * workers;
-    auto done = std::vector<Stretch>(size_t(slotCount));
-    std::vector<char> ready(size_t(slotCount), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    qint64 next = 0;   // the next stretch to walk
-    qint64 handed = 0; // stretches handed on
-    bool quit = false;
-    const auto work = [&] {
-        for (;;) {
-            qint64 i;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return quit || next >= count || next < handed + slotCount; });
-                if (quit || next >= count)
-                    return;
-                i = next++;
-            }
-            Stretch s;
+    const auto onFrame = [&](qint64 position, qint64 end, const uchar *frame) {
+        const qint64 length = end - position - kFrameOverheadBytes;
+        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes)
+            take(position, end, frame + kHeaderBytes, int(length), noting, onSolution);
+    };
+    qint64 at = start; // where the walk of the whole log stands
+    qint64 reported = 0;
+    inOrder<Stretch>(
+        count, workers,
+        [&](qint64 i, Stretch &s) {
             FrameWalk walk(fileReader(fd), m_size, m_blockBytes);
             s.end = walk.run(
                 start + i * stretchBytes, stretchStop(i),
@@ -582,133 +649,123 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
                 noRead);
             s.readEnd = walk.readEnd();
             s.failed = walk.failed();
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done[size_t(i % slotCount)] = std::move(s);
-                ready[size_t(i % slotCount)] = 1;
+        },
+        [&](qint64 i, Stretch &s) {
+            if (s.failed) {
+                m_failed = true;
+                return false;
             }
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int k = 0; k < workers; ++k)
-        threads.emplace_back(work);
-
-    qint64 at = start; // where the walk of the whole log stands
-    qint64 reported = 0;
-    const auto onFrame = [&](qint64 position, qint64 end, const uchar *frame) {
-        const qint64 length = end - position - kFrameOverheadBytes;
-        if (frame[3] == kIdMainSolution && length >= KmlSolutionFields::kPayloadBytes)
-            take(position, end, frame + kHeaderBytes, int(length), noting, onSolution);
-    };
-    for (qint64 i = 0; i < count && !m_failed; ++i) {
-        Stretch s;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return ready[size_t(i % slotCount)] != 0; });
-            s = std::move(done[size_t(i % slotCount)]);
-            ready[size_t(i % slotCount)] = 0;
-            ++handed;
-        }
-        changed.notify_all();
-        if (s.failed) {
-            m_failed = true;
-            break;
-        }
-        qint64 readEnd = s.readEnd;
-        // Before the stretch's start: the walk ended at the end of the log.
-        if (at >= start + i * stretchBytes && at < s.end) {
-            auto frame = std::lower_bound(s.frames.begin(), s.frames.end(), at,
-                                          [](const Stretch::Frame &f, qint64 p) { return f.position < p; });
-            if (frame != s.frames.begin() && std::prev(frame)->end > at) {
-                FrameWalk walk(deviceReader(m_device), m_size, m_blockBytes);
-                at = walk.run(at, stretchStop(i), onFrame, noRead);
-                readEnd = walk.readEnd();
-                if (walk.failed())
-                    m_failed = true;
-            } else {
-                for (; frame != s.frames.end(); ++frame) {
-                    if (frame->kept >= 0)
-                        take(frame->position, frame->end, s.payloads.data() + frame->kept,
-                             KmlSolutionFields::kPayloadBytes, noting, onSolution);
+            qint64 readEnd = s.readEnd;
+            // Before the stretch's start: the walk ended at the end of the log.
+            if (at >= start + i * stretchBytes && at < s.end) {
+                auto frame =
+                    std::lower_bound(s.frames.begin(), s.frames.end(), at,
+                                     [](const Stretch::Frame &f, qint64 p) { return f.position < p; });
+                if (frame != s.frames.begin() && std::prev(frame)->end > at) {
+                    FrameWalk walk(deviceReader(m_device), m_size, m_blockBytes);
+                    at = walk.run(at, stretchStop(i), onFrame, noRead);
+                    readEnd = walk.readEnd();
+                    if (walk.failed()) {
+                        m_failed = true;
+                        return false;
+                    }
+                } else {
+                    for (; frame != s.frames.end(); ++frame) {
+                        if (frame->kept >= 0)
+                            take(frame->position, frame->end, s.payloads.data() + frame->kept,
+                                 KmlSolutionFields::kPayloadBytes, noting, onSolution);
+                    }
+                    at = s.end;
                 }
-                at = s.end;
             }
-        }
-        const qint64 position = i + 1 == count ? readEnd : stretchStop(i);
-        if (m_onRead && !m_failed && position > reported) {
-            reported = position;
-            m_onRead(position);
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        quit = true;
-    }
-    changed.notify_all();
-    for (std::thread &t : threads)
-        t.join();
+            const qint64 position = i + 1 == count ? readEnd : stretchStop(i);
+            if (m_onRead && position > reported) {
+                reported = position;
+                m_onRead(position);
+            }
+            return true;
+        });
     return true;
 }
 
 qint64 KmlFrameScanner::replay(const OnSolution &onSolution)
 {
-    // Positions are decoded a batch ahead, so that frames close together are
-    // read in one go.
-    constexpr size_t kBatch = 256;
-    std::vector<qint64> batch;
-    batch.reserve(kBatch);
-    size_t cursor = 0;
-    qint64 position = 0;
-    const auto nextPosition = [&] {
+    // The notes in batches: where each begins in the record, and the frame
+    // position its differences start from.
+    constexpr qint64 kBatch = 256;
+    std::vector<std::pair<size_t, qint64>> batches;
+    {
+        qint64 notes = 0;
+        qint64 position = 0;
         quint64 step = 0;
-        for (int shift = 0;; shift += 7) {
-            const uchar byte = m_record[cursor++];
+        int shift = 0;
+        for (size_t cursor = 0; cursor < m_record.size(); ++cursor) {
+            if (shift == 0 && notes % kBatch == 0)
+                batches.emplace_back(cursor, position);
+            const uchar byte = m_record[cursor];
             step |= quint64(byte & 0x7f) << shift;
-            if (!(byte & 0x80))
-                break;
-        }
-        position += qint64(step);
-        return position;
-    };
-    m_bufStart = 0;
-    m_len = 0;
-    m_pos = 0;
-    // Frames whose payloads were kept are handed on from memory.
-    for (size_t kept = 0; kept < m_kept.size(); kept += KmlSolutionFields::kPayloadBytes) {
-        const qint64 p = nextPosition();
-        onSolution(m_kept.data() + kept, KmlSolutionFields::kPayloadBytes);
-        if (m_onRead)
-            m_onRead(p + kNotedFrameBytes);
-    }
-    for (;;) {
-        batch.clear();
-        while (batch.size() < kBatch && cursor < m_record.size())
-            batch.push_back(nextPosition());
-        if (batch.empty())
-            return m_resumeAt;
-        for (size_t i = 0; i < batch.size(); ++i) {
-            const qint64 p = batch[i];
-            if (p < m_bufStart || p + kNotedFrameBytes > m_bufStart + m_len) {
-                qint64 spanEnd = p + kNotedFrameBytes;
-                for (size_t j = i + 1; j < batch.size(); ++j) {
-                    if (batch[j] - spanEnd > kReadThroughBytes || batch[j] + kNotedFrameBytes - p > m_blockBytes)
-                        break;
-                    spanEnd = batch[j] + kNotedFrameBytes;
-                }
-                if (!readAt(p, spanEnd - p))
-                    return p;
+            shift += 7;
+            if (!(byte & 0x80)) {
+                position += qint64(step);
+                step = 0;
+                shift = 0;
+                ++notes;
             }
-            const uchar *h = m_buf.data() + (p - m_bufStart);
-            const qint64 readable = m_bufStart + m_len - p;
-            const qint64 length = readable >= kHeaderBytes ? qFromLittleEndian<quint16>(h + 4) : 0;
-            if (readable < kNotedFrameBytes || h[0] != kSync1 || h[1] != kSync2 || h[2] != kClassSolution ||
-                h[3] != kIdMainSolution || length < KmlSolutionFields::kPayloadBytes ||
-                p + kFrameOverheadBytes + length > m_size)
-                return p; // the log changed since the first pass: walk it from here
-            onSolution(h + kHeaderBytes, int(qMin(length, readable - kHeaderBytes)));
         }
     }
+    const auto positionsOf = [&](qint64 i) {
+        std::vector<qint64> positions;
+        size_t cursor = batches[size_t(i)].first;
+        qint64 position = batches[size_t(i)].second;
+        while (qint64(positions.size()) < kBatch && cursor < m_record.size()) {
+            quint64 step = 0;
+            for (int shift = 0;; shift += 7) {
+                const uchar byte = m_record[cursor++];
+                step |= quint64(byte & 0x7f) << shift;
+                if (!(byte & 0x80))
+                    break;
+            }
+            position += qint64(step);
+            positions.push_back(position);
+        }
+        return positions;
+    };
+    qint64 resume = m_resumeAt;
+    const auto handOn = [&](qint64, NotedFrames &frames) {
+        const size_t bytes = size_t(KmlSolutionFields::kPayloadBytes);
+        for (size_t at = 0; at < frames.payloads.size(); at += bytes)
+            onSolution(frames.payloads.data() + at, KmlSolutionFields::kPayloadBytes);
+        if (frames.failed)
+            m_failed = true;
+        if (m_onRead && !m_failed && frames.readEnd >= 0)
+            m_onRead(frames.readEnd);
+        if (frames.changedAt < 0)
+            return true;
+        resume = frames.changedAt;
+        return false;
+    };
+    // Many notes of a file are read again by worker threads, each batch on its own.
+    auto *file = qobject_cast<QFileDevice *>(&m_device);
+    const int fd = file ? file->handle() : -1;
+    const int workers = spareThreads();
+    const qint64 count = qint64(batches.size());
+    if (fd >= 0 && workers > 0 && count >= 2) {
+        inOrder<NotedFrames>(
+            count, workers,
+            [&](qint64 i, NotedFrames &frames) {
+                readNoted(fileReader(fd), m_size, m_blockBytes, positionsOf(i), frames);
+            },
+            handOn);
+        return resume;
+    }
+    const FrameWalk::Reader read = deviceReader(m_device);
+    for (qint64 i = 0; i < count; ++i) {
+        NotedFrames frames;
+        readNoted(read, m_size, m_blockBytes, positionsOf(i), frames);
+        if (!handOn(i, frames))
+            break;
+    }
+    return resume;
 }
 
 bool KmlFrameScanner::scan(const OnSolution &onSolution, const std::function<void(qint64)> &onRead)
@@ -719,7 +776,6 @@ bool KmlFrameScanner::scan(const OnSolution &onSolution, const std::function<voi
     qint64 from = 0;
     if (noting) {
         m_record.clear();
-        m_kept.clear();
         m_lastNoted = 0;
         m_notedEnd = 0;
         m_recordFull = false;

@@ -81,29 +81,29 @@ private:
 // The first complete pass notes where its E0 frames were; a later pass reads
 // just those (the same log gives the same frames), so the export's second
 // pass neither reads nor checks the whole log again. Past `recordBytes` of
-// notes, a later pass walks the rest of the log as the first one did. The
-// first pass also keeps the payloads of its first noted frames, up to
-// `keepBytes`: a later pass hands those on without reading them again (one
-// read per frame costs more than the rest of that pass).
+// notes, a later pass walks the rest of the log as the first one did.
+//
+// A file is walked, and its noted frames read again, by a few worker threads
+// at once when the machine has cores to spare; the frames are handed on in
+// order on the calling thread, the same frames as one walk finds.
 class KmlFrameScanner
 {
 public:
     static constexpr qint64 kDefaultBlockBytes = 1 << 20;
     static constexpr qint64 kDefaultRecordBytes = 2 << 20; // about 700,000 frames
-    static constexpr qint64 kDefaultKeepBytes = 3 << 20;   // about 13,000 frames
     // A log of more than two stretches of this many blocks is walked by
     // several threads at once, each on its own stretch (a file only).
     static constexpr qint64 kStretchBlocks = 8;
 
     // `device` is an open, seekable file of `size` bytes.
     KmlFrameScanner(QIODevice &device, qint64 size, qint64 blockBytes = kDefaultBlockBytes,
-                    qint64 recordBytes = kDefaultRecordBytes, qint64 keepBytes = kDefaultKeepBytes);
+                    qint64 recordBytes = kDefaultRecordBytes);
 
     // One pass from the start. `onSolution` gets each E0 payload of at least
     // KmlSolutionFields::kPayloadBytes bytes (shorter ones are malformed and
     // skipped) and the number of its bytes readable there (at least
     // kPayloadBytes); `onRead` gets the file position after every block read
-    // (after every kept payload handed on, the position it was read to).
+    // (after stretches and batches of frames when threads read them).
     // Returns false when the device failed to read or seek.
     bool scan(const std::function<void(const uchar *payload, int length)> &onSolution,
               const std::function<void(qint64 position)> &onRead);
@@ -122,28 +122,18 @@ private:
     // Notes a frame the walk found and hands it on.
     void take(qint64 position, qint64 end, const uchar *payload, int length, bool noting,
               const OnSolution &onSolution);
-    // Fills the buffer with up to `n` bytes from `filePosition` on; false
-    // when the device failed.
-    bool readAt(qint64 filePosition, qint64 n);
     void note(qint64 framePosition);
 
     QIODevice &m_device;
     qint64 m_size;
     qint64 m_blockBytes;
     qint64 m_recordBytes;
-    qint64 m_keepBytes;
-    std::vector<uchar> m_buf;
-    qint64 m_bufStart = 0; // file position of m_buf[0]
-    qint64 m_len = 0;      // valid bytes in m_buf
-    qint64 m_pos = 0;      // cursor into m_buf
     bool m_failed = false;
     std::function<void(qint64)> m_onRead;
 
     // E0 frames of the first complete pass: file positions as differences to
     // the previous one, 7 bits a byte, low bits first, high bit "more".
     std::vector<uchar> m_record;
-    // The first KmlSolutionFields::kPayloadBytes of the first noted frames' payloads, one after another.
-    std::vector<uchar> m_kept;
     qint64 m_lastNoted = 0;   // position of the last noted frame
     qint64 m_notedEnd = 0;    // where the walk went on after it
     bool m_recordFull = false;

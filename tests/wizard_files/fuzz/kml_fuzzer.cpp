@@ -35,10 +35,9 @@ QString g_output;
 // Every solution payload of one pass, its readable length noted.
 using Frames = std::vector<QByteArray>;
 
-std::vector<Frames> walk(QIODevice &device, const QByteArray &log, qint64 blockBytes, qint64 recordBytes,
-                         qint64 keepBytes)
+std::vector<Frames> walk(QIODevice &device, const QByteArray &log, qint64 blockBytes, qint64 recordBytes)
 {
-    KmlFrameScanner scanner(device, log.size(), blockBytes, recordBytes, keepBytes);
+    KmlFrameScanner scanner(device, log.size(), blockBytes, recordBytes);
     std::vector<Frames> passes;
     for (int pass = 0; pass < 2; ++pass) {
         Frames frames;
@@ -62,13 +61,13 @@ std::vector<Frames> walk(QIODevice &device, const QByteArray &log, qint64 blockB
     return passes;
 }
 
-std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 recordBytes, qint64 keepBytes)
+std::vector<Frames> walk(const QByteArray &log, qint64 blockBytes, qint64 recordBytes)
 {
     QBuffer device;
     device.setData(log);
     if (!device.open(QIODevice::ReadOnly))
         fail("cannot open the buffer");
-    return walk(device, log, blockBytes, recordBytes, keepBytes);
+    return walk(device, log, blockBytes, recordBytes);
 }
 
 void checkDocument(const QString &path)
@@ -116,18 +115,16 @@ QByteArray withChecksumsHeld(QByteArray log)
 void exportLog(const QByteArray &log, const uint8_t *data, size_t size)
 {
     // Block sizes down to the smallest, so frames straddle every boundary;
-    // note room for one frame or for all, payloads kept for none, one or all.
+    // note room for one frame or for all.
     const std::vector<Frames> reference = walk(log, KmlFrameScanner::kDefaultBlockBytes,
-                                               KmlFrameScanner::kDefaultRecordBytes, 0);
+                                               KmlFrameScanner::kDefaultRecordBytes);
     if (reference[1] != reference[0])
         fail("the second pass found other frames than the first");
     const qint64 small = 16 + (size ? data[0] % 300 : 0);
     for (const qint64 record : {qint64(1), qint64(3), KmlFrameScanner::kDefaultRecordBytes}) {
-        for (const qint64 keep : {qint64(KmlSolutionFields::kPayloadBytes), KmlFrameScanner::kDefaultKeepBytes}) {
-            const std::vector<Frames> passes = walk(log, small, record, keep);
-            if (passes[0] != reference[0] || passes[1] != reference[0])
-                fail("the frames found depend on the block size, the notes or the payloads kept");
-        }
+        const std::vector<Frames> passes = walk(log, small, record);
+        if (passes[0] != reference[0] || passes[1] != reference[0])
+            fail("the frames found depend on the block size or the notes");
     }
 
     QFile::remove(g_output);
@@ -138,13 +135,16 @@ void exportLog(const QByteArray &log, const uint8_t *data, size_t size)
     }
     {
         // A file is walked in stretches by several threads (small blocks,
-        // small stretches); no notes, so the second pass does so again.
-        QFile input(g_input);
-        if (!input.open(QIODevice::ReadOnly))
-            fail("cannot read the log");
-        const std::vector<Frames> passes = walk(input, log, small, 0, 0);
-        if (passes[0] != reference[0] || passes[1] != reference[0])
-            fail("the walk in stretches found other frames than one walk");
+        // small stretches) and its noted frames read again by them; without
+        // notes the second pass walks in stretches again.
+        for (const qint64 record : {qint64(0), KmlFrameScanner::kDefaultRecordBytes}) {
+            QFile input(g_input);
+            if (!input.open(QIODevice::ReadOnly))
+                fail("cannot read the log");
+            const std::vector<Frames> passes = walk(input, log, small, record);
+            if (passes[0] != reference[0] || passes[1] != reference[0])
+                fail("threads found other frames than one walk");
+        }
     }
     static const double rates[] = {5, 55, 105, 20};
     const double rate = rates[size ? data[size - 1] % 4 : 0];
