@@ -438,7 +438,9 @@ void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
         lowest = std::numeric_limits<double>::infinity();
         highest = -std::numeric_limits<double>::infinity();
     }
-    m_scratch.resize(n);
+    // Each drawing thread has its own: graphs are filled in parallel.
+    thread_local QVector<QCPGraphData> scratch;
+    scratch.resize(n);
     int used = 0;
     bool sorted = true;
     double previous = -std::numeric_limits<double>::infinity();
@@ -451,10 +453,10 @@ void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
         previous = x;
         const double v = stdDev ? buffer.stdDevAt(i) : buffer.yAt(i);
         seen(v);
-        m_scratch[used++] = QCPGraphData(x, v);
+        scratch[used++] = QCPGraphData(x, v);
     }
-    m_scratch.resize(used);
-    graph->data()->set(m_scratch, sorted);
+    scratch.resize(used);
+    graph->data()->set(scratch, sorted);
     remember();
 }
 
@@ -529,6 +531,8 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
 
     int nextLeft = 0, nextRight = 0;
     bool leftSymmetric = false, rightSymmetric = false;
+    std::vector<std::pair<Graph *, const PlotBuffer *>> filling;
+    int points = 0;
     for (const PlotBuffer *b : plotBuffers) {
         const bool right = onRight(b);
         Graph *graph = right ? graphs.right[nextRight++] : graphs.left[nextLeft++];
@@ -542,7 +546,8 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
             continue;
         }
         graph->setVisible(true);
-        fillGraph(graph, *b, stdDev);
+        filling.emplace_back(graph, b);
+        points += b->count();
         graph->setName(b->getLegend(b->getUnitInLegend()));
         QPen pen = m_graphPen;
         pen.setColor(b->getColor());
@@ -552,6 +557,9 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
         else
             graph->removeFromLegend();
     }
+    // Each task fills one graph from its buffer and reads nothing else.
+    runTasks(int(filling.size()), points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0,
+             [&](int k) { fillGraph(filling[size_t(k)].first, *filling[size_t(k)].second, stdDev); });
     if (leftCount > 0)
         rescaleAxis(leftAxis, leftSymmetric);
     if (rightCount > 0)

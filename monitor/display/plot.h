@@ -115,7 +115,7 @@ private:
     bool computeAxisPos();
     void applyGradients();
     std::vector<QCPAxisRect *> cells() const;
-    void fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev);
+    static void fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev);
 
     Widget *m_customPlot;
     QCPMarginGroup *m_marginGroup;
@@ -132,7 +132,6 @@ private:
     std::map<QCPAxisRect *, CellGraphs> m_graphs;
     // All graphs, between the grid and the axes: drawn apart from the rest.
     QCPLayer *m_graphLayer;
-    QVector<QCPGraphData> m_scratch;
     // Worked out on the GUI thread after every layout; paint only reads them.
     int m_visibleGraphsFirstCell = 0;
     int m_firstCellTop = 0;
