@@ -811,13 +811,19 @@ void Plot::drawGraphs(QCPPainter *painter)
     const bool directPixels =
         painter->device() == &m_frame && m_frame.format() == QImage::Format_ARGB32_Premultiplied &&
         painter->compositionMode() == QPainter::CompositionMode_SourceOver && painter->opacity() == 1.0;
+    // Whether the painter, as the layer prepares it for a graph, draws aliased and untransformed:
+    // that depends only on the graph's own antialiasing setting.
+    int plainPainter[2] = {-1, -1};
     int points = 0;
     for (Graph *graph : graphs) {
-        painter->save();
-        graph->prepare(painter);
-        graph->walked = directPixels && graph->plainLine() &&
-                        !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity();
-        painter->restore();
+        int &plain = plainPainter[graph->antialiased()];
+        if (plain < 0) {
+            painter->save();
+            graph->prepare(painter);
+            plain = !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity();
+            painter->restore();
+        }
+        graph->walked = directPixels && plain && graph->plainLine();
         if (!graph->walked)
             continue;
         graph->walkClip = graph->layerClip() & device;
@@ -825,10 +831,10 @@ void Plot::drawGraphs(QCPPainter *painter)
         points += graph->dataCount();
     }
     const bool parallel = points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0;
-    // Strips of a power of two columns, about one per thread.
+    // Strips of a power of two columns, about two per thread, claimed as threads come free.
     const int threads = parallel ? m_pool.maxThreadCount() + 1 : 1;
     int stripShift = kMinStripShift;
-    while ((threads << stripShift) < device.width())
+    while ((2 * threads << stripShift) < device.width())
         ++stripShift;
     const int stripWidth = 1 << stripShift;
     const int strips = (device.width() + stripWidth - 1) / stripWidth;
