@@ -25,8 +25,8 @@ const char* const kNavigationDescriptions[] = {
     "Launch TUK software with 2D UBX mode. Automatic start and restart enabled.",
     "Launch TUK software with 3D UBX mode. Automatic start and restart enabled.",
     "Launch RTCM NTRIP software with NTP. Automatic start and restart enabled.",
-    "Launch RTCM NTRIP software with NTP. Automatic start and restart enabled. Compatibility mode for Mosaic "
-    "GNSS receiver.",
+    ("Launch RTCM NTRIP software with NTP. Automatic start and restart enabled. Compatibility mode for Mosaic "
+     "GNSS receiver."),
     "Launch realtime-PPP software (only for PPP-capable systems)"};
 
 const char* const kRecorderNames[] = {"OFF", "RAW", "SOLUTION", "ALL"};

@@ -214,7 +214,7 @@ public:
 private:
     void propertyWithReply(BaseAttribute& attribute, int index, bool reset);
 
-    KortuSystem* const system;
+    [[maybe_unused]] KortuSystem* const system;
     const std::string host;
     const int port;
 };
