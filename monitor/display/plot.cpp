@@ -108,7 +108,7 @@ public:
         int n = 0;
         if (pixelPoints()) {
             points = m_points.data();
-            n = int(m_points.size());
+            n = m_pointCount;
         } else {
             getLines(&m_lines, QCPDataRange(0, dataCount()));
             points = m_lines.constData();
@@ -159,7 +159,7 @@ private:
         const QCPRange keys = key->range(), values = value->range();
         const QCPGraphDataContainer::const_iterator begin = data()->findBegin(keys.lower);
         const QCPGraphDataContainer::const_iterator end = data()->findEnd(keys.upper);
-        m_points.clear();
+        m_pointCount = 0;
         if (begin == end)
             return true;
         if (adaptiveSampling()) {
@@ -172,7 +172,10 @@ private:
         const double left = key->axisRect()->left(), width = key->axisRect()->width();
         const double valueLower = values.lower, valueSize = values.upper - values.lower;
         const double bottom = value->axisRect()->bottom(), height = value->axisRect()->height();
-        m_points.resize(size_t(end - begin));
+        // Every point is written below: the buffer only grows, and is not cleared.
+        m_pointCount = int(end - begin);
+        if (m_points.size() < size_t(m_pointCount))
+            m_points.resize(size_t(m_pointCount));
         QPointF *out = m_points.data();
         for (auto it = begin; it != end; ++it, ++out)
             *out = QPointF((it->key - keyLower) / keySize * width + left,
@@ -181,6 +184,7 @@ private:
     }
 
     std::vector<QPointF> m_points;
+    int m_pointCount = 0;
     QVector<QPointF> m_lines;
 };
 
