@@ -213,11 +213,25 @@ class Plot::Widget : public QCustomPlot
 public:
     void layoutNow() { updateLayout(); }
     // Unlike toPainter, this keeps the tick-label cache (the background is transparent).
+    // The layout must be done (layoutNow): drawing lays nothing out, so that the
+    // geometry the drawing threads read meanwhile stays untouched.
     void drawInto(QImage &image)
     {
         QCPPainter painter(&image);
+        m_laidOut = true;
         draw(&painter);
+        m_laidOut = false;
     }
+
+protected:
+    void updateLayout() override
+    {
+        if (!m_laidOut)
+            QCustomPlot::updateLayout();
+    }
+
+private:
+    bool m_laidOut = false;
 };
 
 Plot::Plot(QQuickItem *parent)
@@ -742,7 +756,6 @@ void Plot::renderFrame()
     }
     if (m_frame.size() != size)
         m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    m_frame.fill(Qt::transparent);
 
     m_frameGraphs.clear();
     for (QCPLayerable *layerable : m_graphLayer->children()) {
@@ -752,9 +765,15 @@ void Plot::renderFrame()
     }
     for (Graph *graph : m_frameGraphs)
         graph->drawnByDrawer = true;
+    // Laid out here rather than as the drawing begins, so that the curves
+    // are walked while the GUI thread draws the background, grid and axes.
+    m_customPlot->layoutNow();
+    startWalk();
+    m_frame.fill(Qt::transparent);
     m_frameBits = reinterpret_cast<unsigned *>(m_frame.bits());
     m_customPlot->drawInto(m_frame);
     m_frameBits = nullptr;
+    finishTasks(m_walking); // if the graphs' layer was not drawn
     for (Graph *graph : m_frameGraphs)
         graph->drawnByDrawer = false;
     m_frameGraphs.clear();
@@ -783,6 +802,30 @@ struct Plot::TaskQueue {
     }
 };
 
+std::shared_ptr<Plot::TaskQueue> Plot::startTasks(int count, bool parallel, std::function<void(int)> task)
+{
+    auto queue = std::make_shared<TaskQueue>();
+    queue->task = std::move(task);
+    queue->count = count;
+    queue->unfinished = count;
+    // A runnable that starts late finds nothing left and touches nothing else.
+    if (parallel)
+        for (int i = 0, helpers = std::min(count - 1, m_pool.maxThreadCount()); i < helpers; ++i)
+            m_pool.start(QRunnable::create([queue] { queue->runClaimed(); }));
+    return queue;
+}
+
+void Plot::finishTasks(std::shared_ptr<TaskQueue> &queue)
+{
+    if (!queue)
+        return;
+    queue->runClaimed();
+    std::unique_lock<std::mutex> lock(queue->mutex);
+    queue->finished.wait(lock, [&] { return queue->unfinished == 0; });
+    lock.unlock();
+    queue.reset();
+}
+
 void Plot::runTasks(int count, bool parallel, const std::function<void(int)> &task)
 {
     if (!parallel || count < 2) {
@@ -790,16 +833,38 @@ void Plot::runTasks(int count, bool parallel, const std::function<void(int)> &ta
             task(k);
         return;
     }
-    auto queue = std::make_shared<TaskQueue>();
-    queue->task = task;
-    queue->count = count;
-    queue->unfinished = count;
-    // A runnable that starts late finds nothing left and touches nothing else.
-    for (int i = 0, helpers = std::min(count - 1, m_pool.maxThreadCount()); i < helpers; ++i)
-        m_pool.start(QRunnable::create([queue] { queue->runClaimed(); }));
-    queue->runClaimed();
-    std::unique_lock<std::mutex> lock(queue->mutex);
-    queue->finished.wait(lock, [&] { return queue->unfinished == 0; });
+    auto queue = startTasks(count, true, task);
+    finishTasks(queue);
+}
+
+// Walks the curves that may be plain 1-px lines into runs on the drawing
+// threads, from the layout alone: the painter that decides which are walked
+// comes later (drawGraphs), and a curve it leaves to QCustomPlot is walked
+// for nothing.
+void Plot::startWalk()
+{
+    m_walkDevice = m_frame.rect();
+    int points = 0;
+    for (Graph *graph : m_frameGraphs) {
+        graph->walked = graph->plainLine();
+        if (!graph->walked)
+            continue;
+        graph->walkClip = graph->layerClip() & m_walkDevice;
+        graph->walkColor = graph->pen().color().rgba();
+        points += graph->dataCount();
+    }
+    m_walkParallel = points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0;
+    // Strips of a power of two columns, about two per thread, claimed as threads come free.
+    const int threads = m_walkParallel ? m_pool.maxThreadCount() + 1 : 1;
+    m_stripShift = kMinStripShift;
+    while ((2 * threads << m_stripShift) < m_walkDevice.width())
+        ++m_stripShift;
+    m_strips = (m_walkDevice.width() + (1 << m_stripShift) - 1) >> m_stripShift;
+    m_walking = startTasks(int(m_frameGraphs.size()), m_walkParallel, [this](int k) {
+        Graph *graph = m_frameGraphs[size_t(k)];
+        if (graph->walked)
+            graph->walk(m_walkDevice, m_strips, m_stripShift);
+    });
 }
 
 // Draws the frame's graphs in their order on the layer. The plain 1-px
@@ -811,14 +876,13 @@ void Plot::runTasks(int count, bool parallel, const std::function<void(int)> &ta
 void Plot::drawGraphs(QCPPainter *painter)
 {
     const std::vector<Graph *> &graphs = m_frameGraphs;
-    const QRect device = m_frame.rect();
+    const QRect device = m_walkDevice;
     const bool directPixels =
         painter->device() == &m_frame && m_frame.format() == QImage::Format_ARGB32_Premultiplied &&
         painter->compositionMode() == QPainter::CompositionMode_SourceOver && painter->opacity() == 1.0;
     // Whether the painter, as the layer prepares it for a graph, draws aliased and untransformed:
     // that depends only on the graph's own antialiasing setting.
     int plainPainter[2] = {-1, -1};
-    int points = 0;
     for (Graph *graph : graphs) {
         int &plain = plainPainter[graph->antialiased()];
         if (plain < 0) {
@@ -827,26 +891,13 @@ void Plot::drawGraphs(QCPPainter *painter)
             plain = !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity();
             painter->restore();
         }
-        graph->walked = directPixels && plain && graph->plainLine();
-        if (!graph->walked)
-            continue;
-        graph->walkClip = graph->layerClip() & device;
-        graph->walkColor = graph->pen().color().rgba();
-        points += graph->dataCount();
     }
-    const bool parallel = points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0;
-    // Strips of a power of two columns, about two per thread, claimed as threads come free.
-    const int threads = parallel ? m_pool.maxThreadCount() + 1 : 1;
-    int stripShift = kMinStripShift;
-    while ((2 * threads << stripShift) < device.width())
-        ++stripShift;
-    const int stripWidth = 1 << stripShift;
-    const int strips = (device.width() + stripWidth - 1) / stripWidth;
-    runTasks(int(graphs.size()), parallel, [&](int k) {
-        Graph *graph = graphs[size_t(k)];
-        if (graph->walked)
-            graph->walk(device, strips, stripShift);
-    });
+    finishTasks(m_walking);
+    for (Graph *graph : graphs)
+        graph->walked = graph->walked && directPixels && plainPainter[graph->antialiased()];
+    const bool parallel = m_walkParallel;
+    const int stripWidth = 1 << m_stripShift;
+    const int strips = m_strips;
 
     const int columnWords = (device.height() + 63) / 64;
     m_covered.resize(size_t(device.width()) * size_t(columnWords));

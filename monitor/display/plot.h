@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -109,6 +110,10 @@ private:
     void drawGraphs(QCPPainter *painter);
     // Runs task(0) ... task(count - 1), on the pool too when 'parallel'; returns when all are done.
     void runTasks(int count, bool parallel, const std::function<void(int)> &task);
+    // The same in two halves: the pool begins at once, the caller joins in (and waits) at finishTasks.
+    std::shared_ptr<TaskQueue> startTasks(int count, bool parallel, std::function<void(int)> task);
+    void finishTasks(std::shared_ptr<TaskQueue> &queue);
+    void startWalk();
     void forwardMouse(QMouseEvent *event);
     void rescaleAxis(QCPAxis *axis, bool symmetric);
     void relayout();
@@ -142,6 +147,12 @@ private:
     // While the picture is rendered: its graphs in layer order, and its pixels.
     std::vector<Graph *> m_frameGraphs;
     unsigned *m_frameBits = nullptr;
+    // The walk of the frame's curves, begun before the drawing, and how it cuts the picture into strips.
+    std::shared_ptr<TaskQueue> m_walking;
+    QRect m_walkDevice;
+    bool m_walkParallel = false;
+    int m_stripShift = 0;
+    int m_strips = 0;
     // A bit per pixel of the picture, column by column: set once a curve has set the pixel.
     std::vector<uint64_t> m_covered;
     QThreadPool m_pool;

@@ -484,11 +484,15 @@ void TestPlot::manyCurvesLookAsDrawnOneByOne_data()
     QTest::addColumn<int>("curves");
     QTest::addColumn<bool>("select");
     QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("change");
     // The item renders into a cached picture; it must equal QCustomPlot's own drawing.
-    QTest::newRow("3 curves") << 3 << false << false;
-    QTest::newRow("150 curves") << 150 << false << false;
-    QTest::newRow("150 curves, one selected") << 150 << true << false;
-    QTest::newRow("150 curves cut at every edge") << 150 << true << true;
+    QTest::newRow("3 curves") << 3 << false << false << 0;
+    QTest::newRow("150 curves") << 150 << false << false << 0;
+    QTest::newRow("150 curves, one selected") << 150 << true << false << 0;
+    QTest::newRow("150 curves cut at every edge") << 150 << true << true << 0;
+    // Curves are walked before the painter is set up, and after the layout the drawing would do.
+    QTest::newRow("150 curves, every fourth antialiased") << 150 << false << false << 1;
+    QTest::newRow("150 curves, axes hidden, laid out as drawn") << 150 << false << false << 2;
 }
 
 void TestPlot::manyCurvesLookAsDrawnOneByOne()
@@ -496,6 +500,7 @@ void TestPlot::manyCurvesLookAsDrawnOneByOne()
     QFETCH(int, curves);
     QFETCH(bool, select);
     QFETCH(bool, cut);
+    QFETCH(int, change);
     Plot plot;
     setUpTwoCells(plot);
     Model model;
@@ -518,6 +523,14 @@ void TestPlot::manyCurvesLookAsDrawnOneByOne()
         }
         plot.setLegendVisibility(false); // shows changes made on the QCustomPlot directly
     }
+    if (change == 1) { // QCustomPlot draws these curves itself, among the walked ones
+        plot.customPlot()->setNotAntialiasedElements(QCP::aeNone);
+        for (int i = 0; i < plot.customPlot()->graphCount(); ++i)
+            plot.customPlot()->graph(i)->setAntialiased(i % 4 == 0);
+        plot.setLegendVisibility(false);
+    }
+    if (change == 2)
+        plot.clearAxis(); // the margins shrink, with no layout until the picture is drawn
     const QImage image = renderItem(plot);
 
     for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)})
