@@ -26,8 +26,10 @@ namespace
 
 constexpr int kMaxCells = 16; // rows or columns; guards the layout grid against wild indexes
 constexpr double kAmbiguityZero = 1e-13;
-// Drawing threads besides the GUI thread.
-constexpr int kMaxDrawWorkers = 5;
+// Drawing threads besides the GUI thread: one per other core of an 8-core
+// machine. A walk task is one curve, so a thread that gets no processor
+// holds up little, and 7 against 5 takes a tenth off the frame.
+constexpr int kMaxDrawWorkers = 7;
 // Points below which the curves are walked and set on the GUI thread alone.
 constexpr int kParallelDrawPoints = 4000;
 // Narrowest strip of the image that one thread sets the curves' pixels in: 2^5 columns.
