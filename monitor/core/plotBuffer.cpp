@@ -1,5 +1,6 @@
 #include "plotBuffer.h"
 
+#include <QMetaMethod>
 #include <QQmlEngine>
 
 #include <cmath>
@@ -109,6 +110,20 @@ void PlotBuffer::operator delete(void* p, size_t bytes)
         seriesPool().give(p);
     else
         ::operator delete(p);
+}
+
+void PlotBuffer::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&PlotBuffer::updated))
+        ++updatedWatchers;
+}
+
+void PlotBuffer::disconnectNotify(const QMetaMethod& signal)
+{
+    // An invalid method (all connections of a receiver dropped at once) says
+    // nothing of which: the count stays, and at worst emits go to no one.
+    if (signal == QMetaMethod::fromSignal(&PlotBuffer::updated) && updatedWatchers > 0)
+        --updatedWatchers;
 }
 
 void PlotBuffer::releaseRing()

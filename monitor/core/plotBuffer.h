@@ -76,14 +76,11 @@ public:
     // The first call brings in the series' first line (all an epoch reads of
     // it), the others (once that is here) what the epoch reads beyond it.
     void prefetchSelf() const { prefetchLine(this); }
-    // What emitting `updated` reads first: the object's private part.
-    void prefetchPrivate() const
-    {
-        const char* d = reinterpret_cast<const char*>(d_ptr.data());
-        prefetchLine(d);
-        prefetchLine(d + 64);
-        prefetchLine(d + 128);
-    }
+    // Whether anything listens to `updated` (a QML binding or connection
+    // counts as well: the engine announces its connections too).
+    bool isWatched() const { return updatedWatchers > 0; }
+    // What relaying `updated` reads beyond the first line.
+    void prefetchWatchers() const { prefetchLine(&updatedWatchers); }
     // What ageing reads when the oldest point leaves the window: the stamp
     // of the one after it, written two minutes ago and long out of cache.
     void prefetchOldest() const
@@ -149,6 +146,10 @@ signals:
     void updated();
     void legendEnabledChanged();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     // x = rawX - offset. One interleaved store keeps an epoch's append and
     // ageing on few cache lines.
@@ -185,6 +186,10 @@ private:
     quint16 head = 0;  // slot of the oldest point
     quint16 size = 0;
     quint16 timeWeek = GpsTime().getWeek();
+    // Connections to `updated`: an epoch emits it only to series someone
+    // watches, since an emit reads the object's private data, a line or more
+    // besides its own, for each of thousands of series.
+    int updatedWatchers = 0;
     Channel* channel = nullptr;
     Parameter parameter = Parameter::None;
     int colorIndex = 0;

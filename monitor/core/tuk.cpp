@@ -113,8 +113,11 @@ void Tuk::age(AgeingClock clock, const GpsTime& time, double deltaT)
 void Tuk::relayUpdated(AgeingClock clock)
 {
     walk(
-        agedSeries[size_t(clock)], [](const PlotBuffer* pb) { pb->prefetchPrivate(); },
-        [](PlotBuffer* pb) { emit pb->updated(); });
+        agedSeries[size_t(clock)], [](const PlotBuffer* pb) { pb->prefetchWatchers(); },
+        [](PlotBuffer* pb) {
+            if (pb->isWatched())
+                emit pb->updated();
+        });
 }
 
 void Tuk::heardFrom()

@@ -1,11 +1,17 @@
 // Series ageing, presentation and recycling; GPS time, tracks and the
 // common number format.
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "blockpool.h"
 #include "streamfixture.h"
 #include "zelvo.h"
+
+using solstream::SolutionEpoch;
+using solstream::solutionFrame;
 
 namespace {
 constexpr quint16 kWeek = 2200;
@@ -31,6 +37,48 @@ class TestPlotBuffer : public QObject {
     Q_OBJECT
 
 private slots:
+    // An epoch emits `updated` only to watched series, so whatever listens
+    // must be counted: QML bindings and Connections as much as connect().
+    void listenersWatchASeries_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::newRow("binding") << QByteArray("import QtQml 2.15\nQtObject { property real shown: series.last }");
+        QTest::newRow("Connections")
+            << QByteArray("import QtQml 2.15\nConnections { target: series; function onUpdated() {} }");
+        QTest::newRow("no listener") << QByteArray("import QtQml 2.15\nQtObject { property real shown: 1 }");
+    }
+    void listenersWatchASeries()
+    {
+        QFETCH(QByteArray, qml);
+        StreamFixture f;
+        SolutionEpoch e = simpleEpoch(1000.0, 1);
+        f.feed(solutionFrame(e));
+        PlotBuffer* series = f.model.getTuks().front()->seriesLists[Tuk::VelocityList][0];
+        QVERIFY(!series->isWatched());
+
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("series"), series);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        const bool listens = !QByteArray(QTest::currentDataTag()).startsWith("no");
+        QCOMPARE(series->isWatched(), listens);
+        if (listens && object->property("shown").isValid()) {
+            e = simpleEpoch(1000.4, 1);
+            e.velocity[0] = 7.5;
+            f.feed(solutionFrame(e));
+            QCOMPARE(object->property("shown").toDouble(), 7.5);
+        }
+        object.reset();
+        QCOMPARE(series->isWatched(), false);
+
+        QSignalSpy spy(series, &PlotBuffer::updated);
+        QVERIFY(series->isWatched());
+        f.feed(solutionFrame(simpleEpoch(1000.8, 1)));
+        QCOMPARE(spy.count(), 1);
+    }
+
     // Blocks never overlap, also across chunks and after reuse; blocks
     // larger than a chunk come from the heap.
     void blockPoolKeepsBlocksApart_data()
