@@ -68,8 +68,10 @@ QQuickItem* entryText(PageHarness& h, const QString& combo, int index)
         return nullptr;
     popup->setProperty("visible", true);
     QQuickItem* entry = nullptr;
-    QTest::qWaitFor([&] { return (entry = h.item(QStringLiteral("%1_entry%2").arg(combo).arg(index))); }, 3000);
-    return entry ? entry->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!QTest::qWaitFor([&] { return (entry = h.item(QStringLiteral("%1_entry%2").arg(combo).arg(index))); },
+                         3000))
+        return nullptr;
+    return entry->property("contentItem").value<QQuickItem*>();
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ public:
     bool getCanOverview(std::string& text);
 
 private:
-    KortuSystem* const system;
+    [[maybe_unused]] KortuSystem* const system;
     const std::string host;
     const int port;
     bool ok = true;

@@ -29,7 +29,7 @@ public:
     bool restart();
 
 private:
-    KortuSystem* const system;
+    [[maybe_unused]] KortuSystem* const system;
     const std::string host;
     const int port;
     bool ok = true;

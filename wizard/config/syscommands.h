@@ -24,7 +24,7 @@ public:
     bool restart(RestartMode_t mode);
 
 private:
-    KortuSystem* const system;
+    [[maybe_unused]] KortuSystem* const system;
     const std::string host;
     const int port;
 };
