@@ -59,6 +59,18 @@ class TestPagesRunPost : public QObject {
                               .arg(rover, vrs));
     }
 
+    // A run that saves its solution from `log`, started and under way; its
+    // run folder's stamp goes to `stamp`.
+    void startSavingRun(const QByteArray& log, QString& stamp)
+    {
+        QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
+        loadWithDataSet(true);
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
+        stamp = pageValue(harness, "runStamp").toString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -144,12 +156,10 @@ private slots:
     {
         QFETCH(QByteArray, log);
         QFETCH(QString, said);
-        QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
-        loadWithDataSet(true);
-        QVERIFY(harness.click("saveSolutionCheck"));
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
-        const QString stamp = pageValue(harness, "runStamp").toString();
+        QString stamp;
+        startSavingRun(log, stamp);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(harness.click("startStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY2(consoleText(harness).endsWith(
@@ -184,12 +194,10 @@ private slots:
     void leavingDuringARunLetsItFinish()
     {
         const QByteArray log = solutionLog(4, 46.5, 7.25);
-        QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
-        loadWithDataSet(true);
-        QVERIFY(harness.click("saveSolutionCheck"));
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
-        const QString stamp = pageValue(harness, "runStamp").toString();
+        QString stamp;
+        startSavingRun(log, stamp);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(harness.click("backArrow"));
         QVERIFY(harness.waitForPage("SelectionPage5_POST_Apriori.qml"));
         QTRY_COMPARE_WITH_TIMEOUT(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/TUK_solution.bin"),
