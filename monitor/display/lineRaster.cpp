@@ -77,50 +77,33 @@ bool Walker::clipLine(double &x1, double &y1, double &x2, double &y2)
 {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return true;
-    if (x1 < m_xmin) {
-        if (x2 <= m_xmin)
-            goto clipped;
-        y1 += (y2 - y1) / (x2 - x1) * (m_xmin - x1);
-        x1 = m_xmin;
-    } else if (x1 > m_xmax) {
-        if (x2 >= m_xmax)
-            goto clipped;
-        y1 += (y2 - y1) / (x2 - x1) * (m_xmax - x1);
-        x1 = m_xmax;
-    }
-    if (x2 < m_xmin) {
-        m_lastPixel.x = INT_MIN;
-        y2 += (y2 - y1) / (x2 - x1) * (m_xmin - x2);
-        x2 = m_xmin;
-    } else if (x2 > m_xmax) {
-        m_lastPixel.x = INT_MIN;
-        y2 += (y2 - y1) / (x2 - x1) * (m_xmax - x2);
-        x2 = m_xmax;
-    }
-
-    if (y1 < m_ymin) {
-        if (y2 <= m_ymin)
-            goto clipped;
-        x1 += (x2 - x1) / (y2 - y1) * (m_ymin - y1);
-        y1 = m_ymin;
-    } else if (y1 > m_ymax) {
-        if (y2 >= m_ymax)
-            goto clipped;
-        x1 += (x2 - x1) / (y2 - y1) * (m_ymax - y1);
-        y1 = m_ymax;
-    }
-    if (y2 < m_ymin) {
-        m_lastPixel.x = INT_MIN;
-        x2 += (x2 - x1) / (y2 - y1) * (m_ymin - y2);
-        y2 = m_ymin;
-    } else if (y2 > m_ymax) {
-        m_lastPixel.x = INT_MIN;
-        x2 += (x2 - x1) / (y2 - y1) * (m_ymax - y2);
-        y2 = m_ymax;
-    }
-    return false;
-
-clipped:
+    // One axis (a) of the segment into [lo, hi], the other (b) moved along;
+    // false when the segment lies wholly beyond. x first, then y.
+    const auto clipAxis = [this](double &a1, double &b1, double &a2, double &b2, double lo, double hi) {
+        if (a1 < lo) {
+            if (a2 <= lo)
+                return false;
+            b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+            a1 = lo;
+        } else if (a1 > hi) {
+            if (a2 >= hi)
+                return false;
+            b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+            a1 = hi;
+        }
+        if (a2 < lo) {
+            m_lastPixel.x = INT_MIN;
+            b2 += (b2 - b1) / (a2 - a1) * (lo - a2);
+            a2 = lo;
+        } else if (a2 > hi) {
+            m_lastPixel.x = INT_MIN;
+            b2 += (b2 - b1) / (a2 - a1) * (hi - a2);
+            a2 = hi;
+        }
+        return true;
+    };
+    if (clipAxis(x1, y1, x2, y2, m_xmin, m_xmax) && clipAxis(y1, x1, y2, x2, m_ymin, m_ymax))
+        return false;
     m_lastPixel.x = INT_MIN;
     return true;
 }
