@@ -93,6 +93,8 @@ private slots:
     void silentShortCommandHitsIdleBound();
     void longCommandOutlastsIdleBound_data();
     void longCommandOutlastsIdleBound();
+    void silentCommandHitsItsClassBound_data();
+    void silentCommandHitsItsClassBound();
     void abortFromAnotherThread();
     void unreachable_data();
     void unreachable();
@@ -322,6 +324,42 @@ void TestRequest::longCommandOutlastsIdleBound()
     QVERIFY2(res.success, res.message.c_str());
     QCOMPARE(QString::fromStdString(res.message), QString("done"));
     QCOMPARE(QString::fromStdString(c.out), QString("line 1\nline 2\n"));
+}
+
+// Each kind of command has its own idle bound, counted from the last byte the
+// device sent; heartbeats keep the connection open but do not move it.
+void TestRequest::silentCommandHitsItsClassBound_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("boundMs");
+    QTest::newRow("connection test: probe bound") << "SYS.ping" << 300;
+    QTest::newRow("property read: read/write bound") << "Navigation.TUK.properties" << 700;
+    QTest::newRow("dataset extraction: transfer bound") << "Record.extractStream" << 500;
+    QTest::newRow("Wi-Fi scan: transfer bound") << "Network.wifi.scan" << 500;
+    QTest::newRow("network apply: transfer bound") << "Network.config.apply" << 500;
+    QTest::newRow("calibration: long-work bound") << "Navigation.RTCM.calibrate" << 900;
+    QTest::newRow("update: long-work bound") << "SYS.update" << 900;
+}
+
+void TestRequest::silentCommandHitsItsClassBound()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, boundMs);
+    KortuRequest::setIdleTimeoutMillis(700);
+    KortuRequest::setProbeIdleTimeoutMillis(300);
+    KortuRequest::setTransferIdleTimeoutMillis(500);
+    KortuRequest::setLongWorkIdleTimeoutMillis(900);
+    Reply r;
+    // A first line, then silence: the bound counts from that line, not from the request.
+    r.events = {Event::out("working\n"), Event::pause(60000)};
+    m_fake->script(operation.toStdString(), r);
+    const kortu_res_t res = runWords({operation.toStdString()}, m_fake->port());
+    KortuRequest::setProbeIdleTimeoutMillis(3000);
+    KortuRequest::setTransferIdleTimeoutMillis(30000);
+    KortuRequest::setLongWorkIdleTimeoutMillis(600000);
+    QVERIFY(!res.success);
+    QCOMPARE(QString::fromStdString(res.message),
+             QString("ERROR: No response from device within %1 ms").arg(boundMs));
 }
 
 void TestRequest::abortFromAnotherThread()

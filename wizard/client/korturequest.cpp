@@ -1,5 +1,6 @@
 #include "korturequest.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +28,9 @@ constexpr std::size_t kReadPerPassBytes = 1024 * 1024;
 // files arrive in many events); refusing it keeps a broken peer from eating memory.
 constexpr std::size_t kMaxEventBytes = 128 * 1024 * 1024;
 constexpr long kDefaultIdleTimeoutMs = 20000;
+constexpr long kDefaultProbeIdleTimeoutMs = 3000;
+constexpr long kDefaultTransferIdleTimeoutMs = 30000;
+constexpr long kDefaultLongWorkIdleTimeoutMs = 10 * 60 * 1000;
 constexpr std::size_t kDefaultRetainedStatistics = 100;
 
 const std::string kEventsOpen = "<events>";
@@ -34,6 +38,9 @@ const std::string kEventsClose = "</events>";
 const std::string kResponseClose = "</remoteResponse>";
 
 std::atomic<long> g_idleTimeoutMs{kDefaultIdleTimeoutMs};
+std::atomic<long> g_probeIdleTimeoutMs{kDefaultProbeIdleTimeoutMs};
+std::atomic<long> g_transferIdleTimeoutMs{kDefaultTransferIdleTimeoutMs};
+std::atomic<long> g_longWorkIdleTimeoutMs{kDefaultLongWorkIdleTimeoutMs};
 
 long long steadyMs()
 {
@@ -211,7 +218,28 @@ bool KortuRequest::answersAtOnce(const std::string& operation)
     return prompt.count(operation) != 0;
 }
 
+long KortuRequest::idleBoundMillis(const std::string& operation)
+{
+    if (operation == "Navigation.attach")
+        return 0;
+    if (operation == "SYS.ping")
+        return std::min(g_probeIdleTimeoutMs.load(), g_idleTimeoutMs.load());
+    if (answersAtOnce(operation))
+        return g_idleTimeoutMs;
+    static const std::set<std::string> longWork = {"Navigation.RTCM.calibrate", "SYS.update",
+                                                   "Server.installUpdate"};
+    if (longWork.count(operation) != 0)
+        return g_longWorkIdleTimeoutMs;
+    return g_transferIdleTimeoutMs;
+}
+
 void KortuRequest::setIdleTimeoutMillis(long millis) { g_idleTimeoutMs = millis > 0 ? millis : 1; }
+
+void KortuRequest::setProbeIdleTimeoutMillis(long millis) { g_probeIdleTimeoutMs = millis > 0 ? millis : 1; }
+
+void KortuRequest::setTransferIdleTimeoutMillis(long millis) { g_transferIdleTimeoutMs = millis > 0 ? millis : 1; }
+
+void KortuRequest::setLongWorkIdleTimeoutMillis(long millis) { g_longWorkIdleTimeoutMs = millis > 0 ? millis : 1; }
 
 long KortuRequest::getIdleTimeoutMillis() { return g_idleTimeoutMs; }
 
@@ -240,7 +268,7 @@ void KortuRequest::init()
     connectionEstablished = false;
     setStatus(NOT_SENT);
     sessionUid = nextSessionUid();
-    idleBounded = answersAtOnce(getOperation());
+    idleBoundMs = idleBoundMillis(getOperation());
 
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -299,7 +327,7 @@ bool KortuRequest::writeAll(const char* data, std::size_t size, int flags)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A device that stops reading the request is as silent as one that never answers.
-            if (idleBounded && steadyMs() - lastProgress >= g_idleTimeoutMs.load())
+            if (idleBoundMs > 0 && steadyMs() - lastProgress >= idleBoundMs)
                 return false;
             pollfd p {fd, POLLOUT, 0};
             ::poll(&p, 1, kWriteRetryMs);
@@ -417,8 +445,8 @@ void KortuRequest::wait()
     }
     const long long now = steadyMs();
     long long timeout = kHeartbeatIntervalMs - (now - lastHeartbeatMs);
-    if (idleBounded) {
-        const long idleLimit = g_idleTimeoutMs.load();
+    if (idleBoundMs > 0) {
+        const long idleLimit = idleBoundMs;
         const long long remaining = idleLimit - (now - lastActivityMs);
         if (remaining <= 0) {
             fail("ERROR: No response from device within " + std::to_string(idleLimit) + " ms");

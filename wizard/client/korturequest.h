@@ -48,15 +48,25 @@ public:
     bool isDone() const { return done.load(); }
     bool isConnectionEstablished() const { return connectionEstablished.load(); }
 
-    // Commands that a working device answers at once (connection test, version
-    // query, property and settings reads and writes, mode reads and writes) fail
-    // once the device holds the connection silent for the idle bound. Every other
-    // command may work on the device for a long time before it answers (dataset
-    // extraction, role install, network apply, updates, calibration, attach) and
-    // waits until it is done or aborted.
+    // Every exchange but the attach stream fails once the device has sent nothing
+    // for its idle bound (heartbeats we send do not count; every byte received
+    // restarts it). The bound depends on what the device does before it answers:
+    // - the connection test ("SYS.ping") answers at once or the device counts as
+    //   unreachable (3 s), so a page step never holds the GUI thread long;
+    // - property, settings and mode reads and writes and the version query (20 s);
+    // - transfers and everything else a device works through (dataset
+    //   extraction, Wi-Fi scan, role install, network apply) (30 s);
+    // - a station calibration and updates, which a device may work through
+    //   quietly (10 minutes);
+    // - "Navigation.attach" relays the positioning software's output, which may
+    //   pause for any time: it waits until it is done or aborted (0: no bound).
+    static long idleBoundMillis(const std::string& operation);
     static bool answersAtOnce(const std::string& operation);
-    static void setIdleTimeoutMillis(long millis);
+    static void setIdleTimeoutMillis(long millis);  // reads and writes
     static long getIdleTimeoutMillis();
+    static void setProbeIdleTimeoutMillis(long millis);
+    static void setTransferIdleTimeoutMillis(long millis);
+    static void setLongWorkIdleTimeoutMillis(long millis);
 
     // Process-wide call history, newest first.
     static void reportStatistic(const kortu_statistic& entry);
@@ -114,7 +124,7 @@ private:
     std::string failureReason;  // the client's own reason for a failed result
     bool peerClosed = false;
     bool reportToHistory = true;
-    bool idleBounded = false;  // the idle bound applies (see answersAtOnce)
+    long idleBoundMs = 0;  // 0: no bound (see idleBoundMillis)
     long long lastActivityMs = 0;
     long long lastHeartbeatMs = 0;
     mutable std::mutex stateMutex;  // status transitions
