@@ -509,32 +509,6 @@ private slots:
     }
 
     // 40000 usable points: parts of 20000, 20000 and an empty third one.
-    // Any stretch of a buffer, as the walk asks (begins never go back), gets
-    // the checksum the bytes give one by one: while frames are summed on their
-    // own and after failed checks have handed over to the block sums.
-    void checksumsOfStretches()
-    {
-        QByteArray bytes(3 << 20, Qt::Uninitialized);
-        std::mt19937 random(7);
-        for (char &c : bytes)
-            c = char(random());
-        const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
-        KmlChecksums sums;
-        qint64 begin = 0;
-        for (int i = 0; i < 300; ++i) {
-            begin += qint64(random() % 5000);
-            const qint64 end = qMin<qint64>(begin + qint64(random() % 70000), bytes.size());
-            quint8 a = 0, c = 0;
-            for (qint64 k = begin; k < end; ++k) {
-                a = quint8(a + b[k]);
-                c = quint8(c + a);
-            }
-            QVERIFY2(sums.holds(b, begin, end, a, c), qPrintable(QStringLiteral("[%1, %2)").arg(begin).arg(end)));
-            QVERIFY(!sums.holds(b, begin, end, a, quint8(c + 1)));
-            QVERIFY(!sums.holds(b, begin, end, quint8(a + 1), c));
-        }
-    }
-
     // A later pass reads the frames the first one noted and, past as many
     // notes as it may keep, walks the rest of the log: either way it finds
     // the frames the first pass found, in the same order.

@@ -1,5 +1,7 @@
 #include "kmlscan.h"
 
+#include "ubxchecksum.h"
+
 #include <QFileDevice>
 #include <QtEndian>
 
@@ -12,14 +14,6 @@
 #include <limits>
 #include <mutex>
 #include <thread>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define KML_AVX2_DISPATCH 1
-#endif
 
 namespace
 {
@@ -46,112 +40,6 @@ double r8(const uchar *p)
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-
-#if defined(__SSE2__)
-alignas(16) constexpr qint16 kIndex[64] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-                                          32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
-                                          48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
-
-quint32 lowLanes64(__m128i v)
-{
-    return quint32(_mm_cvtsi128_si32(_mm_add_epi64(v, _mm_unpackhi_epi64(v, v))));
-}
-
-quint32 lanes32(__m128i v)
-{
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return quint32(_mm_cvtsi128_si32(v));
-}
-#endif
-
-#if defined(KML_AVX2_DISPATCH)
-__attribute__((target("avx2"))) void chunkSumsAvx2(const uchar *p, qint64 chunks, quint32 &sum,
-                                                   quint32 &weighted, quint32 &running)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                         20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    const __m256i high = _mm256_add_epi8(low, _mm256_set1_epi8(32));
-    const __m256i ones = _mm256_set1_epi16(1);
-    __m256i sums = zero, dot = zero, run = zero;
-    for (qint64 c = 0; c < chunks; ++c, p += 64) {
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
-        sums = _mm256_add_epi64(sums, _mm256_add_epi64(_mm256_sad_epu8(v0, zero), _mm256_sad_epu8(v1, zero)));
-        // Pairs of byte times index stay below 2^15 (255 * (62 + 63)).
-        dot = _mm256_add_epi32(dot, _mm256_madd_epi16(_mm256_maddubs_epi16(v0, low), ones));
-        dot = _mm256_add_epi32(dot, _mm256_madd_epi16(_mm256_maddubs_epi16(v1, high), ones));
-        run = _mm256_add_epi64(run, sums);
-    }
-    sum = lowLanes64(_mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
-    running = lowLanes64(_mm_add_epi64(_mm256_castsi256_si128(run), _mm256_extracti128_si256(run, 1)));
-    weighted = lanes32(_mm_add_epi32(_mm256_castsi256_si128(dot), _mm256_extracti128_si256(dot, 1)));
-}
-#endif
-
-// Over `chunks` runs of 64 bytes at `p`: the sum of the bytes, the sum of
-// each byte times its index within its run, and the sum over runs of the
-// bytes of that run and all before it.
-void chunkSums(const uchar *p, qint64 chunks, quint32 &sum, quint32 &weighted, quint32 &running)
-{
-#if defined(KML_AVX2_DISPATCH)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && chunks > 1) {
-        chunkSumsAvx2(p, chunks, sum, weighted, running);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const auto *index = reinterpret_cast<const __m128i *>(kIndex);
-    __m128i sums = zero, dot = zero, run = zero;
-    for (qint64 c = 0; c < chunks; ++c, p += 64) {
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-            sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
-            dot = _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(index + 2 * k)));
-            dot = _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(index + 2 * k + 1)));
-        }
-        run = _mm_add_epi64(run, sums);
-    }
-    sum = lowLanes64(sums);
-    weighted = lanes32(dot);
-    running = lowLanes64(run);
-#else
-    sum = weighted = running = 0;
-    for (qint64 c = 0; c < chunks; ++c, p += 64) {
-        for (quint32 i = 0; i < 64; ++i) {
-            sum += p[i];
-            weighted += i * p[i];
-        }
-        running += sum;
-    }
-#endif
-}
-
-// The UBX checksum of the `n` bytes at `p`, as ckA | ckB << 8.
-quint32 fletcher(const uchar *p, qint64 n)
-{
-    // ckB adds ckA after every byte: byte j counts (n - j) times.
-    const qint64 chunks = n / 64;
-    quint32 sum, weighted, running;
-    chunkSums(p, chunks, sum, weighted, running);
-    // Byte t of run c counts n - 64 c - t times.
-    quint32 a = sum;
-    quint32 b = 64 * running + quint32(n - 64 * chunks) * sum - weighted;
-    for (qint64 j = 64 * chunks; j < n; ++j) {
-        a += p[j];
-        b += quint32(n - j) * p[j];
-    }
-    return quint8(a) | quint32(quint8(b)) << 8;
-}
-
-} // namespace
-
-namespace
-{
 
 // One walk over the log from a position, with its own buffer and checksums,
 // so that walks over different stretches of one log can run at once.
@@ -290,7 +178,7 @@ private:
     qint64 m_len = 0;      // valid bytes in m_buf
     qint64 m_pos = 0;      // cursor into m_buf
     bool m_failed = false;
-    KmlChecksums m_checksums; // of m_buf
+    ubxchecksum::StretchChecksums m_checksums; // of m_buf
 };
 
 // Reads a file by position, without its device's buffer or file position;
@@ -458,55 +346,6 @@ struct Stretch {
 };
 
 } // namespace
-
-bool KmlChecksums::holds(const uchar *buf, qint64 begin, qint64 end, uchar ckA, uchar ckB)
-{
-    const quint32 wanted = ckA | quint32(ckB) << 8;
-    const qint64 n = end - begin;
-    // A frame is summed on its own while the sums of frames that failed stay
-    // within what the frames that held cover; past that (stray headers
-    // galore) the block sums answer, which are taken once per byte.
-    if (m_failedBytes + n <= m_heldBytes + kOwnSumSlackBytes) {
-        const bool held = fletcher(buf + begin, n) == wanted;
-        (held ? m_heldBytes : m_failedBytes) += n;
-        return held;
-    }
-    if (m_blocks == 0)
-        m_firstBlock = begin / kBlockBytes;
-    const qint64 blocks = end / kBlockBytes - m_firstBlock;
-    if (qint64(m_sumA.size()) < blocks + 1) {
-        m_sumA.resize(size_t(blocks + 1));
-        m_sumB.resize(size_t(blocks + 1));
-    }
-    // Sums wrap modulo 2^32, a multiple of 256: their low bytes stay exact.
-    for (; m_blocks < blocks; ++m_blocks) {
-        const qint64 at = (m_firstBlock + m_blocks) * kBlockBytes;
-        quint32 sum, weighted, running;
-        chunkSums(buf + at, 1, sum, weighted, running);
-        const size_t k = size_t(m_blocks);
-        m_sumA[k + 1] = m_sumA[k] + sum;
-        m_sumB[k + 1] = m_sumB[k] + quint32(at) * sum + weighted;
-    }
-    // Sums of buf[first block, at): the block sums, then the bytes of the part-block.
-    const auto upTo = [&](qint64 at, quint32 &a, quint32 &b) {
-        const qint64 block = at / kBlockBytes;
-        a = m_sumA[size_t(block - m_firstBlock)];
-        b = m_sumB[size_t(block - m_firstBlock)];
-        for (qint64 i = block * kBlockBytes; i < at; ++i) {
-            a += buf[i];
-            b += quint32(i) * buf[i];
-        }
-    };
-    quint32 aBegin, bBegin, aEnd, bEnd;
-    upTo(begin, aBegin, bBegin);
-    upTo(end, aEnd, bEnd);
-    const quint32 a = aEnd - aBegin;
-    const quint32 b = quint32(end) * a - (bEnd - bBegin); // byte i counts (end - i) times
-    const bool held = (quint8(a) | quint32(quint8(b)) << 8) == wanted;
-    if (held)
-        m_heldBytes += n;
-    return held;
-}
 
 KmlSolutionFields KmlSolutionFields::read(const uchar *payload)
 {

@@ -43,34 +43,6 @@ private:
     int m_b = 0; // frames with bit 3 since the last pick
 };
 
-// UBX checksums (8-bit Fletcher over class, id, length and payload) of
-// stretches of one byte buffer, taken many bytes at a time. A frame is summed
-// on its own; where headers fail again and again (a log full of stray headers
-// with large lengths), sums kept per 64-byte block answer each check in O(1)
-// plus two part-blocks, so the walk costs one pass, not one pass per header.
-class KmlChecksums
-{
-public:
-    static constexpr qint64 kBlockBytes = 64;
-    // Bytes of failed checks summed on their own beyond those that held.
-    static constexpr qint64 kOwnSumSlackBytes = 1 << 20;
-
-    // The buffer's bytes moved or changed: block sums start again.
-    void reset() { m_blocks = 0; }
-    // Whether the checksum of buf[begin, end) equals ckA, ckB. Between
-    // resets the buffer's bytes stay put and begins do not go back.
-    bool holds(const uchar *buf, qint64 begin, qint64 end, uchar ckA, uchar ckB);
-
-private:
-    // Block sums of buf[64 m_firstBlock, 64 (m_firstBlock + k)): m_sumA[k] of
-    // the bytes, m_sumB[k] of index times byte.
-    std::vector<quint32> m_sumA{0}, m_sumB{0};
-    qint64 m_firstBlock = 0;
-    qint64 m_blocks = 0; // blocks summed
-    qint64 m_heldBytes = 0;
-    qint64 m_failedBytes = 0;
-};
-
 // Walks a log block by block and hands every complete E0 frame to a callback.
 // Frames are found wherever they start, whatever bytes their length field
 // holds; a frame of class 0x02, ids E0..E4, whose checksum holds is stepped
