@@ -11,11 +11,14 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
+#include <system_error>
 #include <tuple>
 
 #include <sys/resource.h>
@@ -24,6 +27,7 @@
 #include "kml_reader.h"
 #include "kmlconversion.h"
 #include "kmldocument.h"
+#include "kmlthreads.h"
 #include "solution_stream.h"
 #include "tuktokml.h"
 
@@ -119,6 +123,65 @@ struct Converted {
     KmlConversionResult result;
     kmltest::Document doc;
 };
+
+// Starts the export's worker threads as std::thread does and counts them;
+// the start numbered `failAt` (from 1) throws as std::thread does when the
+// system has no thread to give. The starter before comes back at the end.
+class ThreadCount
+{
+public:
+    explicit ThreadCount(int failAt = 0) : m_failAt(failAt)
+    {
+        m_before = kmlthreads::setStarter([this](std::function<void()> body) {
+            if (++m_tried == m_failAt)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread([this, body = std::move(body)] {
+                body();
+                ++ended;
+            });
+        });
+    }
+    ~ThreadCount() { kmlthreads::setStarter(m_before); }
+
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0}; // a joined thread has ended
+
+private:
+    int m_failAt;
+    std::atomic<int> m_tried{0};
+    kmlthreads::Starter m_before;
+};
+
+// A log long enough, with blocks of kStretchedBlockBytes, to be walked in
+// stretches on worker threads and to have its frames read again in batches.
+constexpr qint64 kStretchedBlockBytes = 1000;
+QByteArray stretchedLog()
+{
+    QByteArray log;
+    for (int i = 0; i < 600; ++i) {
+        QByteArray payload = solstream::solutionPayload(epoch(i, 0x2)).left(KmlSolutionFields::kPayloadBytes);
+        payload += QByteArray(7 * (i % 40), '\0');
+        log += solstream::frame(solstream::kIdSolution, payload);
+        if (i % 50 == 0)
+            log += "\n\xB5\x62\x02\xE0\n";
+    }
+    return log;
+}
+
+// The frames of every pass of a scanner, in order.
+QList<QByteArray> framesOf(KmlFrameScanner &scanner, int passes)
+{
+    QList<QByteArray> frames;
+    for (int pass = 0; pass < passes; ++pass) {
+        scanner.scan(
+            [&](const uchar *payload, int) {
+                frames << QByteArray(reinterpret_cast<const char *>(payload), KmlSolutionFields::kPayloadBytes);
+            },
+            {});
+    }
+    return frames;
+}
 
 } // namespace
 
@@ -648,6 +711,168 @@ private slots:
         QVERIFY(oneWalk.size() > 20);
         for (qint64 block : {qint64(16), qint64(100), qint64(1000)})
             QCOMPARE(passes(file, block), oneWalk);
+    }
+
+    // A callback that throws (no memory for the document) while the log is
+    // walked in stretches, or its noted frames read again, on worker threads:
+    // the throw leaves the walk on the calling thread after the frames before
+    // it, in order, and every worker has ended (it once ended the program:
+    // "terminate called without an active exception").
+    void callbackThrowsInThreadedWalk_data()
+    {
+        QTest::addColumn<qint64>("record");
+        QTest::addColumn<int>("pass");
+        QTest::addColumn<int>("at"); // frame of the pass whose hand-over throws
+        const qint64 notes = KmlFrameScanner::kDefaultRecordBytes;
+        QTest::newRow("walk in stretches, first frame") << notes << 1 << 0;
+        QTest::newRow("walk in stretches, frame 100") << notes << 1 << 100;
+        QTest::newRow("walk in stretches, last frame") << notes << 1 << 599;
+        QTest::newRow("noted frames read again, frame 100") << notes << 2 << 100;
+        QTest::newRow("second walk in stretches, frame 100") << qint64(0) << 2 << 100;
+    }
+    void callbackThrowsInThreadedWalk()
+    {
+        QFETCH(qint64, record);
+        QFETCH(int, pass);
+        QFETCH(int, at);
+        if (kmlthreads::workerThreads() == 0)
+            QSKIP("the process has no CPU to spare: the walk takes one thread");
+        const QByteArray log = stretchedLog();
+        QVERIFY(kmltest::writeFile(in(), log));
+        QFile file(in());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        KmlFrameScanner whole(file, log.size(), kStretchedBlockBytes, record);
+        const QList<QByteArray> all = framesOf(whole, 1);
+        QCOMPARE(all.size(), 600);
+
+        ThreadCount threads;
+        KmlFrameScanner scanner(file, log.size(), kStretchedBlockBytes, record);
+        QList<QByteArray> handed;
+        QString caught;
+        for (int p = 1; p <= pass && caught.isEmpty(); ++p) {
+            try {
+                scanner.scan(
+                    [&](const uchar *payload, int) {
+                        if (p != pass)
+                            return;
+                        if (handed.size() == at)
+                            throw std::runtime_error("no memory for the document");
+                        handed << QByteArray(reinterpret_cast<const char *>(payload),
+                                             KmlSolutionFields::kPayloadBytes);
+                    },
+                    {});
+            } catch (const std::runtime_error &e) {
+                caught = QString::fromUtf8(e.what());
+            }
+        }
+        QCOMPARE(caught, QString("no memory for the document"));
+        QCOMPARE(handed, all.mid(0, at));
+        QVERIFY(threads.started > 0);
+        QCOMPARE(threads.ended.load(), threads.started.load());
+    }
+
+    // A worker whose work throws: the results before it are handed on in
+    // order, then its exception comes out on the calling thread, and every
+    // worker has ended.
+    void workerThrowReachesTheCaller_data()
+    {
+        QTest::addColumn<int>("failAt");
+        QTest::newRow("first") << 0;
+        QTest::newRow("middle") << 17;
+        QTest::newRow("last") << 49;
+    }
+    void workerThrowReachesTheCaller()
+    {
+        QFETCH(int, failAt);
+        ThreadCount threads;
+        QList<qint64> consumed;
+        QString caught;
+        try {
+            kmlthreads::inOrder<qint64>(
+                50, 3,
+                [&](qint64 i, qint64 &r) {
+                    if (i == failAt)
+                        throw std::runtime_error("read failed");
+                    r = i * i;
+                },
+                [&](qint64, qint64 &r) {
+                    consumed << r;
+                    return true;
+                });
+        } catch (const std::runtime_error &e) {
+            caught = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(caught, QString("read failed"));
+        QList<qint64> expected;
+        for (qint64 i = 0; i < failAt; ++i)
+            expected << i * i;
+        QCOMPARE(consumed, expected);
+        QCOMPARE(threads.started.load(), 3);
+        QCOMPARE(threads.ended.load(), 3);
+    }
+
+    // A worker thread that cannot be started: the walk fails with the
+    // system's error and the threads started before it have ended.
+    void threadThatCannotStart_data()
+    {
+        QTest::addColumn<int>("failAt"); // which start fails, from 1
+        QTest::newRow("first thread") << 1;
+        QTest::newRow("second thread") << 2;
+    }
+    void threadThatCannotStart()
+    {
+        QFETCH(int, failAt);
+        if (kmlthreads::workerThreads() < failAt)
+            QSKIP("the process has too few CPUs to spare for that many threads");
+        const QByteArray log = stretchedLog();
+        QVERIFY(kmltest::writeFile(in(), log));
+        QFile file(in());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        ThreadCount threads(failAt);
+        KmlFrameScanner scanner(file, log.size(), kStretchedBlockBytes);
+        int handed = 0;
+        bool noThread = false;
+        try {
+            scanner.scan([&](const uchar *, int) { ++handed; }, {});
+        } catch (const std::system_error &e) {
+            noThread = e.code() == std::errc::resource_unavailable_try_again;
+        }
+        QVERIFY(noThread);
+        QCOMPARE(handed, 0);
+        QCOMPARE(threads.started.load(), failAt - 1);
+        QCOMPARE(threads.ended.load(), failAt - 1);
+    }
+
+    // The export job whose walk throws (here: its second worker thread cannot
+    // be started while it reads the noted frames again) ends as a failed job
+    // that tells why, and the document already there stays as it was.
+    void exportJobFailsWhenTheWalkThrows()
+    {
+        if (kmlthreads::workerThreads() < 2)
+            QSKIP("the process has too few CPUs to spare for worker threads");
+        const QString folder = runFolder("20240102_1500");
+        QVERIFY(kmltest::writeFile(folder + "/TUK_solution.bin", stretchedLog()));
+        QVERIFY(kmltest::writeFile(folder + "/TUKinKML_solution.kml", "earlier document\n"));
+
+        ThreadCount threads(2);
+        TUKtoKML kml;
+        QSignalSpy failed(&kml, &TUKtoKML::kmlFileFailed);
+        QSignalSpy created(&kml, &TUKtoKML::kmlFileCreated);
+        kml.read_TUKSolution("20240102_1500", 0, "5");
+        QVERIFY(created.wait(kWaitMs));
+        const QString why =
+            "KML export stopped: " +
+            QString::fromLocal8Bit(
+                std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)).what());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toString(), why);
+        QVERIFY(!kml.b_kmlSucceeded());
+        QCOMPARE(kml.kmlPositionCount(), 0);
+        QCOMPARE(kml.kmlResultText(),
+                 "Zelvo RTK Position- and Attitude Solution as KML-File couldn't be created! " + why + "\n");
+        QCOMPARE(kmltest::readFile(folder + "/TUKinKML_solution.kml"), QByteArray("earlier document\n"));
+        QCOMPARE(threads.started.load(), 1);
+        QCOMPARE(threads.ended.load(), 1);
     }
 
     void pathSplit()

@@ -18,6 +18,7 @@ enum class KmlProblem {
     NoPosition, // the log holds no epoch that the export takes
     ReadFailed,
     WriteFailed,
+    Stopped, // the conversion threw (no memory, no thread); the job catches it
 };
 
 struct KmlConversionResult {

@@ -2,6 +2,8 @@
 
 #include "datafolder.h"
 
+#include <exception>
+
 // The wizard's job around the conversion. It lives apart from the conversion
 // so that a program that only converts does not take in the job frame.
 
@@ -39,9 +41,18 @@ Worker::Job job(std::shared_ptr<KmlConversionResult> result, qint64 blockBytes)
         KmlProgressCallbacks progress;
         progress.total = [&worker](int n) { emit worker.gotLineCount(n); };
         progress.processed = [&worker](int k) { emit worker.currentlyProcLines(k); };
-        const KmlConversionResult r = convertSolutionLogToKml(
-            folder + QLatin1Char('/') + QLatin1String(kInputName),
-            folder + QLatin1Char('/') + QLatin1String(kOutputName), rate, progress, blockBytes);
+        KmlConversionResult r;
+        // Out of memory, or no thread to be had: the export fails with its
+        // reason, and the document in place stays as it was.
+        try {
+            r = convertSolutionLogToKml(folder + QLatin1Char('/') + QLatin1String(kInputName),
+                                        folder + QLatin1Char('/') + QLatin1String(kOutputName), rate,
+                                        progress, blockBytes);
+        } catch (const std::exception &e) {
+            r = KmlConversionResult();
+            r.problem = KmlProblem::Stopped;
+            r.error = QStringLiteral("KML export stopped: ") + QString::fromLocal8Bit(e.what());
+        }
         if (result)
             *result = r;
         if (!r.ok)

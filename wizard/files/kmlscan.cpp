@@ -1,5 +1,6 @@
 #include "kmlscan.h"
 
+#include "kmlthreads.h"
 #include "ubxchecksum.h"
 
 #include <QFileDevice>
@@ -9,11 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 namespace
 {
@@ -203,73 +201,6 @@ FrameWalk::Reader deviceReader(QIODevice &device)
     };
 }
 
-// Runs produce(i, result) for i in [0, count) on `workers` threads and
-// consume(i, result) on the calling thread, in order, while at most two
-// results per worker wait; consume returns false to stop.
-template <typename Result, typename Produce, typename Consume>
-void inOrder(qint64 count, int workers, const Produce &produce, const Consume &consume)
-{
-    const qint64 slotCount = 2 * workers;
-    auto done = std::vector<Result>(size_t(slotCount));
-    std::vector<char> ready(size_t(slotCount), 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    qint64 next = 0;   // the next one to produce
-    qint64 handed = 0; // consumed
-    bool quit = false;
-    const auto work = [&] {
-        for (;;) {
-            qint64 i;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return quit || next >= count || next < handed + slotCount; });
-                if (quit || next >= count)
-                    return;
-                i = next++;
-            }
-            Result r;
-            produce(i, r);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done[size_t(i % slotCount)] = std::move(r);
-                ready[size_t(i % slotCount)] = 1;
-            }
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int k = 0; k < workers; ++k)
-        threads.emplace_back(work);
-    for (qint64 i = 0; i < count; ++i) {
-        Result r;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return ready[size_t(i % slotCount)] != 0; });
-            r = std::move(done[size_t(i % slotCount)]);
-            ready[size_t(i % slotCount)] = 0;
-            ++handed;
-        }
-        changed.notify_all();
-        if (!consume(i, r))
-            break;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        quit = true;
-    }
-    changed.notify_all();
-    for (std::thread &t : threads)
-        t.join();
-}
-
-// Worker threads for work on a file at once: none (0) where the machine has
-// no cores to spare.
-int spareThreads()
-{
-    const int workers = int(qMin(3u, qMax(std::thread::hardware_concurrency(), 1u) - 1));
-    return workers < 2 ? 0 : workers;
-}
-
 // Noted frames read again: the first bytes of their payloads, one after the
 // other, up to the one where the log no longer matches the notes.
 struct NotedFrames {
@@ -453,7 +384,7 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
     auto *file = qobject_cast<QFileDevice *>(&m_device);
     const int fd = file ? file->handle() : -1;
     const qint64 stretchBytes = m_blockBytes * kStretchBlocks;
-    const int workers = spareThreads();
+    const int workers = kmlthreads::workerThreads();
     if (fd < 0 || workers == 0 || m_size - start < 2 * stretchBytes)
         return false;
     const qint64 count = (m_size - start + stretchBytes - 1) / stretchBytes;
@@ -468,7 +399,7 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
     };
     qint64 at = start; // where the walk of the whole log stands
     qint64 reported = 0;
-    inOrder<Stretch>(
+    kmlthreads::inOrder<Stretch>(
         count, workers,
         [&](qint64 i, Stretch &s) {
             FrameWalk walk(fileReader(fd), m_size, m_blockBytes);
@@ -586,10 +517,10 @@ qint64 KmlFrameScanner::replay(const OnSolution &onSolution)
     // Many notes of a file are read again by worker threads, each batch on its own.
     auto *file = qobject_cast<QFileDevice *>(&m_device);
     const int fd = file ? file->handle() : -1;
-    const int workers = spareThreads();
+    const int workers = kmlthreads::workerThreads();
     const qint64 count = qint64(batches.size());
     if (fd >= 0 && workers > 0 && count >= 2) {
-        inOrder<NotedFrames>(
+        kmlthreads::inOrder<NotedFrames>(
             count, workers,
             [&](qint64 i, NotedFrames &frames) {
                 readNoted(fileReader(fd), m_size, m_blockBytes, positionsOf(i), frames);
@@ -610,6 +541,11 @@ qint64 KmlFrameScanner::replay(const OnSolution &onSolution)
 bool KmlFrameScanner::scan(const OnSolution &onSolution, const std::function<void(qint64)> &onRead)
 {
     m_onRead = onRead;
+    // Let go of the caller's callback on every way out: `onSolution` may throw.
+    struct Forget {
+        std::function<void(qint64)> &onRead;
+        ~Forget() { onRead = nullptr; }
+    } forget{m_onRead};
     m_failed = false;
     const bool noting = !m_replayable;
     qint64 from = 0;
@@ -627,6 +563,5 @@ bool KmlFrameScanner::scan(const OnSolution &onSolution, const std::function<voi
         m_replayable = true;
         m_resumeAt = m_recordFull ? m_notedEnd : m_size;
     }
-    m_onRead = nullptr;
     return !m_failed;
 }

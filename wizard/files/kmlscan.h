@@ -76,7 +76,9 @@ public:
     // skipped) and the number of its bytes readable there (at least
     // kPayloadBytes); `onRead` gets the file position after every block read
     // (after stretches and batches of frames when threads read them).
-    // Returns false when the device failed to read or seek.
+    // Returns false when the device failed to read or seek. A throw from a
+    // callback or a worker thread (no memory, no thread) leaves scan() after
+    // every worker thread has ended.
     bool scan(const std::function<void(const uchar *payload, int length)> &onSolution,
               const std::function<void(qint64 position)> &onRead);
 

@@ -27,6 +27,7 @@ QString resultText(const KmlConversionResult &r)
         return failed + QStringLiteral("The solution log holds no position to export.\n");
     case KmlProblem::ReadFailed:
     case KmlProblem::WriteFailed:
+    case KmlProblem::Stopped:
         break;
     }
     return failed + r.error + QLatin1Char('\n');
