@@ -21,6 +21,7 @@
 #include <system_error>
 #include <tuple>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include "datafolder.h"
@@ -151,6 +152,39 @@ private:
     int m_failAt;
     std::atomic<int> m_tried{0};
     kmlthreads::Starter m_before;
+};
+
+// Runs the calling thread on the first `cpus` CPUs it may use, as `taskset`
+// would; the mask before comes back at the end.
+class NarrowedAffinity
+{
+public:
+    explicit NarrowedAffinity(int cpus)
+    {
+        CPU_ZERO(&m_before);
+        m_saved = sched_getaffinity(0, sizeof m_before, &m_before) == 0;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &narrow);
+                ++taken;
+            }
+        }
+        m_narrowed = m_saved && taken == cpus && sched_setaffinity(0, sizeof narrow, &narrow) == 0;
+    }
+    ~NarrowedAffinity()
+    {
+        if (m_narrowed)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    bool narrowed() const { return m_narrowed; }
+
+private:
+    cpu_set_t m_before;
+    bool m_saved = false;
+    bool m_narrowed = false;
 };
 
 // A log long enough, with blocks of kStretchedBlockBytes, to be walked in
@@ -873,6 +907,42 @@ private slots:
         QCOMPARE(kmltest::readFile(folder + "/TUKinKML_solution.kml"), QByteArray("earlier document\n"));
         QCOMPARE(threads.started.load(), 1);
         QCOMPARE(threads.ended.load(), 1);
+    }
+
+    // Worker threads come from the CPUs the process may use (under
+    // `taskset -c 0` the machine's core count once gave three workers on
+    // one CPU): with none to spare the single walk runs, finding the same
+    // frames.
+    void threadsFollowTheAffinityMask_data()
+    {
+        QTest::addColumn<int>("cpus");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("1 CPU") << 1 << 0;
+        QTest::newRow("2 CPUs") << 2 << 0;
+        QTest::newRow("3 CPUs") << 3 << 2;
+        QTest::newRow("5 CPUs") << 5 << 3;
+    }
+    void threadsFollowTheAffinityMask()
+    {
+        QFETCH(int, cpus);
+        QFETCH(int, workers);
+        const QByteArray log = stretchedLog();
+        QVERIFY(kmltest::writeFile(in(), log));
+        QFile file(in());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        KmlFrameScanner unnarrowed(file, log.size(), kStretchedBlockBytes);
+        const QList<QByteArray> expected = framesOf(unnarrowed, 2);
+        QCOMPARE(expected.size(), 1200);
+
+        NarrowedAffinity narrowed(cpus);
+        if (!narrowed.narrowed())
+            QSKIP("the process may not use that many CPUs");
+        QCOMPARE(kmlthreads::usableCpus(), cpus);
+        QCOMPARE(kmlthreads::workerThreads(), workers);
+        ThreadCount threads;
+        KmlFrameScanner scanner(file, log.size(), kStretchedBlockBytes);
+        QCOMPARE(framesOf(scanner, 2), expected);
+        QCOMPARE(threads.started.load() > 0, workers > 0);
     }
 
     void pathSplit()

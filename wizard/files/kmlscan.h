@@ -56,7 +56,7 @@ private:
 // notes, a later pass walks the rest of the log as the first one did.
 //
 // A file is walked, and its noted frames read again, by a few worker threads
-// at once when the machine has cores to spare; the frames are handed on in
+// at once when the process has CPUs to spare; the frames are handed on in
 // order on the calling thread, the same frames as one walk finds.
 class KmlFrameScanner
 {

@@ -1,5 +1,9 @@
 #include "kmlthreads.h"
 
+#include <sched.h>
+
+#include <cerrno>
+
 namespace kmlthreads
 {
 
@@ -13,6 +17,22 @@ Starter starter;
 
 int usableCpus()
 {
+    // The mask may be larger than a cpu_set_t on machines with many CPUs.
+    for (int cpus = CPU_SETSIZE; cpus <= (1 << 20); cpus *= 2) {
+        cpu_set_t *set = CPU_ALLOC(cpus);
+        if (!set)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(bytes, set);
+        const int rc = sched_getaffinity(0, bytes, set);
+        const int count = rc == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        const int error = errno;
+        CPU_FREE(set);
+        if (rc == 0)
+            return qMax(count, 1);
+        if (error != EINVAL)
+            break;
+    }
     return int(qMax(std::thread::hardware_concurrency(), 1u));
 }
 

@@ -14,11 +14,12 @@
 namespace kmlthreads
 {
 
-// Cores of the machine; at least 1.
+// CPUs the process may run on (its affinity mask, as `taskset` narrows it);
+// at least 1.
 int usableCpus();
 
-// Worker threads for work on a file at once: none (0) where the machine has
-// no cores to spare.
+// Worker threads for work on a file at once: none (0) where the process has
+// no CPUs to spare.
 int workerThreads();
 
 // Starts one thread running `body`; throws (std::system_error) when it cannot.
