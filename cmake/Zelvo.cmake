@@ -66,3 +66,7 @@ function(zelvo_test_folder)
     zelvo_add_test(${_name} TIMEOUT ${Z_TIMEOUT} COMMAND $<TARGET_FILE:${_name}>)
   endforeach()
 endfunction()
+
+# 64-bit file offsets for every target: solution logs pass 2 GiB, and on
+# 32-bit Linux (armhf, i386) neither the C library nor Qt chooses them.
+add_compile_definitions(_FILE_OFFSET_BITS=64)

@@ -50,3 +50,6 @@ function(zelvo_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${Z_LIBS})
 endfunction()
+
+# 64-bit file offsets, as the main build (cmake/Zelvo.cmake).
+add_compile_definitions(_FILE_OFFSET_BITS=64)

@@ -183,6 +183,9 @@ private:
 // any thread may use it.
 FrameWalk::Reader fileReader(int fd)
 {
+    // Logs pass 4 GiB: a 32-bit off_t would read wrong offsets (the build
+    // sets _FILE_OFFSET_BITS=64 for every target).
+    static_assert(sizeof(off_t) >= 8, "file offsets must be 64-bit: build with _FILE_OFFSET_BITS=64");
     return [fd](uchar *to, qint64 at, qint64 n) -> qint64 {
         for (;;) {
             const ssize_t r = ::pread(fd, to, size_t(n), off_t(at));
