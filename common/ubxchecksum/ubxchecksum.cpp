@@ -41,8 +41,10 @@ RunSums runSumsSse2(const std::uint8_t *p, std::int64_t runs)
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
             sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
-            dot = _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(index + 2 * k)));
-            dot = _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(index + 2 * k + 1)));
+            dot =
+                _mm_add_epi32(dot, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(index + 2 * k)));
+            dot = _mm_add_epi32(
+                dot, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(index + 2 * k + 1)));
         }
         run = _mm_add_epi64(run, sums);
     }
@@ -58,8 +60,8 @@ RunSums runSumsSse2(const std::uint8_t *p, std::int64_t runs)
 __attribute__((target("avx2"))) RunSums runSumsAvx2(const std::uint8_t *p, std::int64_t runs)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i low = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                         20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const __m256i high = _mm256_add_epi8(low, _mm256_set1_epi8(32));
     const __m256i ones = _mm256_set1_epi16(1);
     __m256i sums = zero, dot = zero, run = zero;

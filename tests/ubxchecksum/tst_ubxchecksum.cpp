@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -77,12 +78,13 @@ private slots:
         QTest::addColumn<qint64>("length");
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("fill");
-        const std::int64_t lengths[] = {0,   1,   2,   7,   15,  16,  17,  31,   32,     33,      63,
-                                        64,  65,  127, 128, 129, 191, 192, 193, 1000, 65543, 1 << 20};
+        const std::int64_t lengths[] = {0,  1,  2,   7,   15,  16,  17,  31,  32,   33,    63,
+                                        64, 65, 127, 128, 129, 191, 192, 193, 1000, 65543, 1 << 20};
         for (Path path : {Path::Auto, Path::Avx2, Path::Sse2, Path::Plain}) {
             for (std::int64_t n : lengths) {
                 for (int offset : {0, 3}) {
-                    QTest::addRow("%s, %lld bytes at +%d, random", name(path), static_cast<long long>(n), offset)
+                    QTest::addRow("%s, %lld bytes at +%d, random", name(path), static_cast<long long>(n),
+                                  offset)
                         << path << qint64(n) << offset << int(Fill::Random);
                 }
                 QTest::addRow("%s, %lld bytes of 0xFF", name(path), static_cast<long long>(n))
@@ -98,7 +100,8 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, fill);
         skipUnlessAvailable(path);
-        const std::vector<std::uint8_t> buf = bytes(std::size_t(length + offset), Fill(fill), unsigned(length));
+        const std::vector<std::uint8_t> buf =
+            bytes(std::size_t(length + offset), Fill(fill), unsigned(length));
         const std::uint8_t *p = buf.data() + offset;
         QCOMPARE(ubxchecksum::fletcher(p, length, path), byteLoop(p, length));
     }
@@ -155,10 +158,12 @@ private slots:
         std::int64_t begin = 0;
         for (int i = 0; i < 300; ++i) {
             begin += std::int64_t(random() % 5000);
-            const std::int64_t end = std::min<std::int64_t>(begin + std::int64_t(random() % 70000), buf.size());
+            const std::int64_t end =
+                std::min<std::int64_t>(begin + std::int64_t(random() % 70000), buf.size());
             const std::uint32_t ck = byteLoop(b + begin, end - begin);
             const auto a = std::uint8_t(ck), c = std::uint8_t(ck >> 8);
-            QVERIFY2(sums.holds(b, begin, end, a, c), qPrintable(QStringLiteral("[%1, %2)").arg(begin).arg(end)));
+            QVERIFY2(sums.holds(b, begin, end, a, c),
+                     qPrintable(QStringLiteral("[%1, %2)").arg(begin).arg(end)));
             QVERIFY(!sums.holds(b, begin, end, a, std::uint8_t(c + 1)));
             QVERIFY(!sums.holds(b, begin, end, std::uint8_t(a + 1), c));
         }

@@ -210,7 +210,8 @@ QList<QByteArray> framesOf(KmlFrameScanner &scanner, int passes)
     for (int pass = 0; pass < passes; ++pass) {
         scanner.scan(
             [&](const uchar *payload, int) {
-                frames << QByteArray(reinterpret_cast<const char *>(payload), KmlSolutionFields::kPayloadBytes);
+                frames << QByteArray(reinterpret_cast<const char *>(payload),
+                                     KmlSolutionFields::kPayloadBytes);
             },
             {});
     }
