@@ -80,6 +80,17 @@ class tst_NetworkCan : public QObject
         n.getCANSolutionConfiguration();
         QVERIFY(rate.wait(kWaitMs));
     }
+    // The fake keeps its state between cases: numbers again for the next.
+    void restoreNumbers()
+    {
+        f->device.modify([](fake::DeviceState &s) {
+            s.can["busSpeed"] = "500000";
+            s.can["operatingMode"] = "0";
+            s.can["addressOffset"] = "0x00000100";
+            s.can["solutionMask"] = "0x0000000000000005";
+            s.can["rateLimit"] = "10";
+        });
+    }
     size_t maskWrites() const
     {
         size_t writes = 0;
@@ -303,6 +314,7 @@ private slots:
         QCOMPARE(deviceCan("operatingMode"), QStringLiteral("1"));
         QVERIFY(n->setCANAddressOffset(QStringLiteral("1A")));
         QCOMPARE(deviceCan("addressOffset"), QStringLiteral("0x0000001A"));
+        restoreNumbers();
     }
 
     // Each switch writes the whole mask: a mask that is no number is not
@@ -318,6 +330,7 @@ private slots:
         n->unsetCANSolutionConfig_Element(Network::RES_CODE);
         QCOMPARE(maskWrites(), size_t(0));
         QCOMPARE(deviceCan("solutionMask"), QStringLiteral("1e3"));
+        restoreNumbers();
     }
 
     void busSpeedTable_data()
