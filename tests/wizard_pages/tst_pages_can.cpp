@@ -56,6 +56,7 @@ private slots:
     void offsetIsCheckedWhole();
     void oddModuleValuesAreNotWrittenBack();
     void maskThatIsNoNumberTurnsTheMessagesOff();
+    void canTextsStayInTheirPlace();
     void unreachableModuleKeepsControlsDisabled();
 
 private:
@@ -337,6 +338,40 @@ void TestCanSection::maskThatIsNoNumberTurnsTheMessagesOff()
     QCOMPARE(h.module()->device.state().can.at("solutionMask"), std::string("nan"));
     // The other solution values still work.
     QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x1a"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The CAN texts of the status poll: the status on the status line's one
+// line, the overview's lines each elided to the popup, markup shown as text.
+void TestCanSection::canTextsStayInTheirPlace()
+{
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    const std::string longLine = "can0 " + std::string(400, '#') + " END";
+    h.module()->device.modify([&](fake::DeviceState& s) {
+        s.canStatus = "bus\nOFF";
+        s.canOverview = longLine + "\r\n<b>rx</b> 12\n";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("statusLine").contains("CAN-Status: bus OFF | "), kWaitMs);
+    QVERIFY(h.text("statusLine").startsWith("CAN-Status: bus OFF | "));
+
+    QObject* popup = h.find("explanationPopup");
+    QVERIFY(popup);
+    popup->setProperty("visible", true);
+    QTRY_VERIFY_WITH_TIMEOUT(h.item("canOverviewLine1") != nullptr, kWaitMs);
+    QQuickItem* first = h.item("canOverviewLine0");
+    QQuickItem* second = h.item("canOverviewLine1");
+    QVERIFY(first);
+    QCOMPARE(first->property("text").toString(), QString::fromStdString(longLine));
+    QVERIFY(first->property("truncated").toBool());
+    QCOMPARE(second->property("text").toString(), QStringLiteral("<b>rx</b> 12"));
+    QCOMPARE(second->property("textFormat").toInt(), 0 /* Text.PlainText */);
+    // Within the popup: no line is wider than the room it has.
+    const qreal room = popup->property("availableWidth").toReal();
+    for (QQuickItem* line : {first, second})
+        QVERIFY2(line->width() <= room && line->property("contentWidth").toReal() <= room,
+                 qPrintable(QString::number(line->property("contentWidth").toReal())));
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

@@ -43,6 +43,8 @@ private slots:
 
     void fieldsAreCheckedWhole_data();
     void fieldsAreCheckedWhole();
+    void signalQualityThatIsNoNumber_data();
+    void signalQualityThatIsNoNumber();
 };
 
 void TestLteFields::fieldsAreCheckedWhole_data()
@@ -110,6 +112,32 @@ void TestLteFields::fieldsAreCheckedWhole()
         QCOMPARE(QString::fromStdString(h.module()->device.state().lte.at(key.toStdString())), text);
         QCOMPARE(lteWrites(h), 1);
     }
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A signal quality from the device that is no finite number reads "n/a",
+// without the unit.
+void TestLteFields::signalQualityThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("quality");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nan") << "nan" << "n/a";
+    QTest::newRow("Infinity") << "Infinity" << "n/a";
+    QTest::newRow("text") << "weak" << "n/a";
+    QTest::newRow("empty") << "" << "n/a";
+    QTest::newRow("number") << "73" << "73%";
+}
+
+void TestLteFields::signalQualityThatIsNoNumber()
+{
+    QFETCH(QString, quality);
+    QFETCH(QString, shown);
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify(
+        [&](fake::DeviceState& s) { s.network["WIFI"]["current.quality"] = quality.toStdString(); });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiQualityText"), shown, kWaitMs);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

@@ -192,7 +192,7 @@ PageFrame {
             wifiAddressText.text = network_connection.WiFicurrentAddress
             wifiNetmaskText.text = network_connection.WiFicurrentNetmask
             wifiProfileText.text = network_connection.WiFiprofile
-            wifiQualityText.text = network_connection.WiFisignalQuality + "%"
+            wifiQualityText.text = InputCheck.deviceNumber(network_connection.WiFisignalQuality, "%")
             apPskField.text = network_connection.WiFiConfigStaticPsk
             apSsidField.text = network_connection.WiFiConfigStaticSSID
             apAddressField.text = network_connection.WiFiConfigStaticAddress
