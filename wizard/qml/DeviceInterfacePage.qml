@@ -120,16 +120,18 @@ PageFrame {
         return problem ? refuseInput(problem) : true
     }
 
-    // The first LTE field that does not hold a usable text, named with its
-    // rule; empty when all may be sent.
-    readonly property string lteProblem: {
+    // The LTE fields that do not hold a usable text, each named with its
+    // rule; the first is named when SEND CONFIG refuses, all are shown.
+    readonly property var lteProblems: {
         var fields = [["APN", apnField], ["Dial-Up Number", dialNumberField], ["Username", userNameField],
                       ["Passwort", passwordField], ["PIN", pinField]]
+        var out = []
         for (var i = 0; i < fields.length; ++i)
             if (!fields[i][1].valid)
-                return fields[i][0] + ": " + fields[i][1].rule
-        return ""
+                out.push(fields[i][0] + ": " + fields[i][1].rule)
+        return out
     }
+    readonly property string lteProblem: lteProblems.length > 0 ? lteProblems[0] : ""
 
     function lteInactive() {
         lteStatusText = "4G is Inactive"
@@ -474,9 +476,9 @@ PageFrame {
                         }
                         Text {
                             objectName: "lteHint"
-                            width: 300
-                            height: 16
-                            text: page.lteProblem
+                            width: 330
+                            text: page.lteProblems.join("\n")
+                            maximumLineCount: 3
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.family: "Arial"
