@@ -11,15 +11,17 @@ TextField {
     // The rule in words, for the hint and the page's box.
     property string rule
     readonly property bool valid: check(text)
-    readonly property string hint: valid ? "" : "Not valid: " + rule
+    // A disabled field (nothing read yet, device unreachable) is not marked.
+    readonly property bool marked: enabled && !valid
+    readonly property string hint: marked ? "Not valid: " + rule : ""
 
     selectByMouse: true
-    color: valid ? "black" : "#c00000"
+    color: marked ? "#c00000" : "black"
     background: Rectangle {
         implicitWidth: 100
         implicitHeight: 26
-        color: !field.enabled ? "#f0f0f0" : (field.valid ? "white" : "#ffecec")
-        border.width: field.valid ? (field.activeFocus ? 2 : 1) : 2
-        border.color: field.valid ? (field.activeFocus ? "#456285" : "#bdbebf") : "#d00000"
+        color: !field.enabled ? "#f0f0f0" : (field.marked ? "#ffecec" : "white")
+        border.width: field.marked ? 2 : (field.activeFocus ? 2 : 1)
+        border.color: field.marked ? "#d00000" : (field.activeFocus ? "#456285" : "#bdbebf")
     }
 }
