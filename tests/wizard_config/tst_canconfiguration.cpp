@@ -105,6 +105,8 @@ private slots:
         QCOMPARE(b.outputEnable, on);
     }
 
+    // A reply is taken only when it is a number of the field's width as a
+    // whole; any other leaves that field 0 and not known, and the others read.
     void numberReplies_data()
     {
         QTest::addColumn<QString>("key");
@@ -112,10 +114,15 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<quint64>("value");
         QTest::newRow("octal") << "rateLimit" << "010" << true << quint64(8);
-        QTest::newRow("trailing text") << "rateLimit" << "12abc" << true << quint64(12);
-        QTest::newRow("space plus") << "rateLimit" << " +7" << true << quint64(7);
+        QTest::newRow("space plus") << "rateLimit" << " +7 " << true << quint64(7);
         QTest::newRow("hex lower") << "addressOffset" << "0xabc" << true << quint64(0xabc);
-        QTest::newRow("bare 0x") << "addressOffset" << "0x" << true << quint64(0);
+        QTest::newRow("top bit") << "addressOffset" << "0x80000000" << true << quint64(0x80000000u);
+        QTest::newRow("trailing text") << "rateLimit" << "12abc" << false << quint64(0);
+        QTest::newRow("exponent") << "rateLimit" << "1e308" << false << quint64(0);
+        QTest::newRow("nan") << "addressOffset" << "nan" << false << quint64(0);
+        QTest::newRow("decimal") << "addressOffset" << "1.5" << false << quint64(0);
+        QTest::newRow("bare 0x") << "addressOffset" << "0x" << false << quint64(0);
+        QTest::newRow("not octal") << "rateLimit" << "09" << false << quint64(0);
         QTest::newRow("33 bits") << "addressOffset" << "0x100000000" << false << quint64(0);
         QTest::newRow("65 bits") << "solutionMask" << "0x10000000000000000" << false << quint64(0);
         QTest::newRow("negative") << "rateLimit" << "-1" << false << quint64(0);
@@ -128,19 +135,88 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(bool, ok);
         QFETCH(quint64, value);
+        f->device.modify([](fake::DeviceState& s) {
+            s.can["rateLimit"] = "10";
+            s.can["addressOffset"] = "0x00000100";
+            s.can["solutionMask"] = "0x0000000000000005";
+        });
         f->device.replyForKey(key.toStdString(), reply.toStdString());
         CanSolutionConfiguration_t c{111, 222, 333};
         QCOMPARE(can().getSolutionConfiguration(c), ok);
-        quint64 got = key == "rateLimit" ? c.solutionRateLimit
-                    : key == "addressOffset" ? c.canAddressOffset : c.enabledPackets;
-        if (ok) {
-            QCOMPARE(got, value);
+        QVERIFY(can().repliesOk());
+        const quint64 got = key == "rateLimit" ? c.solutionRateLimit
+                          : key == "addressOffset" ? c.canAddressOffset : c.enabledPackets;
+        const bool known = key == "rateLimit" ? c.rateLimitKnown
+                         : key == "addressOffset" ? c.addressOffsetKnown : c.enabledPacketsKnown;
+        QCOMPARE(got, value);
+        QCOMPARE(known, ok);
+        // The other fields hold the device's values (the fake's 10, 0x100, 5).
+        if (key != "rateLimit")
+            QVERIFY(c.rateLimitKnown && c.solutionRateLimit == 10u);
+        if (key != "addressOffset")
+            QVERIFY(c.addressOffsetKnown && c.canAddressOffset == 0x100u);
+        if (key != "solutionMask")
+            QVERIFY(c.enabledPacketsKnown && c.enabledPackets == 5u);
+    }
+
+    // A value that is no number is never written back: a write of the record
+    // read leaves it out, unless the caller sets the field.
+    void unknownValuesAreNotWrittenBack_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("bus speed 1e308") << "busSpeed" << "1e308";
+        QTest::newRow("mode nan") << "operatingMode" << "nan";
+        QTest::newRow("id mask text") << "idMask" << "all";
+        QTest::newRow("offset nan") << "addressOffset" << "nan";
+        QTest::newRow("rate inf") << "rateLimit" << "inf";
+        QTest::newRow("mask 1,5") << "solutionMask" << "1,5";
+    }
+    void unknownValuesAreNotWrittenBack()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, reply);
+        const std::string k = key.toStdString();
+        f->device.modify([&](fake::DeviceState& s) {
+            s.can["busSpeed"] = "500000";
+            s.can["operatingMode"] = "0";
+            s.can["idMask"] = "0x0";
+            s.can["addressOffset"] = "0x100";
+            s.can["rateLimit"] = "10";
+            s.can["solutionMask"] = "0x5";
+            s.can[k] = reply.toStdString();
+        });
+        const bool bus = k == "busSpeed" || k == "operatingMode" || k == "idMask";
+        if (bus) {
+            CanBusConfiguration_t b;
+            QVERIFY(!can().getBusConfiguration(b));
+            QVERIFY(can().repliesOk());
+            QVERIFY(!(k == "busSpeed" ? b.busSpeedKnown : k == "operatingMode" ? b.busModeKnown : b.idMaskKnown));
+            QCOMPARE(b.busSpeed, k == "busSpeed" ? 0u : 500000u);
+            b.terminationEnabled = true;
+            f->module.clearRequests();
+            QVERIFY(can().setBusConfiguration(b));
+            QCOMPARE(f->module.requestCount(), size_t(5));
         } else {
-            // A reply that does not fit leaves the whole record as it was.
-            QCOMPARE(c.solutionRateLimit, 111u);
-            QCOMPARE(c.canAddressOffset, 222u);
-            QCOMPARE(quint64(c.enabledPackets), quint64(333));
+            CanSolutionConfiguration_t c;
+            QVERIFY(!can().getSolutionConfiguration(c));
+            f->module.clearRequests();
+            QVERIFY(can().setSolutionConfiguration(c));
+            QCOMPARE(f->module.requestCount(), size_t(2));
         }
+        for (const auto& r : f->module.requests())
+            QVERIFY2(r.option("-set") != k, r.option("-set").c_str());
+        QCOMPARE(QString::fromStdString(f->device.state().can.at(k)), reply);
+        if (bus)
+            QCOMPARE(f->device.state().can.at("termination"), std::string("on"));
+
+        // Set by the caller, it is written.
+        CanSolutionConfiguration_t c;
+        can().getSolutionConfiguration(c);
+        c.addressOffsetKnown = true;
+        c.canAddressOffset = 0x2B;
+        QVERIFY(can().setSolutionConfiguration(c));
+        QCOMPARE(f->device.state().can.at("addressOffset"), std::string("0x0000002B"));
     }
 
     void failedReads()
@@ -170,7 +246,7 @@ private slots:
         b.busSpeed = 5;
         QVERIFY(!can().getBusConfiguration(b));
         QCOMPARE(b.busSpeed, 0u);
-        QVERIFY(!b.terminationEnabled);
+        QVERIFY(!b.busSpeedKnown);
     }
 
     void failedWrites()

@@ -80,6 +80,17 @@ class tst_NetworkCan : public QObject
         n.getCANSolutionConfiguration();
         QVERIFY(rate.wait(kWaitMs));
     }
+    // The fake keeps its state between cases: numbers again for the next.
+    void restoreNumbers()
+    {
+        f->device.modify([](fake::DeviceState &s) {
+            s.can["busSpeed"] = "500000";
+            s.can["operatingMode"] = "0";
+            s.can["addressOffset"] = "0x00000100";
+            s.can["solutionMask"] = "0x0000000000000005";
+            s.can["rateLimit"] = "10";
+        });
+    }
     size_t maskWrites() const
     {
         size_t writes = 0;
@@ -261,6 +272,67 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("setCANSolutionConfig_Element() failed!")));
     }
 
+    // Values the module holds that are no numbers: published as unknown
+    // ("n/a"), and left alone by the writes of the other values until the
+    // user sets one of their own.
+    void oddValuesAreUnknownAndNotWrittenBack()
+    {
+        f->device.modify([](fake::DeviceState &s) {
+            s.can["busSpeed"] = "1e308";
+            s.can["operatingMode"] = "nan";
+            s.can["addressOffset"] = "nan";
+            s.can["solutionMask"] = hex64(0x8A).toStdString();
+            s.can["rateLimit"] = "65";
+        });
+        auto n = controller();
+        QSignalSpy output(n.get(), &Network::get_outputEnable);
+        n->getCANBusConfiguration();
+        QVERIFY(output.wait(kWaitMs));
+        QVERIFY(!n->property("busSpeedKnown").toBool());
+        QVERIFY(!n->property("busModeKnown").toBool());
+        QCOMPARE(n->property("busSpeed").toUInt(), 0u);
+        readSolution(*n);
+        QVERIFY(!n->property("canAddressOffsetKnown").toBool());
+        QCOMPARE(n->property("canAddressOffset").toString(), QStringLiteral("n/a"));
+        QVERIFY(n->property("enabledPacketsKnown").toBool());
+        QVERIFY(n->property("solutionRateKnown").toBool());
+
+        // Index 9 and mode -1: the page has no speed and no mode of its own.
+        n->setCANBusConfiguration(9, true, true, -1);
+        QCOMPARE(deviceCan("termination"), QStringLiteral("on"));
+        QCOMPARE(deviceCan("busSpeed"), QStringLiteral("1e308"));
+        QCOMPARE(deviceCan("operatingMode"), QStringLiteral("nan"));
+        n->setCANSolutionConfig_Element(Network::LATENCY);
+        QCOMPARE(deviceCan("solutionMask"), hex64(0x8A | (1ULL << 46)));
+        n->setCANSolutionRate(false);
+        QCOMPARE(deviceCan("rateLimit"), QStringLiteral("5"));
+        QCOMPARE(deviceCan("addressOffset"), QStringLiteral("nan"));
+
+        // The user's own values are written.
+        n->setCANBusConfiguration(2, true, true, 1);
+        QCOMPARE(deviceCan("busSpeed"), QStringLiteral("500000"));
+        QCOMPARE(deviceCan("operatingMode"), QStringLiteral("1"));
+        QVERIFY(n->setCANAddressOffset(QStringLiteral("1A")));
+        QCOMPARE(deviceCan("addressOffset"), QStringLiteral("0x0000001A"));
+        restoreNumbers();
+    }
+
+    // Each switch writes the whole mask: a mask that is no number is not
+    // replaced by one holding a single message.
+    void switchesNeedAMaskThatIsANumber()
+    {
+        f->device.modify([](fake::DeviceState &s) { s.can["solutionMask"] = "1e3"; });
+        auto n = controller();
+        readSolution(*n);
+        QVERIFY(!n->property("enabledPacketsKnown").toBool());
+        QCOMPARE(n->property("enabledPackets").toULongLong(), 0ULL);
+        n->setCANSolutionConfig_Element(Network::NUM_SAT);
+        n->unsetCANSolutionConfig_Element(Network::RES_CODE);
+        QCOMPARE(maskWrites(), size_t(0));
+        QCOMPARE(deviceCan("solutionMask"), QStringLiteral("1e3"));
+        restoreNumbers();
+    }
+
     void busSpeedTable_data()
     {
         QTest::addColumn<int>("index");
@@ -320,6 +392,14 @@ private slots:
         QTest::newRow("zz") << "zz" << false << "";
         QTest::newRow("empty") << "" << false << "";
         QTest::newRow("too large") << "1FFFFFFFF" << false << "";
+        QTest::newRow("0x10") << "0x10" << true << "0x00000010";
+        QTest::newRow("eight digits") << "FFFFFFFF" << true << "0xFFFFFFFF";
+        QTest::newRow("decimal comma") << "1,5" << false << "";
+        QTest::newRow("letter first") << "g1" << false << "";
+        QTest::newRow("sign") << "+1A" << false << "";
+        QTest::newRow("blanks") << " 1A " << false << "";
+        QTest::newRow("bare 0x") << "0x" << false << "";
+        QTest::newRow("line break") << "1A\n" << false << "";
     }
     void offsetTexts()
     {

@@ -191,9 +191,72 @@ private slots:
         QVERIFY(!log.mentions(QStringLiteral("New-Isp-Pass-3")) && !log.mentions(QStringLiteral("1357")));
 
         f->device.failCommand("LTE.config");
-        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "x", "y");
+        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "x", "");
         QVERIFY(console.wait(kWaitMs));
         QCOMPARE(console.last().at(0).toString(), QStringLiteral("Set LTE-Conf failed"));
+    }
+
+    // The controller is the last guard before the modem: a setting the modem
+    // cannot take, above all one with a line break, is refused whole and
+    // nothing is sent; settings within the rules are sent exactly as given.
+    void settingsChecked_data()
+    {
+        QTest::addColumn<QString>("apn");
+        QTest::addColumn<QString>("dial");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("refused"); // the setting named, empty: sent
+        QTest::newRow("PIN letters") << "web.apn" << "*99#" << "u" << "p" << "abc" << "PIN";
+        QTest::newRow("PIN three digits") << "web.apn" << "*99#" << "u" << "p" << "123" << "PIN";
+        QTest::newRow("PIN nine digits") << "web.apn" << "*99#" << "u" << "p" << "123456789" << "PIN";
+        QTest::newRow("APN 101") << QString(101, 'a') << "*99#" << "u" << "p" << "1234" << "APN";
+        QTest::newRow("APN 5000") << QString(5000, 'a') << "*99#" << "u" << "p" << "1234" << "APN";
+        QTest::newRow("APN blank") << "web apn" << "*99#" << "u" << "p" << "1234" << "APN";
+        QTest::newRow("APN line break") << "web\n.apn" << "*99#" << "u" << "p" << "1234" << "APN";
+        QTest::newRow("dial line break") << "web.apn" << "*99#\nATZ" << "u" << "p" << "1234" << "dial-up number";
+        QTest::newRow("dial letters") << "web.apn" << "ATD*99#" << "u" << "p" << "1234" << "dial-up number";
+        QTest::newRow("user tab") << "web.apn" << "*99#" << "a\tb" << "p" << "1234" << "username";
+        QTest::newRow("user line separator") << "web.apn" << "*99#" << QString::fromUtf8("a\u2028b") << "p"
+                                             << "1234" << "username";
+        QTest::newRow("password line break") << "web.apn" << "*99#" << "u" << "pw\r\nrate=1" << "1234"
+                                             << "password";
+        QTest::newRow("password DEL") << "web.apn" << "*99#" << "u" << "pw\x7f" << "1234" << "password";
+        QTest::newRow("all empty") << "" << "" << "" << "" << "" << "";
+        QTest::newRow("limits") << QString(100, 'a') << "+49*99***1#" << QString::fromUtf8("jörg müller")
+                                << "p a$$ \"word\"" << "12345678" << "";
+    }
+    void settingsChecked()
+    {
+        QFETCH(QString, apn);
+        QFETCH(QString, dial);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, pin);
+        QFETCH(QString, refused);
+        auto n = controller();
+        QSignalSpy lock(n.get(), &Network::deactivateWLANSettings);
+        QSignalSpy console(n.get(), &Network::consoleOutputTUK);
+        n->send4GConfig(Network::KORTU_DEVICE, apn, dial, user, password, pin);
+        if (!refused.isEmpty()) {
+            QCOMPARE(console.size(), 1);
+            const QString text = console.at(0).at(0).toString();
+            QVERIFY2(text.startsWith(QStringLiteral("Set LTE-Conf failed: nothing sent, the ") + refused), qPrintable(text));
+            QCOMPARE(lock.size(), 0);
+            QCOMPARE(n->property("b_4G_Execution").toBool(), false);
+            QVERIFY(f->module.waitForIdle(kWaitMs));
+            QCOMPARE(f->requestsOf("LTE.config").size(), size_t(0));
+            QCOMPARE(f->device.state().lte.at("apn"), std::string("internet"));
+            return;
+        }
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(console.last().at(0).toString(), QStringLiteral("Set LTE-Conf successfully"));
+        const auto lte = f->device.state().lte;
+        QCOMPARE(QString::fromStdString(lte.at("apn")), apn);
+        QCOMPARE(QString::fromStdString(lte.at("dial")), dial);
+        QCOMPARE(QString::fromStdString(lte.at("user")), user);
+        QCOMPARE(QString::fromStdString(lte.at("isppw")), password);
+        QCOMPARE(QString::fromStdString(lte.at("pin")), pin);
     }
 
     void writeToUnknownDevice()

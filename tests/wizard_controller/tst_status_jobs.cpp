@@ -373,13 +373,27 @@ private slots:
         QCOMPARE(solution.at(0).at(1).toUInt(), 0x100u);
         QCOMPARE(solution.at(0).at(2).toUInt(), 65u);
 
-        // A failed read hands on the empty record.
+        QCOMPARE(bus.at(0).mid(4), (QVariantList{true, true}));
+        QCOMPARE(solution.at(0).mid(3), (QVariantList{true, true, true}));
+
+        // A failed read hands on the empty record, its numbers marked as not read.
         f->device.failKey("busSpeed");
         f->device.failKey("solutionMask");
         roles::runJob(*w, &Worker::process_GetCANBusConfiguration);
         roles::runJob(*w, &Worker::process_GetCANSolutionConfiguration);
-        QCOMPARE(bus.at(1), (QVariantList{0u, false, 0u, false}));
-        QCOMPARE(solution.at(1), (QVariantList{0ULL, 0u, 0u}));
+        QCOMPARE(bus.at(1), (QVariantList{0u, false, 0u, false, false, false}));
+        QCOMPARE(solution.at(1), (QVariantList{0ULL, 0u, 0u, false, false, false}));
+
+        // A value that is no number is marked as such; the others are read.
+        f->device.clearKeySwitches();
+        f->device.modify([](fake::DeviceState& s) {
+            s.can["busSpeed"] = "1e308";
+            s.can["addressOffset"] = "nan";
+        });
+        roles::runJob(*w, &Worker::process_GetCANBusConfiguration);
+        roles::runJob(*w, &Worker::process_GetCANSolutionConfiguration);
+        QCOMPARE(bus.at(2), (QVariantList{0u, true, 2u, true, false, true}));
+        QCOMPARE(solution.at(2), (QVariantList{0x000040000000008AULL, 0u, 65u, true, false, true}));
     }
 
     void systemStatus_data()

@@ -52,6 +52,11 @@ private slots:
     void messageSwitchWritesOneMaskKeepingTheOthers();
     void busChangesAreWrittenWhole();
     void offsetAndRate();
+    void offsetIsCheckedWhole_data();
+    void offsetIsCheckedWhole();
+    void oddModuleValuesAreNotWrittenBack();
+    void maskThatIsNoNumberTurnsTheMessagesOff();
+    void canTextsStayInTheirPlace();
     void unreachableModuleKeepsControlsDisabled();
 
 private:
@@ -192,10 +197,7 @@ void TestCanSection::offsetAndRate()
     QVERIFY2(loadRead(h), qPrintable(h.lastError()));
     QTRY_VERIFY_WITH_TIMEOUT(h.property("canOffsetField", "enabled").toBool(), kWaitMs);
 
-    // The field takes hexadecimal digits only: the "x" of "0x10" is refused.
     QVERIFY(pageview::scrollTo(h, kList, "canOffsetField"));
-    QVERIFY(h.typeText("canOffsetField", "0x10"));
-    QCOMPARE(h.text("canOffsetField"), QStringLiteral("010"));
     QVERIFY(h.typeText("canOffsetField", "2B"));
     QCOMPARE(h.text("canOffsetField"), QStringLiteral("2B"));
     QVERIFY(h.click("canOffsetApply"));
@@ -216,6 +218,160 @@ void TestCanSection::offsetAndRate()
     QVERIFY(h.click("canRate65Hz"));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("rateLimit")),
                               QStringLiteral("65"), kWaitMs);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The offset field keeps what was typed and is checked whole as it changes:
+// a wrong text is marked with its rule, and Apply names the field and writes
+// nothing; a right one is written as typed.
+void TestCanSection::offsetIsCheckedWhole_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");  // empty: refused
+    QTest::newRow("decimal comma") << "1,5" << "";
+    QTest::newRow("letter g") << "g1" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("nine digits") << "123456789" << "";
+    QTest::newRow("bare 0x") << "0x" << "";
+    QTest::newRow("sign") << "+1A" << "";
+    QTest::newRow("blank") << "1A " << "";
+    QTest::newRow("with 0x") << "0x10" << "0x00000010";
+    QTest::newRow("digits") << "1A" << "0x0000001A";
+    QTest::newRow("eight digits") << "fFfFfFfF" << "0xFFFFFFFF";
+}
+
+void TestCanSection::offsetIsCheckedWhole()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    PageHarness h;
+    QVERIFY2(loadRead(h), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canOffsetField", "enabled").toBool(), kWaitMs);
+    QVERIFY(pageview::scrollTo(h, kList, "canOffsetField"));
+    QVERIFY(h.typeText("canOffsetField", typed));
+    QCOMPARE(h.text("canOffsetField"), typed);
+    const bool good = !written.isEmpty();
+    QCOMPARE(h.property("canOffsetField", "valid").toBool(), good);
+    QCOMPARE(h.text("canOffsetHint").isEmpty(), good);
+    if (!good)
+        QVERIFY(h.text("canOffsetHint").contains("1 to 8 hexadecimal digits"));
+
+    QVERIFY(h.click("canOffsetApply"));
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    if (good) {
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("addressOffset")),
+                                  written, kWaitMs);
+        QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x") + QString(typed).remove("0x"));
+        QVERIFY(!h.property("canOffsetProblemBox", "visible").toBool());
+    } else {
+        QVERIFY(h.property("canOffsetProblemBox", "visible").toBool());
+        QVERIFY(h.text("canOffsetProblemBox").contains("CAN offset"));
+        QCOMPARE(int(canWrites(h).size()), 0);
+        QCOMPARE(h.module()->device.state().can.at("addressOffset"), std::string("0x0000001a"));
+        QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x1a"));
+    }
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Module values that are no numbers read "n/a" and stay as they are when
+// other settings are changed; the user's own choice is written.
+void TestCanSection::oddModuleValuesAreNotWrittenBack()
+{
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.can["busSpeed"] = "1e308";
+        s.can["operatingMode"] = "nan";
+        s.can["addressOffset"] = "nan";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canRate65Hz", "enabled").toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canBusSpeedCombo", "enabled").toBool(), kWaitMs);
+    QCOMPARE(h.property("canBusSpeedCombo", "displayText").toString(), QStringLiteral("n/a"));
+    QVERIFY(!h.property("canModeNormal", "checked").toBool());
+    QVERIFY(!h.property("canModeListenOnly", "checked").toBool());
+    QVERIFY(h.isVisible("canModeNote"));
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: n/a"));
+    QCOMPARE(h.text("canOffsetField"), QString());
+
+    QVERIFY(pageview::scrollTo(h, kList, "canTerminationSwitch"));
+    QVERIFY(h.click("canTerminationSwitch"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("termination")),
+                              QStringLiteral("off"), kWaitMs);
+    QVERIFY2(pageview::clickIn(h, kList, "canMessage_VEL_NED"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(int(canWrites(h, "solutionMask").size()), 1, kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    fake::DeviceState s = h.module()->device.state();
+    QCOMPARE(s.can.at("busSpeed"), std::string("1e308"));
+    QCOMPARE(s.can.at("operatingMode"), std::string("nan"));
+    QCOMPARE(s.can.at("addressOffset"), std::string("nan"));
+    for (const char* key : {"busSpeed", "operatingMode", "addressOffset"})
+        QVERIFY2(canWrites(h, key).empty(), key);
+
+    // Chosen by the user, the values are written.
+    QVERIFY(pageview::scrollTo(h, kList, "canModeNormal"));
+    QVERIFY(h.click("canModeNormal"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("operatingMode")),
+                              QStringLiteral("0"), kWaitMs);
+    QVERIFY(!h.isVisible("canModeNote"));
+    QCOMPARE(h.module()->device.state().can.at("busSpeed"), std::string("1e308"));
+    QVERIFY(pageview::choose(h, "canBusSpeedCombo", 3));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("busSpeed")),
+                              QStringLiteral("250000"), kWaitMs);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A message selection that is no number cannot be switched one message at a
+// time: the boxes are off and say why.
+void TestCanSection::maskThatIsNoNumberTurnsTheMessagesOff()
+{
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) { s.can["solutionMask"] = "nan"; });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canRate65Hz", "enabled").toBool(), kWaitMs);
+    QVERIFY(!h.property("canMessage_VEL_NED", "enabled").toBool());
+    QVERIFY(h.text("canMessagesNote").contains("n/a"));
+    QVERIFY2(pageview::clickIn(h, kList, "canMessage_VEL_NED"), qPrintable(h.lastError()));
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QCOMPARE(int(canWrites(h, "solutionMask").size()), 0);
+    QCOMPARE(h.module()->device.state().can.at("solutionMask"), std::string("nan"));
+    // The other solution values still work.
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x1a"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The CAN texts of the status poll: the status on the status line's one
+// line, the overview's lines each elided to the popup, markup shown as text.
+void TestCanSection::canTextsStayInTheirPlace()
+{
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    const std::string longLine = "can0 " + std::string(400, '#') + " END";
+    h.module()->device.modify([&](fake::DeviceState& s) {
+        s.canStatus = "bus\nOFF";
+        s.canOverview = longLine + "\r\n<b>rx</b> 12\n";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("statusLine").contains("CAN-Status: bus OFF | "), kWaitMs);
+    QVERIFY(h.text("statusLine").startsWith("CAN-Status: bus OFF | "));
+
+    QObject* popup = h.find("explanationPopup");
+    QVERIFY(popup);
+    popup->setProperty("visible", true);
+    QTRY_VERIFY_WITH_TIMEOUT(h.item("canOverviewLine1") != nullptr, kWaitMs);
+    QQuickItem* first = h.item("canOverviewLine0");
+    QQuickItem* second = h.item("canOverviewLine1");
+    QVERIFY(first);
+    QCOMPARE(first->property("text").toString(), QString::fromStdString(longLine));
+    QVERIFY(first->property("truncated").toBool());
+    QCOMPARE(second->property("text").toString(), QStringLiteral("<b>rx</b> 12"));
+    QCOMPARE(second->property("textFormat").toInt(), 0 /* Text.PlainText */);
+    // Within the popup: no line is wider than the room it has.
+    const qreal room = popup->property("availableWidth").toReal();
+    for (QQuickItem* line : {first, second})
+        QVERIFY2(line->width() <= room && line->property("contentWidth").toReal() <= room,
+                 qPrintable(QString::number(line->property("contentWidth").toReal())));
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

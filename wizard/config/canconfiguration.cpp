@@ -66,20 +66,23 @@ bool CanConfiguration::getSolutionConfiguration(CanSolutionConfiguration_t& conf
     const std::string mask = getSolutionConf("solutionMask");
     if (!ok)
         return false;
-    // Converted into a copy, so a reply that does not fit leaves the caller's record whole.
-    CanSolutionConfiguration_t read = config;
-    if (!toU32(rate, read.solutionRateLimit) || !toU32(offset, read.canAddressOffset) ||
-        !toU64(mask, read.enabledPackets))
-        return false;
+    CanSolutionConfiguration_t read;
+    read.rateLimitKnown = toU32(rate, read.solutionRateLimit);
+    read.addressOffsetKnown = toU32(offset, read.canAddressOffset);
+    read.enabledPacketsKnown = toU64(mask, read.enabledPackets);
     config = read;
-    return true;
+    return read.rateLimitKnown && read.addressOffsetKnown && read.enabledPacketsKnown;
 }
 
 bool CanConfiguration::setSolutionConfiguration(CanSolutionConfiguration_t& config)
 {
-    bool result = setSolutionConf("rateLimit", wirenum::formatUnsigned(config.solutionRateLimit));
-    result = setSolutionConf("addressOffset", n2hexstr(config.canAddressOffset, 8)) && result;
-    result = setSolutionConf("solutionMask", n2hexstr(config.enabledPackets, 16)) && result;
+    bool result = true;
+    if (config.rateLimitKnown)
+        result = setSolutionConf("rateLimit", wirenum::formatUnsigned(config.solutionRateLimit)) && result;
+    if (config.addressOffsetKnown)
+        result = setSolutionConf("addressOffset", n2hexstr(config.canAddressOffset, 8)) && result;
+    if (config.enabledPacketsKnown)
+        result = setSolutionConf("solutionMask", n2hexstr(config.enabledPackets, 16)) && result;
     return result;
 }
 
@@ -92,27 +95,33 @@ bool CanConfiguration::getBusConfiguration(CanBusConfiguration_t& config)
     const std::string output = getSolutionConf("outputEnable");
     const std::string idMask = getSolutionConf("idMask");
     const std::string idTag = getSolutionConf("idTag");
-    CanBusConfiguration_t read;  // all zero or false: the record on any failure
-    bool good = ok;
-    if (good) {
+    CanBusConfiguration_t read;  // all zero or false: the record on any failed read
+    if (ok) {
         read.terminationEnabled = isOn(termination);
         read.bigEndian = false;
         read.outputEnable = isOn(output);
-        good = toU32(speed, read.busSpeed) && toU32(mode, read.busMode) && toU64(idMask, read.idMask) &&
-               toU64(idTag, read.idTag);
+        read.busSpeedKnown = toU32(speed, read.busSpeed);
+        read.busModeKnown = toU32(mode, read.busMode);
+        read.idMaskKnown = toU64(idMask, read.idMask);
+        read.idTagKnown = toU64(idTag, read.idTag);
     }
-    config = good ? read : CanBusConfiguration_t{};
-    return good;
+    config = read;
+    return ok && read.busSpeedKnown && read.busModeKnown && read.idMaskKnown && read.idTagKnown;
 }
 
 bool CanConfiguration::setBusConfiguration(CanBusConfiguration_t& config)
 {
-    bool result = setSolutionConf("busSpeed", wirenum::formatUnsigned(config.busSpeed));
+    bool result = true;
+    if (config.busSpeedKnown)
+        result = setSolutionConf("busSpeed", wirenum::formatUnsigned(config.busSpeed)) && result;
     result = setSolutionConf("termination", config.terminationEnabled ? "on" : "off") && result;
-    result = setSolutionConf("operatingMode", wirenum::formatUnsigned(config.busMode)) && result;
+    if (config.busModeKnown)
+        result = setSolutionConf("operatingMode", wirenum::formatUnsigned(config.busMode)) && result;
     result = setSolutionConf("outputEnable", config.outputEnable ? "on" : "off") && result;
-    result = setSolutionConf("idMask", n2hexstr(config.idMask, 16)) && result;
-    result = setSolutionConf("idTag", n2hexstr(config.idTag, 16)) && result;
+    if (config.idMaskKnown)
+        result = setSolutionConf("idMask", n2hexstr(config.idMask, 16)) && result;
+    if (config.idTagKnown)
+        result = setSolutionConf("idTag", n2hexstr(config.idTag, 16)) && result;
     // The device knows only one byte order; a big-endian request cannot be honoured.
     return result && !config.bigEndian;
 }

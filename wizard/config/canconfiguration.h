@@ -9,6 +9,13 @@ struct CanSolutionConfiguration_t {
     std::uint32_t solutionRateLimit = 0;
     std::uint32_t canAddressOffset = 0;
     std::uint64_t enabledPackets = 0;
+    // False for a field the device answered with a text that is no number of
+    // its width: it reads as 0 and a write leaves it out, so an odd value on
+    // the device is never replaced by one nobody chose. A caller that sets
+    // the field sets its flag.
+    bool rateLimitKnown = true;
+    bool addressOffsetKnown = true;
+    bool enabledPacketsKnown = true;
 };
 
 struct CanBusConfiguration_t {
@@ -19,6 +26,11 @@ struct CanBusConfiguration_t {
     bool outputEnable = false;
     std::uint64_t idMask = 0;
     std::uint64_t idTag = 0;
+    // As for the solution record: numeric fields the device answered with no number.
+    bool busSpeedKnown = true;
+    bool busModeKnown = true;
+    bool idMaskKnown = true;
+    bool idTagKnown = true;
 };
 
 // "0x" + `digits` upper-case hexadecimal digits of the value, zero-filled.
@@ -31,12 +43,19 @@ public:
     std::string getSolutionConf(std::string key);
     bool setSolutionConf(std::string key, std::string value);
 
-    // On failure the record is left as it was.
+    // False when a read failed (the record is left as it was) or a value is
+    // no number (the record holds the others; that field is 0 and not known).
     bool getSolutionConfiguration(CanSolutionConfiguration_t& config);
+    // Writes the known fields; the result is the AND of the writes made.
     bool setSolutionConfiguration(CanSolutionConfiguration_t& config);
-    // On failure every field is zero or false.
+    // False when a read failed (every field zero or false) or a value is no
+    // number (the record holds the others; that field is 0 and not known).
     bool getBusConfiguration(CanBusConfiguration_t& config);
     bool setBusConfiguration(CanBusConfiguration_t& config);
+
+    // Whether every command of the last composite read was answered with
+    // success (its values may still be no numbers).
+    bool repliesOk() const { return ok; }
 
     bool getCanStatus(std::string& text);
     bool getCanOverview(std::string& text);

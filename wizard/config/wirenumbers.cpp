@@ -112,18 +112,16 @@ bool parseUnsignedAutoBase(const std::string& text, std::uint64_t max, std::uint
     if (negative || p == end || !std::isdigit(static_cast<unsigned char>(*p)))
         return false;
     std::uint64_t v = 0;
-    if (*p == '0' && p + 1 < end && (p[1] == 'x' || p[1] == 'X')) {
-        auto r = std::from_chars(p + 2, end, v, 16);
-        if (r.ec == std::errc::result_out_of_range)
+    std::from_chars_result r{};
+    if (*p == '0' && p + 1 < end && (p[1] == 'x' || p[1] == 'X'))
+        r = std::from_chars(p + 2, end, v, 16);
+    else
+        r = std::from_chars(p, end, v, (*p == '0') ? 8 : 10);
+    if (r.ec != std::errc())
+        return false;
+    for (const char* rest = r.ptr; rest < end; ++rest)
+        if (!std::isspace(static_cast<unsigned char>(*rest)))
             return false;
-        if (r.ec != std::errc())
-            v = 0;  // "0x" without hex digits is the number 0
-    } else {
-        const int base = (*p == '0') ? 8 : 10;
-        auto r = std::from_chars(p, end, v, base);
-        if (r.ec != std::errc())
-            return false;
-    }
     if (v > max)
         return false;
     value = v;

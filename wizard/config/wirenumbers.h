@@ -30,9 +30,11 @@ int parseIntOrZero(const std::string& text);
 bool parseDouble(const std::string& text, double& value);
 
 // Unsigned integer with automatic base ("0x" hexadecimal, leading "0" octal,
-// else decimal), leading white space and "+" allowed, text after the number
-// ignored. False without a number, for a negative number, or when the value
-// exceeds `max` (the width of the field it is meant for).
+// else decimal), white space around it and a leading "+" allowed. False when
+// the text is not such a number as a whole ("1e308", "nan", "12abc", "0x"),
+// for a negative number, or when the value exceeds `max` (the width of the
+// field it is meant for): a device value that is no number is not read as
+// the digits it happens to start with.
 bool parseUnsignedAutoBase(const std::string& text, std::uint64_t max, std::uint64_t& value);
 
 }  // namespace wirenum

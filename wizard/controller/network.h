@@ -149,6 +149,12 @@ class Network : public QQuickItem
     Q_PROPERTY(bool terminationEnabled MEMBER m_terminationEnabled NOTIFY get_terminationEnabled)
     Q_PROPERTY(uint busMode MEMBER m_busMode NOTIFY get_busMode)
     Q_PROPERTY(bool outputEnable MEMBER m_outputEnable NOTIFY get_outputEnable)
+    // False while the module's value was not read as a number (shown "n/a", never written back).
+    Q_PROPERTY(bool enabledPacketsKnown MEMBER m_enabledPacketsKnown NOTIFY get_enabledPackets)
+    Q_PROPERTY(bool canAddressOffsetKnown MEMBER m_canAddressOffsetKnown NOTIFY get_canAddressOffset)
+    Q_PROPERTY(bool solutionRateKnown MEMBER m_solutionRateKnown NOTIFY get_solutionRate)
+    Q_PROPERTY(bool busSpeedKnown MEMBER m_busSpeedKnown NOTIFY get_busSpeed)
+    Q_PROPERTY(bool busModeKnown MEMBER m_busModeKnown NOTIFY get_busMode)
 
     // ---- correction, solution, geometry
     Q_PROPERTY(QString RTCMExamplePath1 MEMBER m_RTCMExamplePath1)
@@ -439,8 +445,11 @@ public slots:
     void emitSignal_Get_Throttled(int flags);
 
     // ---- CAN
-    void emitSignal_CANBusConfiguration(uint busSpeed, bool terminationEnabled, uint busMode, bool outputEnable);
-    void emitSignal_CANSolutionConfiguration(qulonglong mask, uint addressOffset, uint rateLimit);
+    void emitSignal_CANBusConfiguration(uint busSpeed, bool terminationEnabled, uint busMode, bool outputEnable,
+                                        bool busSpeedKnown = true, bool busModeKnown = true);
+    void emitSignal_CANSolutionConfiguration(qulonglong mask, uint addressOffset, uint rateLimit,
+                                             bool maskKnown = true, bool offsetKnown = true,
+                                             bool rateKnown = true);
 
     // ---- calibration, updates
     void emitUpdateOutput(QString output);
@@ -643,6 +652,11 @@ private:
     bool m_terminationEnabled = false;
     uint m_busMode = 0;
     bool m_outputEnable = false;
+    bool m_enabledPacketsKnown = false;
+    bool m_canAddressOffsetKnown = false;
+    bool m_solutionRateKnown = false;
+    bool m_busSpeedKnown = false;
+    bool m_busModeKnown = false;
 
     // ---- correction, solution, geometry
     std::unique_ptr<GeometrySettings> m_geometrySettings;

@@ -6,6 +6,7 @@
 #include "network.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -70,21 +71,27 @@ quint32 busSpeedForIndex(int index)
 }
 
 // One write of the CAN solution record: connection test, read, change, write,
-// with the operation's debug lines. False when nothing or not all was written.
+// with the operation's debug lines. The change returns false when it cannot
+// be made on the record read. False when nothing or not all was written.
 bool writeSolution(const QString &host, const char *unreachable, const char *succeeded, const char *failed,
-                   const std::function<void(CanSolutionConfiguration_t &)> &change)
+                   const std::function<bool(CanSolutionConfiguration_t &)> &change)
 {
     KortuSystem system(host.toStdString());
     if (!system.testConnection()) {
         qDebug().noquote() << unreachable;
         return false;
     }
+    // A value the module holds that is no number does not stop the write:
+    // the record marks it, and it is written only when the change sets it.
     CanSolutionConfiguration_t record;
-    if (!system.canConfiguration.getSolutionConfiguration(record)) {
+    if (!system.canConfiguration.getSolutionConfiguration(record) && !system.canConfiguration.repliesOk()) {
         qDebug().noquote() << failed;
         return false;
     }
-    change(record);
+    if (!change(record)) {
+        qDebug().noquote() << failed;
+        return false;
+    }
     const bool written = system.canConfiguration.setSolutionConfiguration(record);
     qDebug().noquote() << (written ? succeeded : failed);
     return written;
@@ -121,11 +128,13 @@ void Network::getCANSolutionConfiguration()
 }
 
 void Network::emitSignal_CANBusConfiguration(uint busSpeed, bool terminationEnabled, uint busMode,
-                                             bool outputEnable)
+                                             bool outputEnable, bool busSpeedKnown, bool busModeKnown)
 {
-    m_busSpeed = busSpeed;
+    m_busSpeed = busSpeedKnown ? busSpeed : 0;
+    m_busSpeedKnown = busSpeedKnown;
     m_terminationEnabled = terminationEnabled;
-    m_busMode = busMode;
+    m_busMode = busModeKnown ? busMode : 0;
+    m_busModeKnown = busModeKnown;
     m_outputEnable = outputEnable;
     emit get_busSpeed(m_busSpeed);
     emit get_terminationEnabled(m_terminationEnabled);
@@ -133,13 +142,18 @@ void Network::emitSignal_CANBusConfiguration(uint busSpeed, bool terminationEnab
     emit get_outputEnable(m_outputEnable);
 }
 
-void Network::emitSignal_CANSolutionConfiguration(qulonglong mask, uint addressOffset, uint rateLimit)
+void Network::emitSignal_CANSolutionConfiguration(qulonglong mask, uint addressOffset, uint rateLimit,
+                                                  bool maskKnown, bool offsetKnown, bool rateKnown)
 {
-    m_canSolutionMask = mask;
-    m_canSolutionMaskRead = true;
-    m_enabledPackets = packetsFromMask(mask);
-    m_canAddressOffset = QString::number(addressOffset, 16);
-    m_solution_rate = rateLimit;
+    // Each switch writes the whole mask, so switches need a mask read as a number.
+    m_canSolutionMask = maskKnown ? mask : 0;
+    m_canSolutionMaskRead = maskKnown;
+    m_enabledPackets = packetsFromMask(m_canSolutionMask);
+    m_enabledPacketsKnown = maskKnown;
+    m_canAddressOffset = offsetKnown ? QString::number(addressOffset, 16) : QStringLiteral("n/a");
+    m_canAddressOffsetKnown = offsetKnown;
+    m_solution_rate = rateKnown ? rateLimit : 0;
+    m_solutionRateKnown = rateKnown;
     emit get_enabledPackets(m_enabledPackets);
     emit get_canAddressOffset(m_canAddressOffset);
     emit get_solutionRate(m_solution_rate);
@@ -153,17 +167,25 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
+    // A value the module holds that is no number stays unwritten unless the
+    // page sets one; a failed read writes nothing.
     CanBusConfiguration_t record;
-    if (!system.canConfiguration.getBusConfiguration(record)) {
+    if (!system.canConfiguration.getBusConfiguration(record) && !system.canConfiguration.repliesOk()) {
         qDebug() << "Set  CAN Bus-Configuration failed!";
         return;
     }
     // An index past the list stands for a speed the module reported that the
-    // list does not hold: the module keeps it.
-    if (busspeed_DropdownIndex <= 8)
+    // list does not hold, or one that is no number: the module keeps it.
+    if (busspeed_DropdownIndex <= 8) {
         record.busSpeed = busSpeedForIndex(busspeed_DropdownIndex);
+        record.busSpeedKnown = true;
+    }
     record.terminationEnabled = termination;
-    record.busMode = quint32(busMode);
+    // A negative mode: the page has none to set (the module's is no number).
+    if (busMode >= 0) {
+        record.busMode = quint32(busMode);
+        record.busModeKnown = true;
+    }
     record.outputEnable = output_enabled;
     if (system.canConfiguration.setBusConfiguration(record))
         qDebug() << "Set  CAN Bus-Configuration succeeded!";
@@ -186,8 +208,11 @@ void Network::setCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
     writeSolution(kortuAddress(), "setCANSolutionConfig_Element(): TCP-connection failed",
                   "setCANSolutionConfig_Element() succeeded!", "setCANSolutionConfig_Element() failed!",
                   [this, group](CanSolutionConfiguration_t &r) {
+                      if (!r.enabledPacketsKnown)
+                          return false;
                       m_canSolutionMask = r.enabledPackets | group;
                       r.enabledPackets = m_canSolutionMask;
+                      return true;
                   });
 }
 
@@ -202,8 +227,11 @@ void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
     writeSolution(kortuAddress(), "unsetCANSolutionConfig_Element(): TCP-connection failed",
                   "unsetCANSolutionConfig_Element() succeeded!", "unsetCANSolutionConfig_Element() failed!",
                   [this, group](CanSolutionConfiguration_t &r) {
+                      if (!r.enabledPacketsKnown)
+                          return false;
                       m_canSolutionMask = r.enabledPackets & ~group;
                       r.enabledPackets = m_canSolutionMask;
+                      return true;
                   });
 }
 
@@ -212,20 +240,30 @@ void Network::setCANSolutionRate(bool b_highest_output_rate)
     const quint32 rate = b_highest_output_rate ? 65 : 5;
     writeSolution(kortuAddress(), "setCANSolutionRate(): TCP-connection failed",
                   "setCANSolutionRate() succeeded!", "setCANSolutionRate() failed!",
-                  [rate](CanSolutionConfiguration_t &r) { r.solutionRateLimit = rate; });
+                  [rate](CanSolutionConfiguration_t &r) {
+                      r.solutionRateLimit = rate;
+                      r.rateLimitKnown = true;
+                      return true;
+                  });
 }
 
 bool Network::setCANAddressOffset(QString offset)
 {
-    // Hexadecimal, a leading "0x" allowed; anything else is refused rather
-    // than written as offset 0.
-    bool ok = false;
-    const quint32 value = offset.toUInt(&ok, 16);
+    // 1 to 8 hexadecimal digits, a leading "0x" allowed; anything else (a
+    // sign, blanks, a comma, more digits than 32 bits hold) is refused rather
+    // than written as some other offset.
+    static const QRegularExpression kOffset(QStringLiteral("\\A(0[xX])?[0-9A-Fa-f]{1,8}\\z"));
+    bool ok = kOffset.match(offset).hasMatch();
+    const quint32 value = ok ? offset.toUInt(&ok, 16) : 0;
     if (!ok) {
         qDebug() << "setCANAddressOffset(): CanAddressOffset-conversion failed!";
         return false;
     }
     return writeSolution(kortuAddress(), "setCANAddressOffset(): TCP-connection failed",
                          "setCANAddressOffset(): succeeded!", "setCANAddressOffset(): failed!",
-                         [value](CanSolutionConfiguration_t &r) { r.canAddressOffset = value; });
+                         [value](CanSolutionConfiguration_t &r) {
+                             r.canAddressOffset = value;
+                             r.addressOffsetKnown = true;
+                             return true;
+                         });
 }

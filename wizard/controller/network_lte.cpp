@@ -5,6 +5,7 @@
 #include "network.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include "kortusystem.h"
 #include "worker.h"
@@ -17,6 +18,30 @@ namespace
 // Bounds of a board temperature worth showing, in degrees Celsius.
 constexpr double kLowestCelsius = -273.15;
 constexpr double kHighestCelsius = 1000.0;
+
+// The LTE settings as the modem takes them. The page checks them first;
+// this is the last guard, so no line break or other control character ever
+// reaches the device inside a setting. Returns the wrong setting's name and
+// rule, empty when all may be sent.
+QString lteSettingsProblem(const QString &apn, const QString &dial, const QString &user, const QString &password,
+                           const QString &pin)
+{
+    static const QRegularExpression kApn(QStringLiteral("\\A[A-Za-z0-9.\\-]{0,100}\\z"));
+    static const QRegularExpression kDial(QStringLiteral("\\A[0-9*#+]*\\z"));
+    static const QRegularExpression kPin(QStringLiteral("\\A([0-9]{4,8})?\\z"));
+    static const QRegularExpression kControl(QStringLiteral("[\\x{0}-\\x{1f}\\x{7f}-\\x{9f}\\x{2028}\\x{2029}]"));
+    if (!kApn.match(apn).hasMatch())
+        return QStringLiteral("APN: up to 100 letters, digits, \".\" and \"-\"");
+    if (!kDial.match(dial).hasMatch())
+        return QStringLiteral("dial-up number: digits, \"*\", \"#\" and \"+\" only");
+    if (kControl.match(user).hasMatch())
+        return QStringLiteral("username: no line breaks or other control characters");
+    if (kControl.match(password).hasMatch())
+        return QStringLiteral("password: no line breaks or other control characters");
+    if (!kPin.match(pin).hasMatch())
+        return QStringLiteral("PIN: 4 to 8 digits, or empty");
+    return QString();
+}
 
 } // namespace
 
@@ -69,6 +94,12 @@ void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Nu
         host = rtcmAddress();
     } else {
         qDebug() << "Wrong device in send4GConfig()";
+        return;
+    }
+    const QString problem = lteSettingsProblem(APN, DialUP_Number, Username, Password, Pin);
+    if (!problem.isEmpty()) {
+        m_consoleOutputTUK = QStringLiteral("Set LTE-Conf failed: nothing sent, the ") + problem;
+        emit consoleOutputTUK(m_consoleOutputTUK);
         return;
     }
     m_b_4G_Execution = true;

@@ -81,8 +81,11 @@ signals:
     void gotRTCMConnection(QString navmode);
     void emitprocessed_SIM_Settings(bool ok);
     void emitprocessed_4GRestart(bool ok);
-    void finished_CANBusConfiguration(uint, bool, uint, bool);
-    void finished_CANSolutionConfiguration(qulonglong, uint, uint);
+    // Bus speed, termination, bus mode, output, then whether speed and mode
+    // were read as numbers.
+    void finished_CANBusConfiguration(uint, bool, uint, bool, bool, bool);
+    // Mask, offset, rate limit, then whether each of them was read as a number.
+    void finished_CANSolutionConfiguration(qulonglong, uint, uint, bool, bool, bool);
     void finished_ApplyWiFiConfiguration(bool);
     void finished_ApplyEthernetConfiguration(bool);
     // The station refused the calibration, with its reason.

@@ -152,8 +152,11 @@ void Worker::process_GetCANBusConfiguration()
     if (reachable(system, "TCP-connection for CAN failed")) {
         CanBusConfiguration_t bus;
         system.canConfiguration.getBusConfiguration(bus);
+        // A value not read (no answer, or no number) is handed on as unknown.
+        const bool answered = system.canConfiguration.repliesOk();
         emit finished_CANBusConfiguration(bus.busSpeed, bus.terminationEnabled, bus.busMode,
-                                          bus.outputEnable);
+                                          bus.outputEnable, answered && bus.busSpeedKnown,
+                                          answered && bus.busModeKnown);
     }
     emit finished();
 }
@@ -164,8 +167,12 @@ void Worker::process_GetCANSolutionConfiguration()
     if (reachable(system, "TCP-connection for CAN failed")) {
         CanSolutionConfiguration_t solution;
         system.canConfiguration.getSolutionConfiguration(solution);
+        const bool answered = system.canConfiguration.repliesOk();
         emit finished_CANSolutionConfiguration(solution.enabledPackets, solution.canAddressOffset,
-                                               solution.solutionRateLimit);
+                                               solution.solutionRateLimit,
+                                               answered && solution.enabledPacketsKnown,
+                                               answered && solution.addressOffsetKnown,
+                                               answered && solution.rateLimitKnown);
     }
     emit finished();
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Network 1.0
+import "InputCheck.js" as InputCheck
 
 // CAN bus and CAN solution output of the module. Every change is written at
 // once; the controls stay disabled until the module's values have been read,
@@ -29,18 +30,22 @@ Item {
     property string offsetText: ""
     property string currentOffsetText: "Current Offsett: N/A"
     property bool highestRate: false
+    // False while the module's value is no number: shown "n/a" and not
+    // written back until the user sets one.
+    property bool busSpeedKnown: true
+    property bool maskKnown: true
 
     // Drop-down index -> bus speed read back (bit/s); index 0 is the empty entry.
     readonly property var busSpeeds: [0, 1000000, 500000, 250000, 125000, 100000, 95000, 83000, 50000]
     readonly property var listedSpeedTexts: ["", "1 MBit/s", "500 kBit/s", "250 kBit/s", "125 kBit/s",
         "100 kBit/s", "95,238 kBit/s", "83,33 kBit/s", "50 kBit/s"]
     // A speed the module reports that is not in the list gets an entry of its
-    // own after the list, showing the number; choosing it (or leaving it
-    // chosen) writes the speed back unchanged.
-    readonly property bool unlistedSpeed: busSpeed > 0 && busSpeeds.indexOf(busSpeed) < 0
+    // own after the list, showing the number ("n/a" when it is no number);
+    // choosing it (or leaving it chosen) leaves the module's speed as it is.
+    readonly property bool unlistedSpeed: !busSpeedKnown || (busSpeed > 0 && busSpeeds.indexOf(busSpeed) < 0)
     readonly property int unlistedIndex: busSpeeds.length
-    readonly property var busSpeedTexts: unlistedSpeed ? listedSpeedTexts.concat([busSpeed + " Bit/s"])
-                                                       : listedSpeedTexts
+    readonly property var busSpeedTexts: unlistedSpeed
+            ? listedSpeedTexts.concat([busSpeedKnown ? busSpeed + " Bit/s" : "n/a"]) : listedSpeedTexts
 
     // Solution messages in display order: text, enumerator, bit of enabledPackets.
     readonly property var messageColumns: [
@@ -72,6 +77,20 @@ Item {
     // One flag per message, by enabledPackets bit.
     property int messageFlags: 0
 
+    // The offset is written only when the field holds one as a whole; a
+    // wrong one is named in a box and nothing is sent.
+    function applyOffset() {
+        if (!offsetField.valid) {
+            offsetProblemBox.text = "Please correct the CAN offset (in Hex): it takes "
+                    + InputCheck.canOffsetRule + ".\nNothing has been written to the device."
+            offsetProblemBox.open()
+            return
+        }
+        var digits = InputCheck.canOffsetDigits(offsetField.text)
+        if (network.setCANAddressOffset(offsetField.text))
+            currentOffsetText = "Current Offset: 0x" + digits
+    }
+
     function writeBusConfiguration() {
         if (!busSettingsRead)
             return
@@ -95,6 +114,7 @@ Item {
     Connections {
         target: section.network
         function onGet_busSpeed() {
+            section.busSpeedKnown = section.network.busSpeedKnown
             section.busSpeed = section.network.busSpeed
             var i = section.busSpeeds.indexOf(section.busSpeed)
             if (i <= 0 && section.unlistedSpeed)
@@ -109,9 +129,10 @@ Item {
             terminationSwitch.checked = section.terminationEnabled
         }
         function onGet_busMode() {
-            section.busMode = section.network.busMode
+            // -1: no mode to write back (the module's is no number).
+            section.busMode = section.network.busModeKnown ? section.network.busMode : -1
             section.modeNormal = section.busMode === 0
-            section.modeListenOnly = !section.modeNormal
+            section.modeListenOnly = section.busMode > 0
             modeNormalButton.checked = section.modeNormal
             modeListenOnlyButton.checked = section.modeListenOnly
         }
@@ -123,18 +144,26 @@ Item {
         function onGet_enabledPackets() {
             // Only the low 18 bits carry messages, so 32-bit operations suffice.
             section.messageFlags = Number(section.network.enabledPackets) & 0x3FFFF
+            section.maskKnown = section.network.enabledPacketsKnown
         }
         function onGet_canAddressOffset() {
-            section.offsetText = section.network.canAddressOffset
+            var known = section.network.canAddressOffsetKnown
+            section.offsetText = known ? section.network.canAddressOffset : ""
             offsetField.text = section.offsetText
-            section.currentOffsetText = "Current Offset: 0x" + section.offsetText
+            section.currentOffsetText = known ? "Current Offset: 0x" + section.offsetText : "Current Offset: n/a"
         }
         function onGet_solutionRate() {
-            section.highestRate = section.network.solution_rate > 50
+            var known = section.network.solutionRateKnown
+            section.highestRate = known && section.network.solution_rate > 50
             rate65Button.checked = section.highestRate
-            rate5Button.checked = !section.highestRate
+            rate5Button.checked = known && !section.highestRate
             section.solutionRead = true
         }
+    }
+
+    InputProblemBox {
+        id: offsetProblemBox
+        objectName: "canOffsetProblemBox"
     }
 
     Text {
@@ -305,6 +334,16 @@ Item {
                             section.writeBusConfiguration()
                         }
                     }
+                    Text {
+                        objectName: "canModeNote"
+                        height: 30
+                        verticalAlignment: Text.AlignVCenter
+                        visible: section.busSettingsRead && section.busMode < 0
+                        text: "n/a (the module's mode is no number; choose one to set it)"
+                        font.family: "Arial"
+                        font.pixelSize: 12
+                        color: "#c00000"
+                    }
                 }
             }
         }
@@ -323,7 +362,18 @@ Item {
             font.pixelSize: 14
             color: "black"
         }
-        Item { width: 1; height: 10 }
+        Text {
+            objectName: "canMessagesNote"
+            width: parent.width
+            height: 16
+            verticalAlignment: Text.AlignVCenter
+            text: section.solutionRead && !section.maskKnown
+                  ? "Messages off: the module's message selection is no number (n/a), so no switch can be written." : ""
+            elide: Text.ElideRight
+            font.family: "Arial"
+            font.pixelSize: 12
+            color: "#c00000"
+        }
 
         Row {
             spacing: 20
@@ -338,7 +388,7 @@ Item {
                             objectName: "canMessage_" + modelData.name
                             height: 36
                             text: modelData.text
-                            enabled: section.solutionRead
+                            enabled: section.solutionRead && section.maskKnown
                             checked: (section.messageFlags & modelData.bit) !== 0
                             onClicked: {
                                 // The click decides; the flag follows it and the box is bound
@@ -377,7 +427,7 @@ Item {
                 font.family: "Arial"
                 font.pixelSize: 14
             }
-            TextField {
+            RuleField {
                 id: offsetField
                 objectName: "canOffsetField"
                 width: 100
@@ -386,9 +436,10 @@ Item {
                 font.family: "Arial"
                 font.pixelSize: 14
                 enabled: section.offsetEnabled && section.solutionRead
-                validator: RegularExpressionValidator { regularExpression: /[0-9A-Fa-f]+/ }
-                selectByMouse: true
+                check: function(t) { return InputCheck.isCanOffset(t) }
+                rule: InputCheck.canOffsetRule
                 onTextEdited: section.offsetText = text
+                onAccepted: section.applyOffset()
             }
             Button {
                 objectName: "canOffsetApply"
@@ -398,10 +449,7 @@ Item {
                 font.family: "Arial"
                 font.pixelSize: 14
                 enabled: section.offsetEnabled && section.solutionRead
-                onClicked: {
-                    if (section.network.setCANAddressOffset(offsetField.text))
-                        section.currentOffsetText = "Current Offset: 0x" + offsetField.text
-                }
+                onClicked: section.applyOffset()
             }
             Text {
                 objectName: "canCurrentOffset"
@@ -414,7 +462,17 @@ Item {
             }
         }
 
-        Item { width: 1; height: 10 }
+        Text {
+            objectName: "canOffsetHint"
+            width: parent.width
+            height: 16
+            text: offsetField.hint
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: "Arial"
+            font.pixelSize: 12
+            color: "#c00000"
+        }
         Row {
             spacing: 10
             Text {

@@ -120,6 +120,19 @@ PageFrame {
         return problem ? refuseInput(problem) : true
     }
 
+    // The LTE fields that do not hold a usable text, each named with its
+    // rule; the first is named when SEND CONFIG refuses, all are shown.
+    readonly property var lteProblems: {
+        var fields = [["APN", apnField], ["Dial-Up Number", dialNumberField], ["Username", userNameField],
+                      ["Passwort", passwordField], ["PIN", pinField]]
+        var out = []
+        for (var i = 0; i < fields.length; ++i)
+            if (!fields[i][1].valid)
+                out.push(fields[i][0] + ": " + fields[i][1].rule)
+        return out
+    }
+    readonly property string lteProblem: lteProblems.length > 0 ? lteProblems[0] : ""
+
     function lteInactive() {
         lteStatusText = "4G is Inactive"
         ledColor = "red"
@@ -181,7 +194,7 @@ PageFrame {
             wifiAddressText.text = network_connection.WiFicurrentAddress
             wifiNetmaskText.text = network_connection.WiFicurrentNetmask
             wifiProfileText.text = network_connection.WiFiprofile
-            wifiQualityText.text = network_connection.WiFisignalQuality + "%"
+            wifiQualityText.text = InputCheck.deviceNumber(network_connection.WiFisignalQuality, "%")
             apPskField.text = network_connection.WiFiConfigStaticPsk
             apSsidField.text = network_connection.WiFiConfigStaticSSID
             apAddressField.text = network_connection.WiFiConfigStaticAddress
@@ -390,50 +403,61 @@ PageFrame {
 
                     Column {
                         spacing: 6
+                        // The LTE fields keep what was typed and are checked whole as
+                        // they change; SEND CONFIG names the first wrong one and sends nothing.
+                        component LteField: RuleField {
+                            width: 170
+                            height: 26
+                            font.family: "Arial"
+                            font.pixelSize: 14
+                            topPadding: 2
+                            bottomPadding: 2
+                            enabled: page.lteControlsEnabled
+                        }
                         Grid {
                             columns: 2
                             rowSpacing: 6
                             columnSpacing: 6
                             Label14 { text: "Define APN: " }
-                            Field {
+                            LteField {
                                 id: apnField
                                 objectName: "apnField"
-                                width: 170
                                 placeholderText: "internet.provider.com"
-                                enabled: page.lteControlsEnabled
+                                check: function(t) { return InputCheck.isLteApn(t) }
+                                rule: InputCheck.lteApnRule
                             }
                             Label14 { text: "Define Dial-Up Number: " }
-                            Field {
+                            LteField {
                                 id: dialNumberField
                                 objectName: "dialNumberField"
-                                width: 170
                                 placeholderText: "*99#"
-                                enabled: page.lteControlsEnabled
+                                check: function(t) { return InputCheck.isLteDial(t) }
+                                rule: InputCheck.lteDialRule
                             }
                             Label14 { text: "Define Username: " }
-                            Field {
+                            LteField {
                                 id: userNameField
                                 objectName: "userNameField"
-                                width: 170
                                 placeholderText: "username"
-                                enabled: page.lteControlsEnabled
+                                check: function(t) { return InputCheck.isLteText(t) }
+                                rule: InputCheck.lteTextRule
                             }
                             Label14 { text: "Define Passwort: " }
-                            Field {
+                            LteField {
                                 id: passwordField
                                 objectName: "passwordField"
-                                width: 170
                                 placeholderText: "password"
                                 echoMode: TextInput.Password
-                                enabled: page.lteControlsEnabled
+                                check: function(t) { return InputCheck.isLteText(t) }
+                                rule: InputCheck.lteTextRule
                             }
                             Label14 { text: "Define PIN (If activated): " }
-                            Field {
+                            LteField {
                                 id: pinField
                                 objectName: "pinField"
-                                width: 170
                                 echoMode: TextInput.Password
-                                enabled: page.lteControlsEnabled
+                                check: function(t) { return InputCheck.isLtePin(t) }
+                                rule: InputCheck.ltePinRule
                             }
                         }
                         PageButton {
@@ -441,10 +465,25 @@ PageFrame {
                             text: "SEND CONFIG"
                             enabled: page.lteControlsEnabled
                             onClicked: {
+                                if (page.lteProblem !== "") {
+                                    page.refuseInput("Please correct " + page.lteProblem + ".")
+                                    return
+                                }
                                 lteFeedback.clear()
                                 network_connection.send4GConfig(page.device, apnField.text, dialNumberField.text,
                                                                 userNameField.text, passwordField.text, pinField.text)
                             }
+                        }
+                        Text {
+                            objectName: "lteHint"
+                            width: 330
+                            text: page.lteProblems.join("\n")
+                            maximumLineCount: 3
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.family: "Arial"
+                            font.pixelSize: 12
+                            color: "#c00000"
                         }
                     }
 

@@ -51,3 +51,51 @@ function isNetmask(text) {
     }
     return /^1*0*$/.test(bits)
 }
+
+// ---- CAN offset and the LTE access settings ----
+// Line breaks and other control characters (C0, DEL, C1, line/paragraph separators).
+var controlPattern = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/
+
+// CAN identifier offset: 1 to 8 hexadecimal digits, "0x" in front allowed.
+function isCanOffset(text) {
+    return /^(0[xX])?[0-9A-Fa-f]{1,8}$/.test(str(text))
+}
+// The digits of an offset that isCanOffset takes, without the "0x".
+function canOffsetDigits(text) {
+    return str(text).replace(/^0[xX]/, "")
+}
+var canOffsetRule = "1 to 8 hexadecimal digits (0-9, A-F), \"0x\" in front allowed"
+
+// SIM PIN: 4 to 8 digits, or empty when the SIM has none.
+function isLtePin(text) {
+    return /^(\d{4,8})?$/.test(str(text))
+}
+var ltePinRule = "4 to 8 digits, or empty"
+
+// Access-point name: up to 100 letters, digits, "." and "-".
+function isLteApn(text) {
+    return /^[A-Za-z0-9.\-]{0,100}$/.test(str(text))
+}
+var lteApnRule = "up to 100 letters (A-Z, a-z), digits, \".\" and \"-\""
+
+// Dial-up number: digits, "*", "#" and "+".
+function isLteDial(text) {
+    return /^[0-9*#+]*$/.test(str(text))
+}
+var lteDialRule = "digits, \"*\", \"#\" and \"+\" only"
+
+// User name and password: anything but control characters.
+function isLteText(text) {
+    return !controlPattern.test(str(text))
+}
+var lteTextRule = "no line breaks, tabs or other control characters"
+
+// A number from a device for display: "n/a" (without the unit) when it is
+// not a finite number, else the number followed by the unit.
+function deviceNumber(value, unit) {
+    var t = str(value).trim()
+    var n = Number(t)
+    if (t === "" || !isFinite(n))
+        return "n/a"
+    return t + str(unit)
+}

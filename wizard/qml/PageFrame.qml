@@ -75,10 +75,13 @@ Rectangle {
         return versions + "\n" + kortu + "\n" + rtcm
     }
 
-    // Device texts are shown as rich text; keep them from forming markup.
-    function escapeMarkup(text) {
-        return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    // A device text for one line: line breaks and other control characters
+    // as blanks, and at most `limit` characters (the rest elided).
+    function oneLine(text, limit) {
+        var t = String(text).replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, " ")
+        return t.length > limit ? t.substring(0, limit - 1) + "\u2026" : t
     }
+
 
     width: 1000
     height: 700
@@ -150,13 +153,13 @@ Rectangle {
                 frame.tempText = "RTCM-Temperature: " + networkConnection.temp_RPi + "°\n"
         }
         function onSend_CAN_status() {
+            // A device text on the status line's one line: breaks as blanks, bounded.
             if (frame.canVariant)
-                frame.canStatusText = "CAN-Status: " + networkConnection.CAN_status + " | "
+                frame.canStatusText = "CAN-Status: " + frame.oneLine(networkConnection.CAN_status, 40) + " | "
         }
         function onSend_CAN_overview() {
             if (frame.canVariant)
-                frame.canOverviewText = "<font face=\"monospace\"><pre>"
-                        + frame.escapeMarkup(networkConnection.CAN_overview) + "</pre></font>"
+                frame.canOverviewText = networkConnection.CAN_overview
         }
         function onNo_admin_rights() {
             if (frame.networkFileSignals)
@@ -425,11 +428,23 @@ Rectangle {
                 font.pixelSize: 12
                 font.bold: true
             }
-            Text {
+            // The overview's lines as the device sends them, each elided to
+            // the popup's width and their number bounded, so none spills out.
+            Column {
                 objectName: "canOverviewText"
-                text: frame.canOverviewText
-                textFormat: Text.RichText
-                font.pixelSize: 10
+                readonly property var lines: frame.canOverviewText.split(/\r\n|\n|\r/).slice(0, 12)
+                Repeater {
+                    model: parent.lines
+                    Text {
+                        objectName: "canOverviewLine" + index
+                        width: explanationPopup.availableWidth
+                        text: modelData.replace(/[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u2028\u2029]/g, " ")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.family: "monospace"
+                        font.pixelSize: 10
+                    }
+                }
             }
             Text {
                 text: "\nExplanation of the different Navigation-Modes:"
