@@ -263,6 +263,41 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // A geometry write the module refuses is said, with the module's reason,
+    // and the step does not go on; once the module takes it, it does.
+    void roverStaysWhenTheModuleRefusesTheGeometry()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("Navigation.tuk.rcv1.posBody.y", 0, "-0.5");
+        QVERIFY2(loadWithState(h, kRoverLive, {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("antenna1Y"), QStringLiteral("-50"));
+        device.failKey("Navigation.tuk.rcv1.posBody.y");
+
+        QVERIFY(h.typeText("antenna1Y", "20"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        const QString message = h.property("settingsRefusedBox", "text").toString();
+        QVERIFY2(message.startsWith("The module refused the geometry settings") &&
+                     message.contains("injected failure for Navigation.tuk.rcv1.posBody.y"),
+                 qPrintable(message));
+        QTest::qWait(200);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(h.currentPage(), kRoverLive);
+        QCOMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("-0.5"));
+        QVERIFY(h.find("settingsRefusedBox")->setProperty("visible", false));
+
+        device.clearKeySwitches();
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_COMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("0.200"));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // North 3.5 and east -12: spacing 1, labels -12 .. 4, origin lines
     // crossing at three quarters of the width and a quarter of the height,
     // the reference station there and the rover antenna at the top left.

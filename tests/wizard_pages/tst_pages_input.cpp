@@ -211,6 +211,74 @@ private slots:
         QCOMPARE(global(h, "ref_north_apriori_active").toBool(), true);
     }
 
+    // A value cleared on a later visit is gone: the field and the switch
+    // the page shows are what is stored for the option file.
+    void clearedAprioriValueIsNotKept()
+    {
+        PageHarness h;
+        const QString apriori = QStringLiteral("SelectionPage5_POST_Apriori.qml");
+        const QString next = QStringLiteral("SelectionPage6_POST_Start_TUK.qml");
+        QVERIFY2(loadWithState(h, apriori, {{"kortu_att_dim", 1}}), qPrintable(h.lastError()));
+        QVERIFY(h.typeText("northField", "5"));
+        QVERIFY(h.click("northActive"));
+        QVERIFY(h.click("forwardArrow"));
+        QVERIFY(h.waitForPage(next));
+        QCOMPARE(global(h, "ref_north_apriori").toDouble(), 5.0);
+        QCOMPARE(global(h, "ref_north_apriori_active").toBool(), true);
+
+        QVERIFY(h.click("backArrow"));
+        QVERIFY(h.waitForPage(apriori));
+        QCOMPARE(h.text("northField"), QStringLiteral("5"));
+        QVERIFY(h.property("northActive", "checked").toBool());
+        QVERIFY(h.typeText("northField", QString()));
+        QVERIFY(h.click("northActive"));
+        QVERIFY(!h.property("northActive", "checked").toBool());
+        QVERIFY(h.click("forwardArrow"));
+        QVERIFY(h.waitForPage(next));
+        QCOMPARE(global(h, "ref_north_apriori").toDouble(), 0.0);
+        QCOMPARE(global(h, "ref_north_apriori_active").toBool(), false);
+
+        QVERIFY(h.click("backArrow"));
+        QVERIFY(h.waitForPage(apriori));
+        QCOMPARE(h.text("northField"), QString());
+        QVERIFY(!h.property("northActive", "checked").toBool());
+
+        // A tick beside an empty field switches nothing on.
+        QVERIFY(h.click("northActive"));
+        QVERIFY(h.click("forwardArrow"));
+        QVERIFY(h.waitForPage(next));
+        QCOMPARE(global(h, "ref_north_apriori_active").toBool(), false);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Solution settings (customer code, rate) the module refuses are said,
+    // with its reason, and the run does not start.
+    void refusedSolutionSettingsStartNothing()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        QVERIFY2(loadWithState(h, "SelectionPage8_KORTU_Start_TUK.qml",
+                               {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        device.failKey("Navigation.tuk.customerCode");
+        QVERIFY(h.typeText("customerCodeField", "42"));
+        h.module()->service.clearRequests();
+        QVERIFY(h.click("startStopButton"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        const QString message = h.property("settingsRefusedBox", "text").toString();
+        QVERIFY2(message.startsWith("The module refused the solution settings") &&
+                     message.contains("injected failure for Navigation.tuk.customerCode"),
+                 qPrintable(message));
+        QTest::qWait(300);  // a start, were one made, has reached the module by now
+        QVERIFY(h.page()->property("showsStart").toBool());
+        QVERIFY(!h.page()->property("busy").toBool());
+        for (const fake::Request& r : h.module()->service.requests())
+            QVERIFY2(r.operation().find("Navigation.setMode") == std::string::npos, r.operation().c_str());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // Customer code: the digits of 0 to 99999 only; anything else is named at
     // Start and nothing is written or started.
     void customerCodeOnlyDigits_data()

@@ -197,10 +197,12 @@ Item {
                 for (var k = 0; k < 3; ++k)
                     t.push(leverField(r, k).text)
             }
-            frame.network_connection.setGeometrieSettings(Network.KORTU_DEVICE, t[0], t[1], t[2], t[3], t[4], t[5],
-                                                          t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13],
-                                                          t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21],
-                                                          t[22], t[23], t[24], t[25], t[26])
+            // A refused write keeps the step (settingsRefusedBox says why).
+            if (!frame.network_connection.setGeometrieSettings(Network.KORTU_DEVICE, t[0], t[1], t[2], t[3], t[4],
+                                                               t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12],
+                                                               t[13], t[14], t[15], t[16], t[17], t[18], t[19],
+                                                               t[20], t[21], t[22], t[23], t[24], t[25], t[26]))
+                return
         }
         frame.goTo(nextPage)
     }
@@ -461,6 +463,9 @@ Item {
 
     InputProblemBox {
         id: inputProblemBox
+    }
+    SettingsRefusedBox {
+        network: root.frame ? root.frame.network_connection : null
     }
 
     LeverArmDialog {
