@@ -279,6 +279,38 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // A typed value quoted in the "Please correct" box shows as typed, never
+    // as markup, and a long one wraps within the box's bounded width.
+    void problemBoxShowsPlainBoundedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("markup") << "<b>x</b>";
+        QTest::newRow("heading") << "<h1>SCAN</h1>";
+        QTest::newRow("long") << QString("1,").repeated(200);
+    }
+    void problemBoxShowsPlainBoundedText()
+    {
+        QFETCH(QString, typed);
+        PageHarness h;
+        QVERIFY2(loadWithState(h, "SelectionPage5_POST_Apriori.qml", {{"kortu_att_dim", 1}}),
+                 qPrintable(h.lastError()));
+        QVERIFY(h.setText("northField", typed));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+        QVERIFY(h.property("inputProblemBox", "text").toString().contains("\"" + typed + "\""));
+        auto* text = h.property("inputProblemBox", "textItem").value<QQuickItem*>();
+        QVERIFY(text);
+        QCOMPARE(text->property("textFormat").toInt(), kPlainText);
+        QCOMPARE(text->property("text").toString(), h.property("inputProblemBox", "text").toString());
+        QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
+        QVERIFY(text->width() <= 420);
+        QVERIFY(h.property("inputProblemBox", "width").toInt() <= 600);
+        if (typed.size() > 100)
+            QVERIFY(text->property("lineCount").toInt() > 2);
+        closeBox(h);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // Customer code: the digits of 0 to 99999 only; anything else is named at
     // Start and nothing is written or started.
     void customerCodeOnlyDigits_data()
@@ -549,6 +581,31 @@ private slots:
         QCOMPARE(h.property(dialog, "folder").toUrl().adjusted(QUrl::StripTrailingSlash),
                  QUrl::fromLocalFile(QDir::homePath()));
         QVERIFY(h.find(dialog)->setProperty("visible", false));
+    }
+
+    // Device texts on the receiver cards stay on one line: a 2000-character
+    // designator or one with line breaks is elided and hides no other card.
+    void receiverTextsStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("designator");
+        QTest::newRow("2000 characters") << QString("D").repeated(2000);
+        QTest::newRow("line breaks") << "rcv1\nrcv2\r\nrcv3\n\n\n\n";
+    }
+    void receiverTextsStayOnOneLine()
+    {
+        QFETCH(QString, designator);
+        PageHarness h;
+        QVERIFY2(loadWithState(h, "SelectionPage4_KORTU_Antenna.qml", {{"kortu_att_dim", 3}}),
+                 qPrintable(h.lastError()));
+        const qreal before = h.item("receiver2_serialNumber")->mapToScene(QPointF(0, 0)).y();
+        pagestate::globals(h)->setProperty("designator1", designator);
+        QTRY_VERIFY(h.text("receiver1_designator").startsWith(designator.left(4)));
+        QQuickItem* value = h.item("receiver1_designator");
+        QCOMPARE(value->property("lineCount").toInt(), 1);
+        QVERIFY(!h.text("receiver1_designator").contains('\n'));
+        QVERIFY(value->property("contentWidth").toReal() <= value->width() + 0.5);
+        QCOMPARE(h.item("receiver2_serialNumber")->mapToScene(QPointF(0, 0)).y(), before);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
     // A 22-digit serial number is shown whole.

@@ -400,6 +400,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(harness.text("statusLine"), expected(), 8000);
     }
 
+    // Device texts keep to their line of the status line: a version with
+    // line breaks, a temperature that is no number ("n/a", no unit).
+    void statusLineKeepsDeviceTextsOnTheirLines_data()
+    {
+        QTest::addColumn<QString>("temperature");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not a number") << "nan" << "KORTU-Temperature: n/a";
+        QTest::newRow("infinite") << "inf" << "KORTU-Temperature: n/a";
+        QTest::newRow("empty") << "" << "KORTU-Temperature: n/a";
+        QTest::newRow("number") << "48.3" << QString::fromUtf8("KORTU-Temperature: 48.3\u00b0");
+    }
+    void statusLineKeepsDeviceTextsOnTheirLines()
+    {
+        QFETCH(QString, temperature);
+        QFETCH(QString, shown);
+        harness.module()->service.script("version", fake::Reply::ok("5.0.0\nbuild 7\r\n\n<b>x</b>"));
+        QVERIFY2(harness.load("TestFrameM.qml"), qPrintable(harness.lastError()));
+        QTRY_VERIFY(harness.text("statusLine").contains("TUK-Version: 5.0.0 build 7 <b>x</b>"));
+        QObject* net = harness.network();
+        net->setProperty("temp_RPi", temperature);
+        QVERIFY(QMetaObject::invokeMethod(net, "send_temp_RPi", Q_ARG(QString, temperature)));
+        QTRY_VERIFY2(harness.text("statusLine").section('\n', 0, 0).endsWith(shown),
+                     qPrintable(harness.text("statusLine")));
+        harness.module()->service.clearScripts();
+        QQuickItem* line = harness.item("statusLine");
+        QCOMPARE(line->property("lineCount").toInt(), 3);
+        // Inside the bottom banner, right of its buttons.
+        const QRectF r = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        QVERIFY2(r.top() >= 640 && r.bottom() <= 700 && r.right() <= 1000,
+                 qPrintable(QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QQuickItem* output = harness.item("outputButton");
+        QVERIFY(r.left() >= output->mapToScene(QPointF(output->width(), 0)).x());
+    }
+
     void explanationPopupInsideTheWindow_data()
     {
         QTest::addColumn<QString>("page");

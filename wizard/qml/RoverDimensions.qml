@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import Network 1.0
 import "./content"
 import "GridMath.js" as GridMath
+import "DeviceText.js" as DeviceText
 
 // Body of the antenna-position pages: antenna fields on the left, the grid of
 // the antennas' X/Y positions on the right, and the lever-arm dialog of the
@@ -107,9 +108,10 @@ Item {
         markerFy = fy
     }
 
-    // A number as a field shows it: C locale, no float noise.
+    // A number as a field shows it: C locale, no float noise; "n/a" for one
+    // that is not finite (the field then asks for a value).
     function numberText(value) {
-        return String(Math.round(value * 100) / 100)
+        return DeviceText.number(value, "", 2)
     }
 
     // Metres from the module to centimetres; an unusable text changes nothing.
