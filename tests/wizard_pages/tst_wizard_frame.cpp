@@ -251,6 +251,7 @@ private slots:
                  "Please correct " + named + ": \"" + text + "\" is not an IPv4 address such as 192.168.42.1 "
                  "(four numbers 0 to 255 without leading zeros; not 0.0.0.0 or 255.255.255.255). "
                  "Nothing has been saved.");
+        QCOMPARE(harness.text("settingsProblem"), harness.property("settingsDialog", "problem").toString());
         QCOMPARE(PageHarness::readFile(PageHarness::addressTablePath()), before);
         // Return does not accept the dialog either.
         QTest::keyClick(harness.item(field)->window(), Qt::Key_Return);

@@ -42,7 +42,7 @@ Item {
         title: "Settings"
         modality: Qt.WindowModal
         width: 460
-        height: 200
+        height: 220
 
         // What Ok found wrong ("" when nothing): the dialog stays open and
         // names the field; nothing is written.
@@ -79,7 +79,7 @@ Item {
 
         contentItem: Rectangle {
             implicitWidth: 460
-            implicitHeight: 200
+            implicitHeight: 220
             color: "#f2f2f2"
             // Return accepts and Escape cancels, also when no field has the focus.
             focus: true
@@ -128,15 +128,15 @@ Item {
             Text {
                 objectName: "settingsProblem"
                 x: 15
-                y: 112
+                y: 110
                 width: parent.width - 30
-                height: 30
-                text: !kortuField.valid ? "IP-Address of KORTU-Board: " + InputCheck.deviceAddressRule
-                      : !rtcmField.valid ? "IP-Address of RTCM-Station: " + InputCheck.deviceAddressRule
-                      : settingsDialog.problem
+                height: 48
+                text: settingsDialog.problem !== "" ? settingsDialog.problem
+                      : !kortuField.valid ? "IP-Address of KORTU-Board: " + InputCheck.deviceAddressRule
+                      : !rtcmField.valid ? "IP-Address of RTCM-Station: " + InputCheck.deviceAddressRule : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
+                maximumLineCount: 3
                 elide: Text.ElideRight
                 font.pixelSize: 11
                 color: "#c00000"
@@ -180,6 +180,8 @@ Item {
         Keys.onReturnPressed: settingsDialog.confirm()
         Keys.onEnterPressed: settingsDialog.confirm()
         Keys.onEscapePressed: settingsDialog.close()
+        // What Ok refused is told until the field changes.
+        onTextChanged: settingsDialog.problem = ""
         background: Rectangle {
             implicitWidth: 150
             implicitHeight: 32

@@ -380,24 +380,6 @@ Item {
             grid: root.grid
             originAtZero: false
 
-            Text {
-                id: directionLabel
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.height / 2 - height - 30
-                text: "Moving-Direction"
-                font.pixelSize: 29
-                font.bold: true
-                color: "black"
-                opacity: 0.7
-            }
-            Image {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.height / 2
-                source: "images/direction_arrow.png"
-                scale: 2
-                opacity: 0.6
-            }
-
             Repeater {
                 model: 3
                 Item {
@@ -415,6 +397,7 @@ Item {
                         source: root.markerSource
                     }
                     Text {
+                        objectName: "markerLabel" + (index + 1)
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
                         text: "GNSS-" + (index + 1)
@@ -423,6 +406,31 @@ Item {
                         font.bold: true
                     }
                 }
+            }
+        }
+
+        // The direction of travel beside the grid, where no marker can lie
+        // (a marker reaches at most 45 past the grid's edge).
+        Column {
+            x: positionGrid.x + positionGrid.side + 48
+            width: rightPart.width - x - 5
+            anchors.verticalCenter: positionGrid.verticalCenter
+            spacing: 10
+            Text {
+                id: directionLabel
+                objectName: "directionLabel"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Moving-\nDirection"
+                font.pixelSize: 16
+                font.bold: true
+                color: "black"
+                opacity: 0.7
+            }
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                source: "images/direction_arrow.png"
+                opacity: 0.6
             }
         }
 
@@ -442,8 +450,10 @@ Item {
             }
         }
         Text {
+            objectName: "yTitle"
             x: positionGrid.x + positionGrid.side / 2 - width / 2
-            y: positionGrid.y + positionGrid.side + 30
+            // Below the markers' labels on the bottom line (45 past the edge).
+            y: positionGrid.y + positionGrid.side + 46
             text: "Y [cm]"
             font.pixelSize: 29
             font.bold: true
