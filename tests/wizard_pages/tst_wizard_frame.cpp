@@ -405,20 +405,25 @@ private slots:
     // line breaks, a temperature that is no number ("n/a", no unit).
     void statusLineKeepsDeviceTextsOnTheirLines_data()
     {
+        QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("temperature");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("not a number") << "nan" << "KORTU-Temperature: n/a";
-        QTest::newRow("infinite") << "inf" << "KORTU-Temperature: n/a";
-        QTest::newRow("empty") << "" << "KORTU-Temperature: n/a";
-        QTest::newRow("number") << "48.3" << QString::fromUtf8("KORTU-Temperature: 48.3\u00b0");
+        const QString broken = QStringLiteral("5.0.0\nbuild 7\r\n\n<b>x</b>");
+        QTest::newRow("not a number") << broken << "nan" << "KORTU-Temperature: n/a";
+        QTest::newRow("infinite") << broken << "inf" << "KORTU-Temperature: n/a";
+        QTest::newRow("empty") << broken << "" << "KORTU-Temperature: n/a";
+        QTest::newRow("number") << broken << "48.3" << QString::fromUtf8("KORTU-Temperature: 48.3\u00b0");
     }
     void statusLineKeepsDeviceTextsOnTheirLines()
     {
+        QFETCH(QString, version);
         QFETCH(QString, temperature);
         QFETCH(QString, shown);
-        harness.module()->service.script("version", fake::Reply::ok("5.0.0\nbuild 7\r\n\n<b>x</b>"));
+        harness.module()->service.script("version", fake::Reply::ok(version.toStdString()));
         QVERIFY2(harness.load("TestFrameM.qml"), qPrintable(harness.lastError()));
-        QTRY_VERIFY(harness.text("statusLine").contains("TUK-Version: 5.0.0 build 7 <b>x</b>"));
+        QString oneLine = version;
+        oneLine.replace(QRegularExpression("[\\r\\n]+"), " ");
+        QTRY_VERIFY2(harness.text("statusLine").contains("TUK-Version: " + oneLine), qPrintable(harness.text("statusLine")));
         QObject* net = harness.network();
         net->setProperty("temp_RPi", temperature);
         QVERIFY(QMetaObject::invokeMethod(net, "send_temp_RPi", Q_ARG(QString, temperature)));

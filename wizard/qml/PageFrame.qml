@@ -335,8 +335,10 @@ Rectangle {
             anchors.rightMargin: 5
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 3
-            // The room right of the buttons; a longer line is elided.
-            width: parent.width - 5 - (frame.extraButtonText !== "" ? 3 : 2) * settingsButton.width - 10
+            // As wide as its text, up to the room right of the buttons; a
+            // longer line is elided.
+            width: Math.min(implicitWidth,
+                            parent.width - 5 - (frame.extraButtonText !== "" ? 3 : 2) * settingsButton.width - 10)
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight
             color: "white"
