@@ -263,6 +263,85 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // A geometry write the module refuses is said, with the module's reason,
+    // and the step does not go on; once the module takes it, it does.
+    void roverStaysWhenTheModuleRefusesTheGeometry()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("Navigation.tuk.rcv1.posBody.y", 0, "-0.5");
+        QVERIFY2(loadWithState(h, kRoverLive, {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("antenna1Y"), QStringLiteral("-50"));
+        device.failKey("Navigation.tuk.rcv1.posBody.y");
+
+        QVERIFY(h.typeText("antenna1Y", "20"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        const QString message = h.property("settingsRefusedBox", "text").toString();
+        QVERIFY2(message.startsWith("The module refused the geometry settings") &&
+                     message.contains("injected failure for Navigation.tuk.rcv1.posBody.y"),
+                 qPrintable(message));
+        QTest::qWait(200);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(h.currentPage(), kRoverLive);
+        QCOMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("-0.5"));
+        QVERIFY(h.find("settingsRefusedBox")->setProperty("visible", false));
+
+        device.clearKeySwitches();
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_COMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("0.200"));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml")));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // A module value that is no finite length in centimetres shows "n/a"
+    // (no "Infinity"), and the field asks for a value before anything is sent.
+    void roverShowsNaForNonFiniteModuleValues()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("Navigation.tuk.rcv1.posBody.x", 0, "1e307");
+        device.setProperty("Navigation.tuk.rcv1.posBody.z", 0, "1.07");
+        QVERIFY2(loadWithState(h, kRoverLive, {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("antenna1Z"), QStringLiteral("107"));
+        QCOMPARE(h.text("antenna1X"), QStringLiteral("n/a"));
+        QVERIFY(!h.property("antenna1X", "valid").toBool());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Grid labels never run into each other, up to +-999 cm.
+    void roverGridLabelsKeepApart_data()
+    {
+        QTest::addColumn<QList<double>>("xyz");
+        QTest::newRow("+-999") << QList<double>{999, -999, 0, -999, 999, 0, 0, 0, 0};
+        QTest::newRow("-999 only") << QList<double>{-999, -999, 0, -999, -999, 0, -999, -998, 0};
+        QTest::newRow("small") << QList<double>{3, -4, 0, 0, 0, 0, 0, 0, 0};
+    }
+    void roverGridLabelsKeepApart()
+    {
+        QFETCH(QList<double>, xyz);
+        PageHarness h;
+        QVERIFY2(loadWithState(h, kRoverPost, antennas(3, xyz)), qPrintable(h.lastError()));
+        for (const char* axis : {"gridLabelX", "gridLabelY"}) {
+            QList<QRectF> shown;
+            for (int i = 0; QQuickItem* label = h.item(QStringLiteral("%1%2").arg(axis).arg(i)); ++i) {
+                if (label->isVisible())
+                    shown << label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            }
+            QVERIFY(shown.size() >= 2);
+            for (int i = 1; i < shown.size(); ++i)
+                QVERIFY2(!shown.at(i).intersects(shown.at(i - 1)), axis);
+        }
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // North 3.5 and east -12: spacing 1, labels -12 .. 4, origin lines
     // crossing at three quarters of the width and a quarter of the height,
     // the reference station there and the rover antenna at the top left.

@@ -211,6 +211,106 @@ private slots:
         QCOMPARE(global(h, "ref_north_apriori_active").toBool(), true);
     }
 
+    // A value cleared on a later visit is gone: the field and the switch
+    // the page shows are what is stored for the option file.
+    void clearedAprioriValueIsNotKept()
+    {
+        PageHarness h;
+        const QString apriori = QStringLiteral("SelectionPage5_POST_Apriori.qml");
+        const QString next = QStringLiteral("SelectionPage6_POST_Start_TUK.qml");
+        QVERIFY2(loadWithState(h, apriori, {{"kortu_att_dim", 1}}), qPrintable(h.lastError()));
+        QVERIFY(h.typeText("northField", "5"));
+        QVERIFY(h.click("northActive"));
+        QVERIFY(h.click("forwardArrow"));
+        QVERIFY(h.waitForPage(next));
+        QCOMPARE(global(h, "ref_north_apriori").toDouble(), 5.0);
+        QCOMPARE(global(h, "ref_north_apriori_active").toBool(), true);
+
+        QVERIFY(h.click("backArrow"));
+        QVERIFY(h.waitForPage(apriori));
+        QCOMPARE(h.text("northField"), QStringLiteral("5"));
+        QVERIFY(h.property("northActive", "checked").toBool());
+        QVERIFY(h.typeText("northField", QString()));
+        QVERIFY(h.click("northActive"));
+        QVERIFY(!h.property("northActive", "checked").toBool());
+        QVERIFY(h.click("forwardArrow"));
+        QVERIFY(h.waitForPage(next));
+        QCOMPARE(global(h, "ref_north_apriori").toDouble(), 0.0);
+        QCOMPARE(global(h, "ref_north_apriori_active").toBool(), false);
+
+        QVERIFY(h.click("backArrow"));
+        QVERIFY(h.waitForPage(apriori));
+        QCOMPARE(h.text("northField"), QString());
+        QVERIFY(!h.property("northActive", "checked").toBool());
+
+        // A tick beside an empty field switches nothing on.
+        QVERIFY(h.click("northActive"));
+        QVERIFY(h.click("forwardArrow"));
+        QVERIFY(h.waitForPage(next));
+        QCOMPARE(global(h, "ref_north_apriori_active").toBool(), false);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Solution settings (customer code, rate) the module refuses are said,
+    // with its reason, and the run does not start.
+    void refusedSolutionSettingsStartNothing()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        QVERIFY2(loadWithState(h, "SelectionPage8_KORTU_Start_TUK.qml",
+                               {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        device.failKey("Navigation.tuk.customerCode");
+        QVERIFY(h.typeText("customerCodeField", "42"));
+        h.module()->service.clearRequests();
+        QVERIFY(h.click("startStopButton"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        const QString message = h.property("settingsRefusedBox", "text").toString();
+        QVERIFY2(message.startsWith("The module refused the solution settings") &&
+                     message.contains("injected failure for Navigation.tuk.customerCode"),
+                 qPrintable(message));
+        QTest::qWait(300);  // a start, were one made, has reached the module by now
+        QVERIFY(h.page()->property("showsStart").toBool());
+        QVERIFY(!h.page()->property("busy").toBool());
+        for (const fake::Request& r : h.module()->service.requests())
+            QVERIFY2(r.operation().find("Navigation.setMode") == std::string::npos, r.operation().c_str());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // A typed value quoted in the "Please correct" box shows as typed, never
+    // as markup, and a long one wraps within the box's bounded width.
+    void problemBoxShowsPlainBoundedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("markup") << "<b>x</b>";
+        QTest::newRow("heading") << "<h1>SCAN</h1>";
+        QTest::newRow("long") << QString("1,").repeated(200);
+    }
+    void problemBoxShowsPlainBoundedText()
+    {
+        QFETCH(QString, typed);
+        PageHarness h;
+        QVERIFY2(loadWithState(h, "SelectionPage5_POST_Apriori.qml", {{"kortu_att_dim", 1}}),
+                 qPrintable(h.lastError()));
+        QVERIFY(h.setText("northField", typed));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+        QVERIFY(h.property("inputProblemBox", "text").toString().contains("\"" + typed + "\""));
+        auto* text = h.property("inputProblemBox", "textItem").value<QQuickItem*>();
+        QVERIFY(text);
+        QCOMPARE(text->property("textFormat").toInt(), kPlainText);
+        QCOMPARE(text->property("text").toString(), h.property("inputProblemBox", "text").toString());
+        QVERIFY(text->property("contentWidth").toReal() <= text->width() + 0.5);
+        QVERIFY(text->width() <= 420);
+        QVERIFY(h.property("inputProblemBox", "width").toInt() <= 600);
+        if (typed.size() > 100)
+            QVERIFY(text->property("lineCount").toInt() > 2);
+        closeBox(h);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     // Customer code: the digits of 0 to 99999 only; anything else is named at
     // Start and nothing is written or started.
     void customerCodeOnlyDigits_data()
@@ -481,6 +581,31 @@ private slots:
         QCOMPARE(h.property(dialog, "folder").toUrl().adjusted(QUrl::StripTrailingSlash),
                  QUrl::fromLocalFile(QDir::homePath()));
         QVERIFY(h.find(dialog)->setProperty("visible", false));
+    }
+
+    // Device texts on the receiver cards stay on one line: a 2000-character
+    // designator or one with line breaks is elided and hides no other card.
+    void receiverTextsStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("designator");
+        QTest::newRow("2000 characters") << QString("D").repeated(2000);
+        QTest::newRow("line breaks") << "rcv1\nrcv2\r\nrcv3\n\n\n\n";
+    }
+    void receiverTextsStayOnOneLine()
+    {
+        QFETCH(QString, designator);
+        PageHarness h;
+        QVERIFY2(loadWithState(h, "SelectionPage4_KORTU_Antenna.qml", {{"kortu_att_dim", 3}}),
+                 qPrintable(h.lastError()));
+        const qreal before = h.item("receiver2_serialNumber")->mapToScene(QPointF(0, 0)).y();
+        pagestate::globals(h)->setProperty("designator1", designator);
+        QTRY_VERIFY(h.text("receiver1_designator").startsWith(designator.left(4)));
+        QQuickItem* value = h.item("receiver1_designator");
+        QCOMPARE(value->property("lineCount").toInt(), 1);
+        QVERIFY(!h.text("receiver1_designator").contains('\n'));
+        QVERIFY(value->property("contentWidth").toReal() <= value->width() + 0.5);
+        QCOMPARE(h.item("receiver2_serialNumber")->mapToScene(QPointF(0, 0)).y(), before);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
     // A 22-digit serial number is shown whole.

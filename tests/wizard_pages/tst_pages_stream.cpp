@@ -2,6 +2,8 @@
 // the stream's form, where the history comes from and goes to, the station's
 // second mode, and the masking of the password part.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -131,29 +133,84 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // A path that is not whole user:password@host:port/mountpoint is marked
+    // as it is typed (or pasted), keeps the arrow hidden, a click beside the
+    // field does nothing, and Return names it: nothing reaches the module.
     void wrongFormIsRefused_data()
     {
         QTest::addColumn<QString>("stream");
-        QTest::newRow("no password") << "user@caster.a:2101/M1";
-        QTest::newRow("empty mount point") << "user:pw@caster.a:2101/";
-        QTest::newRow("no port") << "user:pw@caster.a/M1";
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("no password") << "user@caster.a:2101/M1" << false;
+        QTest::newRow("empty mount point") << "user:pw@caster.a:2101/" << false;
+        QTest::newRow("no port") << "user:pw@caster.a/M1" << false;
+        QTest::newRow("letters as port") << "user:pw@host:abc/mount" << false;
+        QTest::newRow("port above 65535") << "user:pw@host:99999/mount" << false;
+        QTest::newRow("pasted line break and setting") << "user:pw@host:2101/mount\nrate = 1" << true;
+        QTest::newRow("pasted tab") << "user:pw@host:2101/mo\tunt" << true;
     }
     void wrongFormIsRefused()
     {
         QFETCH(QString, stream);
+        QFETCH(bool, paste);
         PageHarness h;
-        QVERIFY2(loadWithState(h, kStreamLive, {}), qPrintable(h.lastError()));
-        QVERIFY(h.typeText("streamField", stream));
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("ntripConfig", 0, kPath0.toStdString());
+        QVERIFY2(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}), qPrintable(h.lastError()));
+        if (paste) {
+            QGuiApplication::clipboard()->setText(stream);
+            h.item("streamField")->forceActiveFocus();
+            QTest::keyClick(h.window(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QVERIFY(h.typeText("streamField", stream));
+        }
+        QCOMPARE(h.item("streamField")->parentItem()->property("streamText").toString(), stream);
+        QVERIFY(h.isVisible("streamProblem"));
         QVERIFY(!h.isVisible("streamArrow0"));
         QCOMPARE(global(h, "rtcmRefStream").toString(), QString());
 
         QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
         QVERIFY(h.click("streamHeadline0"));
+        QVERIFY(h.click("streamDescription0"));
+        QTest::qWait(100);
+        QVERIFY(!h.property("wrongStreamBox", "visible").toBool());
+
+        h.item("streamField")->forceActiveFocus();
+        QTest::keyClick(h.window(), Qt::Key_Return);
         QTRY_VERIFY(h.property("wrongStreamBox", "visible").toBool());
         QCOMPARE(h.property("wrongStreamBox", "title").toString(), QStringLiteral("Wrong input of RTCM-Stream"));
         QCOMPARE(h.property("wrongStreamBox", "text").toString(),
                  QStringLiteral("Please consider the notation and verify your input"));
+        QTest::qWait(300);  // a write, were one made, has reached the module by now
         QCOMPARE(moved.count(), 0);
+        QCOMPARE(QString::fromStdString(device.property("ntripConfig").value), kPath0);
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // A click on the empty space of the entry leaves nothing and writes
+    // nothing, even with a good path; its arrow does both.
+    void onlyTheArrowLeavesWithTheStream()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("ntripConfig", 0, kPath0.toStdString());
+        QVERIFY2(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}), qPrintable(h.lastError()));
+        const QString typed = QStringLiteral("erin:pa55@caster.e:2101/M5");
+        QVERIFY(h.typeText("streamField", typed));
+        QVERIFY(!h.isVisible("streamProblem"));
+        QVERIFY(h.isVisible("streamArrow0"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamHeadline0"));
+        QVERIFY(h.click("streamDescription0"));
+        QTest::qWait(300);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(QString::fromStdString(device.property("ntripConfig").value), kPath0);
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_COMPARE(QString::fromStdString(device.property("ntripConfig").value), typed);
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage7_KORTU_Apriori.qml")));
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 

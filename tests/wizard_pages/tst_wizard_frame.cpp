@@ -197,51 +197,94 @@ private slots:
                                   QString("RTCM-Station: TCP-Conn OK (Nav-Mode: UNMANAGED)"), 5000);
     }
 
-    void okIsImpossibleWithAnInvalidAddress_data()
+    // A wrong address, typed key by key or pasted, stays in the field as it
+    // is, marks the field and its rule; Ok and Return name the field and
+    // write nothing.
+    void okNamesAWrongAddressAndWritesNothing_data()
     {
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
-        QTest::newRow("three parts") << "192.168.42" << QString();
-        QTest::newRow("part above 255") << QString() << "192.168.42.256";
-        QTest::newRow("empty") << "" << QString();
-        QTest::newRow("host name") << QString() << "module.local";
-        QTest::newRow("five parts") << QString() << "1.2.3.4.5";
-        QTest::newRow("trailing blank") << QString() << "192.168.42.7 ";
-        QTest::newRow("address and more") << QString() << "192.168.42.7\n# x";
+        QTest::addColumn<QString>("named");
+        const QString module = QStringLiteral("IP-Address of KORTU-Board");
+        const QString station = QStringLiteral("IP-Address of RTCM-Station");
+        QTest::newRow("part above 255") << "kortuIpField" << "192.168.1.256" << QString() << module;
+        QTest::newRow("leading zero") << "kortuIpField" << "192.168.01.1" << QString() << module;
+        QTest::newRow("letter inside") << "kortuIpField" << "10.0.x0.7" << QString() << module;
+        QTest::newRow("no address") << "kortuIpField" << "0.0.0.0" << QString() << module;
+        QTest::newRow("broadcast") << "rtcmIpField" << "255.255.255.255" << QString() << station;
+        QTest::newRow("three parts") << "rtcmIpField" << "192.168.42" << QString() << station;
+        QTest::newRow("empty") << "kortuIpField" << "" << QString() << module;
+        QTest::newRow("markup") << "kortuIpField" << "<b>x</b>" << QString() << module;
+        QTest::newRow("host name") << "rtcmIpField" << QString() << "module.local" << station;
+        QTest::newRow("five parts") << "kortuIpField" << QString() << "1.2.3.4.5" << module;
+        QTest::newRow("trailing blank") << "kortuIpField" << QString() << "192.168.42.7 " << module;
+        QTest::newRow("address and more") << "rtcmIpField" << QString() << "192.168.42.7\n# x" << station;
     }
 
-    void okIsImpossibleWithAnInvalidAddress()
+    void okNamesAWrongAddressAndWritesNothing()
     {
+        QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, pasted);
+        QFETCH(QString, named);
         const QByteArray before = PageHarness::readFile(PageHarness::addressTablePath());
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
         QVERIFY2(harness.click("settingsButton"), qPrintable(harness.lastError()));
         QTRY_COMPARE(harness.text("kortuIpField"), harness.moduleAddress());
 
+        const QString text = pasted.isNull() ? typed : pasted;
         if (pasted.isNull())
-            QVERIFY2(harness.typeText("kortuIpField", typed), qPrintable(harness.lastError()));
+            QVERIFY2(harness.typeText(field, typed), qPrintable(harness.lastError()));
         else
-            QVERIFY2(harness.setText("kortuIpField", pasted), qPrintable(harness.lastError()));
-        QVERIFY(!harness.property("settingsOkButton", "enabled").toBool());
+            QVERIFY2(harness.setText(field, pasted), qPrintable(harness.lastError()));
+        // Kept as typed, marked while it is wrong.
+        QCOMPARE(harness.text(field), text);
+        QVERIFY(!harness.property(field, "valid").toBool());
+        QVERIFY2(harness.text("settingsProblem").startsWith(named + ": an IPv4 address"),
+                 qPrintable(harness.text("settingsProblem")));
+
         QVERIFY2(harness.click("settingsOkButton"), qPrintable(harness.lastError()));
         QTest::qWait(100);
         QVERIFY(harness.isVisible("settingsDialog"));
+        QCOMPARE(harness.property("settingsDialog", "problem").toString(),
+                 "Please correct " + named + ": \"" + text + "\" is not an IPv4 address such as 192.168.42.1 "
+                 "(four numbers 0 to 255 without leading zeros; not 0.0.0.0 or 255.255.255.255). "
+                 "Nothing has been saved.");
+        QCOMPARE(harness.text("settingsProblem"), harness.property("settingsDialog", "problem").toString());
         QCOMPARE(PageHarness::readFile(PageHarness::addressTablePath()), before);
-        // Return still does not accept the dialog.
-        QTest::keyClick(harness.item("kortuIpField")->window(), Qt::Key_Return);
+        // Return does not accept the dialog either.
+        QTest::keyClick(harness.item(field)->window(), Qt::Key_Return);
         QTest::qWait(50);
+        QVERIFY(harness.isVisible("settingsDialog"));
         QCOMPARE(PageHarness::readFile(PageHarness::addressTablePath()), before);
+        QCOMPARE(harness.page()->property("kortuIp").toString(), harness.moduleAddress());
+        QCOMPARE(harness.page()->property("rtcmIp").toString(), harness.stationAddress());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
-    void typingKeepsOnlyAddressCharacters()
+    // Return accepts the dialog with the addresses as typed; Escape cancels it.
+    void returnAcceptsAndEscapeCancels()
     {
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
         QVERIFY2(harness.click("settingsButton"), qPrintable(harness.lastError()));
         QTRY_COMPARE(harness.text("kortuIpField"), harness.moduleAddress());
-        QVERIFY2(harness.typeText("kortuIpField", "10.0.x0.7;"), qPrintable(harness.lastError()));
-        QCOMPARE(harness.text("kortuIpField"), QString("10.0.0.7"));
-        QVERIFY(harness.property("settingsOkButton", "enabled").toBool());
+        const QByteArray before = PageHarness::readFile(PageHarness::addressTablePath());
+        QVERIFY2(harness.typeText("kortuIpField", "10.0.0.7"), qPrintable(harness.lastError()));
+        QVERIFY(harness.property("kortuIpField", "valid").toBool());
+        QCOMPARE(harness.text("settingsProblem"), QString());
+        QTest::keyClick(harness.item("kortuIpField")->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!harness.isVisible("settingsDialog"));
+        QCOMPARE(PageHarness::readFile(PageHarness::addressTablePath()), before);
+
+        QVERIFY2(harness.click("settingsButton"), qPrintable(harness.lastError()));
+        QTRY_VERIFY(harness.isVisible("settingsDialog"));
+        QTRY_COMPARE(harness.text("kortuIpField"), harness.moduleAddress());
+        QVERIFY2(harness.typeText("kortuIpField", "10.0.0.7"), qPrintable(harness.lastError()));
+        QTest::keyClick(harness.item("kortuIpField")->window(), Qt::Key_Return);
+        QTRY_VERIFY(!harness.isVisible("settingsDialog"));
+        QTRY_VERIFY(PageHarness::readFile(PageHarness::addressTablePath()).contains("IP_KORTU_module      =10.0.0.7\n"));
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
     // --- first start ---------------------------------------------------------------
@@ -356,6 +399,45 @@ private slots:
             return out.join('\n');
         };
         QTRY_COMPARE_WITH_TIMEOUT(harness.text("statusLine"), expected(), 8000);
+    }
+
+    // Device texts keep to their line of the status line: a version with
+    // line breaks, a temperature that is no number ("n/a", no unit).
+    void statusLineKeepsDeviceTextsOnTheirLines_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("temperature");
+        QTest::addColumn<QString>("shown");
+        const QString broken = QStringLiteral("5.0.0\nbuild 7\r\n\n<b>x</b>");
+        QTest::newRow("not a number") << broken << "nan" << "KORTU-Temperature: n/a";
+        QTest::newRow("infinite") << broken << "inf" << "KORTU-Temperature: n/a";
+        QTest::newRow("empty") << broken << "" << "KORTU-Temperature: n/a";
+        QTest::newRow("number") << broken << "48.3" << QString::fromUtf8("KORTU-Temperature: 48.3\u00b0");
+    }
+    void statusLineKeepsDeviceTextsOnTheirLines()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, temperature);
+        QFETCH(QString, shown);
+        harness.module()->service.script("version", fake::Reply::ok(version.toStdString()));
+        QVERIFY2(harness.load("TestFrameM.qml"), qPrintable(harness.lastError()));
+        QString oneLine = version;
+        oneLine.replace(QRegularExpression("[\\r\\n]+"), " ");
+        QTRY_VERIFY2(harness.text("statusLine").contains("TUK-Version: " + oneLine), qPrintable(harness.text("statusLine")));
+        QObject* net = harness.network();
+        net->setProperty("temp_RPi", temperature);
+        QVERIFY(QMetaObject::invokeMethod(net, "send_temp_RPi", Q_ARG(QString, temperature)));
+        QTRY_VERIFY2(harness.text("statusLine").section('\n', 0, 0).endsWith(shown),
+                     qPrintable(harness.text("statusLine")));
+        harness.module()->service.clearScripts();
+        QQuickItem* line = harness.item("statusLine");
+        QCOMPARE(line->property("lineCount").toInt(), 3);
+        // Inside the bottom banner, right of its buttons.
+        const QRectF r = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        QVERIFY2(r.top() >= 640 && r.bottom() <= 700 && r.right() <= 1000,
+                 qPrintable(QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QQuickItem* output = harness.item("outputButton");
+        QVERIFY(r.left() >= output->mapToScene(QPointF(output->width(), 0)).x());
     }
 
     void explanationPopupInsideTheWindow_data()

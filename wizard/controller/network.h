@@ -392,6 +392,9 @@ signals:
     // ---- correction, solution, geometry
     void getcorrectionSettingsHistory();
     void signalKortuBodyDimsXYZAvail();
+    // A solution-settings or geometry write did not happen (the module
+    // refused it or did not answer), with a sentence saying what for the page.
+    void settingsWriteRefused(QString reason);
 
     // ---- calibration, updates
     void rtcmCalibFinished();

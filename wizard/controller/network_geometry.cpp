@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 
+#include "kortu_exception.h"
 #include "kortusystem.h"
 #include "tukconfiguration.h"
 
@@ -47,6 +48,40 @@ template <typename F> bool guarded(const char *function, F &&f)
         notSupported(function);
         return false;
     }
+}
+
+// A device's reason as one bounded line for a message box.
+QString oneLineReason(const std::string &text)
+{
+    constexpr int kMaxReasonChars = 200;
+    QString out = QString::fromStdString(text);
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    out = out.simplified();
+    if (out.size() > kMaxReasonChars)
+        out = out.left(kMaxReasonChars - 3) + QStringLiteral("...");
+    return out.isEmpty() ? QStringLiteral("no reason given") : out;
+}
+
+// As guarded(), and keeps the device's reason when the call fails.
+template <typename F> bool guardedWrite(const char *function, QString &reason, F &&f)
+{
+    try {
+        f();
+        return true;
+    } catch (const kortu_call_exception &e) {
+        reason = oneLineReason(e.result.message);
+    } catch (const kortu_exception &e) {
+        reason = oneLineReason(e.message);
+    } catch (const std::exception &e) {
+        reason = oneLineReason(e.what());
+    } catch (...) {
+        reason = oneLineReason(std::string());
+    }
+    notSupported(function);
+    return false;
 }
 
 // Solution rates the module can deliver (the pages offer 5, 55 and 105).
@@ -148,9 +183,12 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
                                      QString rate, bool odoCanChecked, bool odoUsbChecked,
                                      bool upVelActiveChecked, bool headVelActiveChecked, QString customerCode)
 {
+    const QString what = QStringLiteral("the solution settings");
     std::string host;
-    if (!deviceAddress(device, "setTukSolutionSettings", host))
+    if (!deviceAddress(device, "setTukSolutionSettings", host)) {
+        emit settingsWriteRefused(QStringLiteral("No module to write %1 to.").arg(what));
         return false;
+    }
     // A rate that is no number, or none the module can deliver, is refused
     // before the module is asked: written as 0 or less it would stop the
     // solution output.
@@ -158,6 +196,7 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
     const int rateValue = rate.trimmed().toInt(&rateOk, 10);
     if (!rateOk) {
         qDebug() << "setTukSolutionSettings(): rate-conversion failed!";
+        emit settingsWriteRefused(QStringLiteral("The rate is no number: %1 were not written.").arg(what));
         return false;
     }
     if (rateValue < kLowestRate || rateValue > kHighestRate) {
@@ -165,6 +204,11 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
                                   .arg(rateValue)
                                   .arg(kLowestRate)
                                   .arg(kHighestRate);
+        emit settingsWriteRefused(QStringLiteral("The rate %1 is outside %2 to %3: %4 were not written.")
+                                      .arg(rateValue)
+                                      .arg(kLowestRate)
+                                      .arg(kHighestRate)
+                                      .arg(what));
         return false;
     }
     // The customer code is an unsigned number; an empty field means 0.
@@ -174,11 +218,13 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
         code = 0;
     if (code < 0) {
         qDebug().noquote() << QStringLiteral("setTukSolutionSettings(): customer code %1 is negative").arg(code);
+        emit settingsWriteRefused(QStringLiteral("The customer code is negative: %1 were not written.").arg(what));
         return false;
     }
     KortuSystem system(host);
     if (!system.testConnection()) {
         qDebug() << "TCP-connection for setTukSolutionSettings() failed";
+        emit settingsWriteRefused(QStringLiteral("The module did not answer: %1 were not written.").arg(what));
         return false;
     }
 
@@ -194,7 +240,11 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
     settings.upLim.setString(flag(upVelActiveChecked));
     settings.headVel.setString(flag(headVelActiveChecked));
     settings.customerCode.setString(std::to_string(code));
-    return guarded("setSolutionSettings(SolutionSettings)", [&] { tuk.setSolutionSettings(settings); });
+    QString reason;
+    if (guardedWrite("setSolutionSettings(SolutionSettings)", reason, [&] { tuk.setSolutionSettings(settings); }))
+        return true;
+    emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
+    return false;
 }
 
 void Network::getGeometrieSettings(zelvo_device_t device)
@@ -234,9 +284,12 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
                                    QString valueOdoFrontX, QString valueOdoFrontY, QString valueOdoFrontZ,
                                    QString valueOdoRearX, QString valueOdoRearY, QString valueOdoRearZ)
 {
+    const QString what = QStringLiteral("the geometry settings (antenna positions and lever arms)");
     std::string host;
-    if (!deviceAddress(device, "setGeometrieSettings", host))
+    if (!deviceAddress(device, "setGeometrieSettings", host)) {
+        emit settingsWriteRefused(QStringLiteral("No module to write %1 to.").arg(what));
         return false;
+    }
     const QString centimetres[27] = {
         valueGnss1X,   valueGnss1Y,   valueGnss1Z,  valueGnss2X,    valueGnss2Y,    valueGnss2Z,
         valueGnss3X,   valueGnss3Y,   valueGnss3Z,  valueImuX,      valueImuY,      valueImuZ,
@@ -252,6 +305,10 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
             qDebug().noquote() << QStringLiteral("setGeometrieSettings(): value %1 is no length within +-%2 cm")
                                       .arg(i + 1)
                                       .arg(kLeverArmLimitCm);
+            emit settingsWriteRefused(QStringLiteral("Value %1 is no length within +-%2 cm: %3 were not written.")
+                                          .arg(i + 1)
+                                          .arg(kLeverArmLimitCm)
+                                          .arg(what));
             return false;
         }
         // Centimetres from the page, metres with three decimals on the module,
@@ -261,12 +318,17 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
     KortuSystem system(host);
     if (!system.testConnection()) {
         qDebug() << "TCP-connection for setGeometrieSettings() failed";
+        emit settingsWriteRefused(QStringLiteral("The module did not answer: %1 were not written.").arg(what));
         return false;
     }
     const auto record = parts(*m_geometrySettings);
     for (int i = 0; i < 27; ++i)
         (*record[size_t(i / 3)])[size_t(i % 3)].setString(metres[i].toStdString());
     TukConfiguration &tuk = system.tukConfiguration;
-    return guarded("setGeometrySettings(m_geometrySettings)",
-                   [&] { tuk.setGeometrySettings(*m_geometrySettings); });
+    QString reason;
+    if (guardedWrite("setGeometrySettings(m_geometrySettings)", reason,
+                     [&] { tuk.setGeometrySettings(*m_geometrySettings); }))
+        return true;
+    emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
+    return false;
 }

@@ -523,8 +523,23 @@ void FileIO::get_wizard_version_number()
 
 bool FileIO::proofRTCMRegEx(QString rtcmInputStream)
 {
-    static const QRegularExpression form(QStringLiteral("[\\s\\S]+:[\\s\\S]+@[\\s\\S]+:[\\s\\S]+\\/[\\s\\S]+"));
-    return form.match(rtcmInputStream).hasMatch();
+    // The path becomes one line of the option file and one value on the
+    // module: a line break or other control character would smuggle a
+    // further setting in with it.
+    for (const QChar c : qAsConst(rtcmInputStream)) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    // The whole text: user ":" password "@" host ":" port "/" mount point.
+    // The password may hold ":" and "@" (the last "@" ends it); host, port
+    // and mount point hold no blank.
+    static const QRegularExpression form(
+        QStringLiteral("\\A[^:@]+:.+@([^\\s:@/]+):([0-9]{1,5})/\\S+\\z"));
+    const QRegularExpressionMatch m = form.match(rtcmInputStream);
+    if (!m.hasMatch())
+        return false;
+    const int port = m.captured(2).toInt();
+    return port >= 1 && port <= 65535;
 }
 
 QString FileIO::convertUrlToNativeFilePath(QUrl urlStylePath)

@@ -82,9 +82,13 @@ Item {
                 return
             }
         }
+        // What the page shows is stored: an empty field is no value and no
+        // switch, whatever an earlier visit stored.
         for (var i = 0; i < 4; ++i) {
-            if (GridMath.hasValue(blocks[i].field.text))
-                GlobalVariables[member(i) + "_active"] = blocks[i].activeBox.checked
+            var has = GridMath.hasValue(blocks[i].field.text)
+            if (!has)
+                GlobalVariables[member(i)] = 0
+            GlobalVariables[member(i) + "_active"] = has && blocks[i].activeBox.checked
         }
         GlobalVariables.upvel_active = upVelocityBox.checked
         GlobalVariables.headvel_active = headingVelocityBox.checked

@@ -95,7 +95,7 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: wrongInputBox
         objectName: "wrongStreamBox"
         icon: StandardIcon.Information
@@ -149,6 +149,9 @@ Item {
                                + "to reach highest absolute accuracy for your RTCM Basestation"
                              : "Define your RTCM stream to receive RTK correction-data on your KORTU-Module."
                 arrowShown: root.accepted
+                // Only its arrow (or Return in the field) leaves with the
+                // stream: a click beside the field must not write it.
+                clickAnywhere: false
                 entryHeight: root.station ? 235 : 215
                 onHovered: list.currentIndex = 0
                 onActivated: root.leaveWithStream()
@@ -168,7 +171,9 @@ Item {
                     x: 15
                     y: root.station ? 135 : 100
                     historyHeading: root.station ? "RTCM Input-Stream History:" : "Input History:"
+                    valid: root.accepted
                     onStreamEdited: root.streamEdited(text)
+                    onReturnPressed: root.leaveWithStream()
                 }
             }
             StreamEntry {
@@ -193,6 +198,8 @@ Item {
         property string headline
         property string description
         property bool arrowShown
+        // false: only the arrow activates the entry (it holds controls).
+        property bool clickAnywhere: true
         property int entryHeight: 215
         default property alias extra: extraContent.data
         signal activated()
@@ -207,7 +214,10 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             onEntered: entry.hovered()
-            onClicked: entry.activated()
+            onClicked: {
+                if (entry.clickAnywhere)
+                    entry.activated()
+            }
         }
         Text {
             objectName: "streamHeadline" + entry.index
@@ -241,6 +251,10 @@ Item {
             fillMode: Image.PreserveAspectFit
             source: "images/icon-right-arrow-dark.png"
             visible: entry.arrowShown
+            MouseArea {
+                anchors.fill: parent
+                onClicked: entry.activated()
+            }
         }
         Rectangle {
             anchors.bottom: parent.bottom

@@ -14,8 +14,13 @@ Item {
     property var history: ["", "", ""]
     property bool historyKnown: false
     readonly property string format: "<username>:<passwort>@<ip-adress>:<portnumber>/<mointpoint>"
+    // The page's whole-text check of `streamText`; an empty field is not marked.
+    property bool valid: true
+    readonly property bool marked: streamText !== "" && !valid
     // The real text changed (typed, picked from the history or set by the page).
     signal streamEdited(string text)
+    // Return in the field.
+    signal returnPressed()
 
     // Sets the real text as if typed (a history pick, a stored stream).
     function setStream(text) {
@@ -45,6 +50,15 @@ Item {
         selectByMouse: true
         font.family: "Arial"
         font.pixelSize: 15
+        color: root.marked ? "#c00000" : "black"
+        background: Rectangle {
+            implicitWidth: 200
+            implicitHeight: 38
+            color: root.marked ? "#ffecec" : "white"
+            border.width: root.marked || field.activeFocus ? 2 : 1
+            border.color: root.marked ? "#d00000" : (field.activeFocus ? "#456285" : "#bdbebf")
+        }
+        onAccepted: root.returnPressed()
 
         function showReal() {
             var c = cursorPosition
@@ -71,8 +85,24 @@ Item {
         textFormat: Text.PlainText
         font.family: "Arial"
         font.pixelSize: 12
-        color: "#555555"
+        color: root.marked ? "#c00000" : "#555555"
         visible: root.streamText !== ""
+    }
+    // While the text cannot be used: what the whole text must be.
+    Text {
+        objectName: "streamProblem"
+        x: 2
+        y: field.y + field.height + 20
+        width: 520
+        text: "Not valid: the whole text must be user:password@host:port/mountpoint, port 1 to 65535, "
+              + "no line break"
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.family: "Arial"
+        font.pixelSize: 12
+        font.bold: true
+        color: "#c00000"
+        visible: root.marked
     }
 
     Column {

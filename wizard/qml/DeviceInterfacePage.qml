@@ -279,7 +279,7 @@ PageFrame {
     readonly property var ethProfileButtons: [ethProfileOff, ethProfileDhcp, ethProfileStatic]
 
     // ---- message boxes ----
-    Dialogs.MessageDialog {
+    MessageBox {
         id: wifiConfigFailedBox
         objectName: "wifiConfigFailedBox"
         icon: Dialogs.StandardIcon.Critical
@@ -287,7 +287,7 @@ PageFrame {
         title: "WiFi Configuration Failed!"
         text: "The WiFi Configuration Failed. Please prove your settings and inputs for consistency."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: wifiApplyFailedBox
         objectName: "wifiApplyFailedBox"
         icon: Dialogs.StandardIcon.Critical
@@ -295,7 +295,7 @@ PageFrame {
         title: "Applying new WiFi-Configuration Failed!"
         text: "Applying the new WiFi Configuration Failed. Please try it again."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: ethConfigFailedBox
         objectName: "ethConfigFailedBox"
         icon: Dialogs.StandardIcon.Critical
@@ -303,7 +303,7 @@ PageFrame {
         title: "Ethernet Configuration Failed!"
         text: "The Ethernet Configuration Failed. Please prove your settings and inputs for consistency."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: ethApplyFailedBox
         objectName: "ethApplyFailedBox"
         icon: Dialogs.StandardIcon.Critical
@@ -314,7 +314,7 @@ PageFrame {
     InputProblemBox {
         id: inputProblemBox
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: connectionFailedBox
         objectName: "connectionFailedBox"
         icon: Dialogs.StandardIcon.Critical

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3 as Dialogs
+import "InputCheck.js" as InputCheck
 
 // The dialogs of the page frame, made by the frame when one is first needed.
 Item {
@@ -12,7 +13,9 @@ Item {
     function openSettings() {
         kortuField.text = frame.kortuIp
         rtcmField.text = frame.rtcmIp
+        settingsDialog.problem = ""
         settingsDialog.open()
+        kortuField.forceActiveFocus()
     }
     function openOutputFolder() {
         outputDialog.folder = outputDialog.shortcuts.documents + "/ZelvoWizardAppData/output_data"
@@ -39,17 +42,30 @@ Item {
         title: "Settings"
         modality: Qt.WindowModal
         width: 460
-        height: 170
+        height: 220
 
-        // A dotted-quad IPv4 address and nothing else: the controller and the
-        // address table can use no other text.
-        readonly property var ipPattern:
-            /^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$/
-        readonly property bool inputValid: kortuField.acceptableInput && rtcmField.acceptableInput
+        // What Ok found wrong ("" when nothing): the dialog stays open and
+        // names the field; nothing is written.
+        property string problem: ""
 
+        // A field keeps what was typed; only a whole address a device can
+        // have may reach the controller and the address table.
+        function firstInvalid() {
+            if (!kortuField.valid)
+                return kortuField
+            if (!rtcmField.valid)
+                return rtcmField
+            return null
+        }
         function confirm() {
-            if (!inputValid)
+            var f = firstInvalid()
+            if (f) {
+                problem = "Please correct " + f.fieldName + ": \"" + f.text + "\" is not "
+                        + InputCheck.deviceAddressRule + ". Nothing has been saved."
+                f.forceActiveFocus()
                 return
+            }
+            problem = ""
             close()
             frame.io.write_ip_address(kortuField.text, rtcmField.text)
             frame.io.get_ip_address()
@@ -63,8 +79,13 @@ Item {
 
         contentItem: Rectangle {
             implicitWidth: 460
-            implicitHeight: 170
+            implicitHeight: 220
             color: "#f2f2f2"
+            // Return accepts and Escape cancels, also when no field has the focus.
+            focus: true
+            Keys.onReturnPressed: settingsDialog.confirm()
+            Keys.onEnterPressed: settingsDialog.confirm()
+            Keys.onEscapePressed: settingsDialog.close()
 
             Column {
                 x: 15
@@ -78,13 +99,12 @@ Item {
                         text: "IP-Address of KORTU-Board:"
                         wrapMode: Text.WordWrap
                     }
-                    TextField {
+                    AddressField {
                         id: kortuField
                         objectName: "kortuIpField"
-                        width: 150
+                        fieldName: "IP-Address of KORTU-Board"
                         text: frame.kortuIp
-                        selectByMouse: true
-                        validator: RegularExpressionValidator { regularExpression: settingsDialog.ipPattern }
+                        valid: InputCheck.isDeviceAddress(text)
                     }
                 }
                 Row {
@@ -95,15 +115,31 @@ Item {
                         text: "IP-Address of RTCM-Station:"
                         wrapMode: Text.WordWrap
                     }
-                    TextField {
+                    AddressField {
                         id: rtcmField
                         objectName: "rtcmIpField"
-                        width: 150
+                        fieldName: "IP-Address of RTCM-Station"
                         text: frame.rtcmIp
-                        selectByMouse: true
-                        validator: RegularExpressionValidator { regularExpression: settingsDialog.ipPattern }
+                        valid: InputCheck.isDeviceAddress(text)
                     }
                 }
+            }
+            // The rule of a field while it is wrong, else what Ok refused.
+            Text {
+                objectName: "settingsProblem"
+                x: 15
+                y: 110
+                width: parent.width - 30
+                height: 48
+                text: settingsDialog.problem !== "" ? settingsDialog.problem
+                      : !kortuField.valid ? "IP-Address of KORTU-Board: " + InputCheck.deviceAddressRule
+                      : !rtcmField.valid ? "IP-Address of RTCM-Station: " + InputCheck.deviceAddressRule : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                font.pixelSize: 11
+                color: "#c00000"
             }
             Row {
                 anchors.right: parent.right
@@ -123,11 +159,35 @@ Item {
                 Button {
                     objectName: "settingsOkButton"
                     text: "Ok"
-                    enabled: settingsDialog.inputValid
                     highlighted: true
                     onClicked: settingsDialog.confirm()
                 }
             }
+        }
+    }
+
+    // An address field: keeps what was typed, marked while it holds no
+    // address a device can have. Return accepts the dialog, Escape cancels it.
+    component AddressField: TextField {
+        id: addressField
+        property string fieldName
+        // Set where the field is used (an inline component does not see
+        // the file's script imports).
+        property bool valid: true
+        width: 150
+        selectByMouse: true
+        color: valid ? "black" : "#c00000"
+        Keys.onReturnPressed: settingsDialog.confirm()
+        Keys.onEnterPressed: settingsDialog.confirm()
+        Keys.onEscapePressed: settingsDialog.close()
+        // What Ok refused is told until the field changes.
+        onTextChanged: settingsDialog.problem = ""
+        background: Rectangle {
+            implicitWidth: 150
+            implicitHeight: 32
+            color: addressField.valid ? "white" : "#ffecec"
+            border.width: addressField.valid ? (addressField.activeFocus ? 2 : 1) : 2
+            border.color: addressField.valid ? (addressField.activeFocus ? "#456285" : "#bdbebf") : "#d00000"
         }
     }
 
@@ -142,7 +202,7 @@ Item {
 
     // An address table that cannot be written costs the saved addresses, not
     // the wizard: they stand until it ends.
-    Dialogs.MessageDialog {
+    MessageBox {
         id: tableNotSavedDialog
         objectName: "tableNotSavedDialog"
         title: "Zelvo-Wizard couldn't save the settings"
@@ -152,7 +212,7 @@ Item {
     }
 
     // --- fatal dialogs: closing either ends the wizard ----------------------------
-    Dialogs.MessageDialog {
+    MessageBox {
         id: noAdminRightsDialog
         objectName: "noAdminRightsDialog"
         property bool shown: false
@@ -164,11 +224,14 @@ Item {
         onVisibleChanged: {
             if (visible)
                 shown = true
-            else if (shown)
+            else if (shown) {
+                // Once: the box's window reports its hiding too.
+                shown = false
                 Qt.callLater(function() { Qt.quit() })
+            }
         }
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: filesMissingDialog
         objectName: "filesMissingDialog"
         property bool shown: false
@@ -180,8 +243,11 @@ Item {
         onVisibleChanged: {
             if (visible)
                 shown = true
-            else if (shown)
+            else if (shown) {
+                // Once: the box's window reports its hiding too.
+                shown = false
                 Qt.callLater(function() { Qt.quit() })
+            }
         }
     }
 }

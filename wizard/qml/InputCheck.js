@@ -99,3 +99,14 @@ function deviceNumber(value, unit) {
         return "n/a"
     return t + str(unit)
 }
+
+// --- device addresses (Settings) ---------------------------------------------
+// An address a device can be reached at: a dotted IPv4 address that is
+// neither "no address" (0.0.0.0) nor the broadcast address.
+function isDeviceAddress(text) {
+    var t = str(text)
+    return isIPv4(t) && t !== "0.0.0.0" && t !== "255.255.255.255"
+}
+
+var deviceAddressRule = "an IPv4 address such as 192.168.42.1 (four numbers 0 to 255 without leading zeros; "
+        + "not 0.0.0.0 or 255.255.255.255)"

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import FileIO 1.0
 import Network 1.0
 import "./content"
+import "DeviceText.js" as DeviceText
 
 // The frame every wizard page is built on: top banner with logo, step and
 // title and the arrows, bottom banner with Settings, Output and the status
@@ -64,10 +65,11 @@ Rectangle {
     }
 
     function statusLineText() {
-        var versions = "Wizard-Version: " + GlobalVariables.versionNumber + "  |  TUK-Version: "
-                + GlobalVariables.tuk_version
-        var kortu = "KORTU: TCP-Conn " + GlobalVariables.kortuStatusTCPConn
-        var rtcm = "RTCM-Station: TCP-Conn " + GlobalVariables.rtcmStatusTCPConn
+        // Device texts on one line each: the status line has three.
+        var versions = "Wizard-Version: " + DeviceText.oneLine(GlobalVariables.versionNumber) + "  |  TUK-Version: "
+                + DeviceText.oneLine(GlobalVariables.tuk_version)
+        var kortu = "KORTU: TCP-Conn " + DeviceText.oneLine(GlobalVariables.kortuStatusTCPConn)
+        var rtcm = "RTCM-Station: TCP-Conn " + DeviceText.oneLine(GlobalVariables.rtcmStatusTCPConn)
         if (variant === "M" || variant === "P")
             return canStatusText + tempText + "\n" + versions + "\n" + kortu
         if (variant === "R")
@@ -147,10 +149,11 @@ Rectangle {
             GlobalVariables.rtcmStatusTCPConn = networkConnection.rtcm_tcp_status
         }
         function onSend_temp_RPi() {
+            var temp = DeviceText.number(networkConnection.temp_RPi, "°")
             if (frame.canVariant)
-                frame.tempText = "KORTU-Temperature: " + networkConnection.temp_RPi + "°"
+                frame.tempText = "KORTU-Temperature: " + temp
             else if (frame.variant === "R")
-                frame.tempText = "RTCM-Temperature: " + networkConnection.temp_RPi + "°\n"
+                frame.tempText = "RTCM-Temperature: " + temp + "\n"
         }
         function onSend_CAN_status() {
             // A device text on the status line's one line: breaks as blanks, bounded.
@@ -335,7 +338,12 @@ Rectangle {
             anchors.rightMargin: 5
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 3
+            // As wide as its text, up to the room right of the buttons; a
+            // longer line is elided.
+            width: Math.min(implicitWidth,
+                            parent.width - 5 - (frame.extraButtonText !== "" ? 3 : 2) * settingsButton.width - 10)
             horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
             color: "white"
             font.family: "Abel"
             font.pixelSize: 12

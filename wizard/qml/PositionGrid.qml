@@ -14,6 +14,27 @@ Item {
     property int labelPixelSize: 14
 
     readonly property real step: side / Math.max(1, grid.factor)
+    // Labels are kept apart: where the lines lie closer than a label needs,
+    // only every n-th line (counted from the label 0) is labelled.
+    readonly property int labelEveryX: Math.max(1, Math.ceil((widestLabel.advanceWidth + 8) / Math.max(1, step)))
+    readonly property int labelEveryY: Math.max(1, Math.ceil((widestLabel.height + 2) / Math.max(1, step)))
+    function labelShown(index, every) {
+        return (index - grid.below) % every === 0
+    }
+    TextMetrics {
+        id: widestLabel
+        font.pixelSize: root.labelPixelSize
+        font.family: "Arial"
+        text: {
+            var w = ""
+            for (var i = 0; i < root.grid.labels.length; ++i) {
+                var t = GridMathLabel.labelText(root.grid.labels[i])
+                if (t.length > w.length)
+                    w = t
+            }
+            return w
+        }
+    }
     readonly property real originX: originAtZero ? grid.below * step : 0
     readonly property real originY: originAtZero ? side - grid.below * step : side
 
@@ -38,6 +59,7 @@ Item {
                 font.family: "Arial"
                 x: -width - 8
                 y: root.side - index * root.step - height / 2
+                visible: root.labelShown(index, root.labelEveryY)
             }
             Rectangle {
                 objectName: "gridLineV" + index
@@ -54,6 +76,7 @@ Item {
                 font.family: "Arial"
                 x: index * root.step - width / 2
                 y: root.side + 6
+                visible: root.labelShown(index, root.labelEveryX)
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "./content"
+import "DeviceText.js" as DeviceText
 
 // One receiver's probe results: its picture and the nine values kept in the
 // shared page state.
@@ -41,16 +42,17 @@ Row {
                 }
                 Text {
                     objectName: "receiver" + root.receiver + "_" + root.objectKeys[index]
-                    // The device's text as it is, whole: a long value (a
-                    // 22-digit serial number) takes the rest of the cell and
-                    // wraps rather than being cut.
-                    text: String(GlobalVariables[root.members[index] + root.receiver])
+                    // The device's text on one line in the rest of the cell
+                    // (a 22-digit serial number fits whole); a longer one is
+                    // elided, so one receiver never hides the next.
+                    text: DeviceText.oneLine(GlobalVariables[root.members[index] + root.receiver])
                     textFormat: Text.PlainText
                     font.family: "Arial"
                     font.pixelSize: 12
                     color: "black"
                     width: 270 - label.width - 6
-                    wrapMode: Text.WrapAnywhere
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

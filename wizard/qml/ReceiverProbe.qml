@@ -214,7 +214,7 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: connectionFailedBox
         objectName: "connectionFailedBox"
         icon: StandardIcon.Critical

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import Network 1.0
 import "./content"
 import "GridMath.js" as GridMath
+import "DeviceText.js" as DeviceText
 
 // Body of the antenna-position pages: antenna fields on the left, the grid of
 // the antennas' X/Y positions on the right, and the lever-arm dialog of the
@@ -107,9 +108,10 @@ Item {
         markerFy = fy
     }
 
-    // A number as a field shows it: C locale, no float noise.
+    // A number as a field shows it: C locale, no float noise; "n/a" for one
+    // that is not finite (the field then asks for a value).
     function numberText(value) {
-        return String(Math.round(value * 100) / 100)
+        return DeviceText.number(value, "", 2)
     }
 
     // Metres from the module to centimetres; an unusable text changes nothing.
@@ -197,10 +199,12 @@ Item {
                 for (var k = 0; k < 3; ++k)
                     t.push(leverField(r, k).text)
             }
-            frame.network_connection.setGeometrieSettings(Network.KORTU_DEVICE, t[0], t[1], t[2], t[3], t[4], t[5],
-                                                          t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13],
-                                                          t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21],
-                                                          t[22], t[23], t[24], t[25], t[26])
+            // A refused write keeps the step (settingsRefusedBox says why).
+            if (!frame.network_connection.setGeometrieSettings(Network.KORTU_DEVICE, t[0], t[1], t[2], t[3], t[4],
+                                                               t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12],
+                                                               t[13], t[14], t[15], t[16], t[17], t[18], t[19],
+                                                               t[20], t[21], t[22], t[23], t[24], t[25], t[26]))
+                return
         }
         frame.goTo(nextPage)
     }
@@ -376,24 +380,6 @@ Item {
             grid: root.grid
             originAtZero: false
 
-            Text {
-                id: directionLabel
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.height / 2 - height - 30
-                text: "Moving-Direction"
-                font.pixelSize: 29
-                font.bold: true
-                color: "black"
-                opacity: 0.7
-            }
-            Image {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: parent.height / 2
-                source: "images/direction_arrow.png"
-                scale: 2
-                opacity: 0.6
-            }
-
             Repeater {
                 model: 3
                 Item {
@@ -411,6 +397,7 @@ Item {
                         source: root.markerSource
                     }
                     Text {
+                        objectName: "markerLabel" + (index + 1)
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
                         text: "GNSS-" + (index + 1)
@@ -419,6 +406,31 @@ Item {
                         font.bold: true
                     }
                 }
+            }
+        }
+
+        // The direction of travel beside the grid, where no marker can lie
+        // (a marker reaches at most 45 past the grid's edge).
+        Column {
+            x: positionGrid.x + positionGrid.side + 48
+            width: rightPart.width - x - 5
+            anchors.verticalCenter: positionGrid.verticalCenter
+            spacing: 10
+            Text {
+                id: directionLabel
+                objectName: "directionLabel"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Moving-\nDirection"
+                font.pixelSize: 16
+                font.bold: true
+                color: "black"
+                opacity: 0.7
+            }
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                source: "images/direction_arrow.png"
+                opacity: 0.6
             }
         }
 
@@ -438,8 +450,10 @@ Item {
             }
         }
         Text {
+            objectName: "yTitle"
             x: positionGrid.x + positionGrid.side / 2 - width / 2
-            y: positionGrid.y + positionGrid.side + 30
+            // Below the markers' labels on the bottom line (45 past the edge).
+            y: positionGrid.y + positionGrid.side + 46
             text: "Y [cm]"
             font.pixelSize: 29
             font.bold: true
@@ -461,6 +475,9 @@ Item {
 
     InputProblemBox {
         id: inputProblemBox
+    }
+    SettingsRefusedBox {
+        network: root.frame ? root.frame.network_connection : null
     }
 
     LeverArmDialog {

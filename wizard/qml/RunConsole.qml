@@ -56,7 +56,7 @@ Item {
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             font.family: "Arial"
-            font.pixelSize: 9
+            font.pixelSize: 13
             font.bold: true
             color: "white"
             selectionColor: "steelblue"

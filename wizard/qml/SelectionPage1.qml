@@ -59,9 +59,11 @@ PageFrame {
         model: modes
         boundsBehavior: Flickable.StopAtBounds
         highlightFollowsCurrentItem: false
+        // Every mode in view without scrolling: four share the body's height.
+        readonly property real entryHeight: Math.min(160, Math.floor(height / Math.max(1, count)))
         highlight: Rectangle {
             width: modeList.width
-            height: 160
+            height: modeList.entryHeight
             y: modeList.currentItem ? modeList.currentItem.y : 0
             color: "#eeeeee"
             radius: 5
@@ -77,13 +79,13 @@ PageFrame {
         delegate: Item {
             objectName: "modeEntry" + index
             width: modeList.width
-            height: 160
+            height: modeList.entryHeight
 
             Text {
                 id: headlineText
                 objectName: "modeHeadline" + index
                 x: 15
-                y: 20
+                y: modeList.entryHeight < 160 ? 12 : 20
                 text: model.headline
                 color: "black"
                 font.family: "Open Sans"
@@ -94,7 +96,7 @@ PageFrame {
                 objectName: "modeDescription" + index
                 x: 15
                 anchors.top: headlineText.bottom
-                anchors.topMargin: 15
+                anchors.topMargin: modeList.entryHeight < 160 ? 8 : 15
                 width: parent.width - 45
                 text: model.description
                 color: "black"

@@ -131,7 +131,7 @@ PageFrame {
         }
     }
 
-    Dialogs.MessageDialog {
+    MessageBox {
         id: connectionFailedBox
         objectName: "connectionFailedBox"
         icon: Dialogs.StandardIcon.Critical

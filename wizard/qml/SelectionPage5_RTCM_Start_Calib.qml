@@ -193,14 +193,14 @@ PageFrame {
         }
     }
 
-    Dialogs.MessageDialog {
+    MessageBox {
         id: calibrationFailureBox
         objectName: "calibrationFailureBox"
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "RTCM Calibration Failed"
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: downloadBox
         objectName: "downloadBox"
         icon: Dialogs.StandardIcon.Warning

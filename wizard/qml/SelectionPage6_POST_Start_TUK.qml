@@ -236,7 +236,7 @@ PageFrame {
         }
     }
 
-    Dialogs.MessageDialog {
+    MessageBox {
         id: datasetBox
         objectName: "datasetBox"
         icon: Dialogs.StandardIcon.Warning
@@ -245,7 +245,7 @@ PageFrame {
         text: "A problem encountered: The user input settings for the datasets do not fit together. \nPlease prove your settings."
     }
 
-    Dialogs.MessageDialog {
+    MessageBox {
         id: programBox
         objectName: "programBox"
         icon: Dialogs.StandardIcon.Warning

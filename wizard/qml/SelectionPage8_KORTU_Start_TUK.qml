@@ -62,10 +62,14 @@ PageFrame {
             saveSolutionEnabled = false
             var dim = GlobalVariables.kortu_att_dim
             startIndex = (dim >= 1 && dim <= 3) ? dim + 3 : 0
-            network_connection.setTukSolutionSettings(Network.KORTU_DEVICE, outputType, lowLatencyCheck.checked,
+            // A refused write starts nothing (settingsRefusedBox says why).
+            if (!network_connection.setTukSolutionSettings(Network.KORTU_DEVICE, outputType, lowLatencyCheck.checked,
                                                       rateText, odoCanCheck.checked, odoUsbCheck.checked,
                                                       GlobalVariables.upvel_active, GlobalVariables.headvel_active,
-                                                      customerCode.text)
+                                                      customerCode.text)) {
+                saveSolutionEnabled = true
+                return
+            }
             callStart()
             return
         }
@@ -406,6 +410,9 @@ PageFrame {
         }
     }
 
+    SettingsRefusedBox {
+        network: network_connection
+    }
     Dialogs.MessageDialog {
         id: startFailureBox
         objectName: "startFailureBox"
