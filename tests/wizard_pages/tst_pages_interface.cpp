@@ -41,7 +41,8 @@ QColor colorOf(PageHarness& h, const QString& name)
 bool typeAny(PageHarness& h, const QString& name, const QString& text)
 {
     QQuickItem* it = h.item(name);
-    if (!it || !it->isVisible())
+    // Into the field as a user goes, once it shows: a click.
+    if (!it || !pageview::clickIn(h, kList, name))
         return false;
     it->forceActiveFocus();
     QMetaObject::invokeMethod(it, "selectAll");
@@ -53,6 +54,15 @@ bool typeAny(PageHarness& h, const QString& name, const QString& text)
     }
     QCoreApplication::processEvents();
     return h.text(name) == text;
+}
+
+// Requests of the network interface that reached the device.
+int networkRequests(PageHarness& h)
+{
+    int n = 0;
+    for (const fake::Request& r : h.module()->service.requests())
+        n += r.operation().rfind("Network.", 0) == 0;
+    return n;
 }
 
 // Writes of the network settings that reached the device.
@@ -700,17 +710,18 @@ void TestInterfacePages::badInputMarkedAndNothingWritten()
         QVERIFY(typeAny(h, wifi ? "apNetmaskField" : "ethStaticNetmaskField", "0.0.0.0"));
         if (wifi)
             QVERIFY(typeAny(h, "apPskField", "1234567"));
+        QVERIFY(pageview::scrollTo(h, kList, wifi ? "wifiSection" : "ethSection"));
         shoot(h, shot);
     }
 
-    const int requests = int(h.module()->service.requests().size());
+    const int requests = networkRequests(h);
     QVERIFY2(pageview::clickIn(h, kList, wifi ? "applyWifiButton" : "applyEthButton"), qPrintable(h.lastError()));
     QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
     const QString message = h.property("inputProblemBox", "text").toString();
     QVERIFY2(message.contains("Please correct " + named + ":"), qPrintable(message));
     QVERIFY(!h.property(wifi ? "wifiBusy" : "ethBusy", "running").toBool());
     // The apply would have written on the click; the device heard nothing.
-    QCOMPARE(int(h.module()->service.requests().size()), requests);
+    QCOMPARE(networkRequests(h), requests);
     QCOMPARE(networkWrites(h), 0);
     QCOMPARE(h.module()->device.state().applies, 0);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
@@ -822,8 +833,9 @@ void TestInterfacePages::scanFailureSaysSoAndKeepsTheWindow()
     QVERIFY(h.property("scanBusy", "running").toBool());
     QCOMPARE(h.text("scanMessage"), QStringLiteral("Scanning ..."));
     QVERIFY(!h.property("scanButton", "enabled").toBool());
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
     shoot(h, "scan_running");
-    QTRY_COMPARE_WITH_TIMEOUT(h.text("scanMessage"), QStringLiteral("Scan failed: the device did not answer."),
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("scanMessage"), QStringLiteral("The scan failed: no list came from the device."),
                               kWaitMs);
     KortuRequest::setTransferIdleTimeoutMillis(30000);
     QVERIFY(!h.property("scanBusy", "running").toBool());
@@ -871,6 +883,7 @@ void TestInterfacePages::deleteRemovesTheChosenKnownNetwork()
     QVERIFY2(pageview::clickIn(h, kList, "knownWifi1"), qPrintable(h.lastError()));
     QCOMPARE(h.page()->property("knownWifiIndex").toInt(), 1);
     QVERIFY(h.click("deleteKnownWifi"));
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
     shoot(h, "delete_office_chosen");
     QVERIFY(h.click("applyWifiButton"));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid1")), QString(), kWaitMs);

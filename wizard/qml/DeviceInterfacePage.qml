@@ -225,7 +225,7 @@ PageFrame {
         }
         function onSignal_ScanWiFisFailed() {
             page.scanBusy = false
-            page.scanMessage = "Scan failed: the device did not answer."
+            page.scanMessage = "The scan failed: no list came from the device."
         }
         function onSignal_oldNetworkApproach() { page.networkOffered = false }
         function onGotKnownWiFis() {
@@ -406,6 +406,8 @@ PageFrame {
         font.family: "Arial"
         font.pixelSize: 12
         color: "#d00000"
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         elide: Text.ElideRight
     }
     // Shown instead of a section's contents when the device's software
@@ -837,7 +839,7 @@ PageFrame {
                         }
                         HintText {
                             objectName: "wifiHint"
-                            width: 290
+                            width: 320
                             text: page.firstHint([apSsidField, apPskField, apAddressField, apNetmaskField])
                         }
                     }
@@ -1003,7 +1005,7 @@ PageFrame {
                         }
                         HintText {
                             objectName: "ethHint"
-                            width: 290
+                            width: 320
                             text: page.firstHint([ethStaticAddressField, ethStaticNetmaskField])
                         }
                     }
