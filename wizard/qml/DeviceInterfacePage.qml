@@ -227,7 +227,11 @@ PageFrame {
             page.scanBusy = false
             page.scanMessage = "The scan failed: no list came from the device."
         }
-        function onSignal_oldNetworkApproach() { page.networkOffered = false }
+        function onSignal_oldNetworkApproach() {
+            page.networkOffered = false
+            page.wifiBusy = false
+            page.ethBusy = false
+        }
         function onGotKnownWiFis() {
             var list = network_connection.knownwifiList
             var t = ""
