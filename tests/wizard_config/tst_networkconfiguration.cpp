@@ -133,12 +133,20 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(bool, succeeds);
         QFETCH(QStringList, expected);
-        f->module.scriptOnce("Network.wifi.scan", succeeds ? fake::Reply::ok(reply.toStdString())
-                                                           : fake::Reply::fail(reply.toStdString()));
+        const auto script = [&] {
+            f->module.scriptOnce("Network.wifi.scan", succeeds ? fake::Reply::ok(reply.toStdString())
+                                                               : fake::Reply::fail(reply.toStdString()));
+        };
+        script();
         QStringList got;
         for (const auto& r : net().scanWifi())
             got << QString::number(r.quality) + "|" + QString::fromStdString(r.ssid);
         QCOMPARE(got, expected);
+        // The form with a result tells a failed scan from one that found nothing.
+        script();
+        std::vector<WifiScanResult> results{WifiScanResult{"stale", 1}};
+        QCOMPARE(net().scanWifi(results), succeeds);
+        QCOMPARE(int(results.size()), expected.size());
     }
 
     void apply_data()

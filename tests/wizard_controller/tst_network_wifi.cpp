@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "korturequest.h"
 #include "network.h"
 #include "roles_support.h"
 #include "worker.h"
@@ -72,7 +73,14 @@ class tst_NetworkWifi : public QObject
         f->device.modify([&](fake::DeviceState &s) { s.scanReply = reply; });
         QSignalSpy scanned(&n, &Network::gotScannedWiFis);
         n.getScannedWiFis(Network::KORTU_DEVICE);
-        QCOMPARE(scanned.size(), 1);
+        QVERIFY(scanned.wait(kWaitMs));
+    }
+    // Reads the settings, so the controller knows the known networks.
+    void read(Network &n)
+    {
+        QSignalSpy done(&n, &Network::gotWiFiConfiguration);
+        n.getWLANstatus(Network::KORTU_DEVICE);
+        QVERIFY(done.wait(kWaitMs));
     }
 
 private slots:
@@ -205,6 +213,14 @@ private slots:
             QCOMPARE(old.size(), 2);
             QTest::qWait(200);
             QCOMPARE(wifi.size() + eth.size(), 0);
+            // Nor does it take settings: an apply writes nothing and says why.
+            QSignalSpy refused(n.get(), &Network::signal_setWifiConfigurationFailed);
+            f->module.clearRequests();
+            apply(*n, Form());
+            n->applyEthConfiguration(Network::KORTU_DEVICE, 2, "192.168.77.9", "255.255.0.0");
+            QCOMPARE(old.size(), 4);
+            QCOMPARE(refused.size(), 0);
+            QCOMPARE(f->requestsOf("Network.config").size(), size_t(0));
         }
     }
 
@@ -233,11 +249,45 @@ private slots:
         QCOMPARE(n->property("wifiList").value<QList<QString>>(), QList<QString>{});
     }
 
+    // A scan the device never answers runs as a job: the call returns at
+    // once, and the end of the idle bound reports a failed scan, never an
+    // empty list; the list scanned before stays.
+    void scanFailure_data()
+    {
+        QTest::addColumn<bool>("silent"); // else refused
+        QTest::newRow("silent service") << true;
+        QTest::newRow("refused") << false;
+    }
+    void scanFailure()
+    {
+        QFETCH(bool, silent);
+        auto n = controller();
+        scan(*n, {"home"});
+        fake::Reply reply = fake::Reply::fail("scan refused");
+        if (silent)
+            reply.silenceMs = -1;
+        f->module.script("Network.wifi.scan", reply);
+        KortuRequest::setTransferIdleTimeoutMillis(600);
+        QSignalSpy failed(n.get(), &Network::signal_ScanWiFisFailed);
+        QSignalSpy scanned(n.get(), &Network::gotScannedWiFis);
+        n->getScannedWiFis(Network::KORTU_DEVICE);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(failed.wait(kWaitMs));
+        KortuRequest::setTransferIdleTimeoutMillis(30000);
+        QCOMPARE(scanned.size(), 0);
+        QCOMPARE(n->property("wifiList").value<QList<QString>>(), QList<QString>{"home"});
+    }
+
     // Rules of the staged Wi-Fi write: the result signal, and the client
-    // slots the module holds afterwards.
+    // slots and access-point settings the module holds afterwards. The form
+    // is valid but for one field (`field` := `value`); scanned are "Other"
+    // and "Feld", the known networks are those of `before`.
     void slotRules_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("addDelete");
+        QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("before"); // client slots 0..9 before
         QTest::addColumn<QStringList>("after");  // expected afterwards
         QTest::addColumn<bool>("written");
@@ -251,25 +301,68 @@ private slots:
         gap[6].clear();
         QStringList added = gap;
         added[6] = QStringLiteral("Feld");
-        QTest::newRow("add to first free slot") << 0 << gap << added << true;
-        QTest::newRow("add with a short key") << 1 << empty << empty << true;
-        QTest::newRow("add with no free slot") << 0 << full << full << true;
+        QStringList known = gap;
+        known[3] = QStringLiteral("Feld");
+        QTest::newRow("add to first free slot") << "" << "" << 1 << 2 << gap << added << true;
+        QTest::newRow("add again: new key in its own slot") << "" << "" << 1 << 2 << known << known << true;
+        QTest::newRow("add with no free slot") << "" << "" << 1 << 2 << full << full << false;
+        QTest::newRow("add with a 7-character key") << "psk" << "Feld-K7" << 1 << 2 << empty << empty << false;
+        QTest::newRow("add with a 64-character key") << "psk" << QString(64, 'k') << 1 << 2 << empty << empty
+                                                     << false;
+        QTest::newRow("add with a non-ASCII key") << "psk" << QString::fromUtf8("pässwörd€1") << 1 << 2 << empty
+                                                  << empty << false;
+        QTest::newRow("no network chosen") << "" << "" << 1 << 0 << gap << gap << true;
+        QStringList homeOffice = empty;
+        homeOffice[0] = "home";
+        homeOffice[1] = "office";
+        QStringList home = empty;
+        home[0] = "home";
+        // Delete names an entry of the known list, not of the scan.
+        QTest::newRow("delete the known network chosen") << "" << "" << 2 << 2 << homeOffice << home << true;
         QStringList twice = empty;
         twice[2] = "Feld";
         twice[5] = "Feld";
         QStringList first = twice;
         first[2].clear();
-        QTest::newRow("delete the first of two") << 2 << twice << first << true;
-        QTest::newRow("delete without match") << 2 << gap << gap << true;
-        QTest::newRow("AP key of five characters") << 3 << empty << empty << false;
-        QTest::newRow("AP SSID missing") << 4 << empty << empty << false;
-        QTest::newRow("AP address missing") << 5 << empty << empty << false;
-        QTest::newRow("AP netmask missing") << 6 << empty << empty << false;
-        QTest::newRow("no network chosen") << 7 << gap << gap << true;
+        QTest::newRow("delete the first of two") << "" << "" << 2 << 1 << twice << first << true;
+        QTest::newRow("delete none chosen") << "" << "" << 2 << 0 << gap << gap << true;
+        // The access point's fields hold for the access-point profile.
+        const QString ap = QStringLiteral("ap:");
+        QTest::newRow("AP key of 7 characters") << ap + "apPsk" << "1234567" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP key of 64 characters") << ap + "apPsk" << QString(64, 'k') << 0 << 0 << empty << empty
+                                                 << false;
+        QTest::newRow("AP key with a tab") << ap + "apPsk" << "Ap-Key\t77" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP SSID missing") << ap + "apSsid" << "" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP SSID of 33 bytes") << ap + "apSsid" << QString::fromUtf8("日本日本日本日本日本日")
+                                             << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP SSID of 5000 characters") << ap + "apSsid" << QString(5000, 's') << 0 << 0 << empty
+                                                    << empty << false;
+        QTest::newRow("AP SSID with a tab") << ap + "apSsid" << "KORTU\tAP" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP address missing") << ap + "apIp" << "" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP address 0.0.0.0") << ap + "apIp" << "0.0.0.0" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP address 255.255.255.255") << ap + "apIp" << "255.255.255.255" << 0 << 0 << empty
+                                                    << empty << false;
+        QTest::newRow("AP address with a leading zero") << ap + "apIp" << "192.168.01.1" << 0 << 0 << empty
+                                                        << empty << false;
+        QTest::newRow("AP netmask missing") << ap + "apNetmask" << "" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP netmask 0.0.0.0") << ap + "apNetmask" << "0.0.0.0" << 0 << 0 << empty << empty << false;
+        QTest::newRow("AP netmask with holes") << ap + "apNetmask" << "255.0.255.0" << 0 << 0 << empty << empty
+                                               << false;
+        QTest::newRow("AP SSID of 32 bytes") << ap + "apSsid" << QString::fromUtf8("日本日本日本日本日本ab")
+                                             << 0 << 0 << empty << empty << true;
+        QTest::newRow("AP key of 63 characters") << ap + "apPsk" << QString(63, '~') << 0 << 0 << empty << empty
+                                                 << true;
+        // A client profile does not use them: one that does not hold keeps
+        // what the device has.
+        QTest::newRow("client profile, AP address 0.0.0.0") << "apIp" << "0.0.0.0" << 0 << 0 << empty << empty
+                                                            << true;
     }
     void slotRules()
     {
-        QFETCH(int, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, addDelete);
+        QFETCH(int, index);
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
         QFETCH(bool, written);
@@ -279,40 +372,25 @@ private slots:
                 s.network["WIFI"]["client.psk" + std::to_string(i)] = before.at(i).isEmpty() ? "" : "old-key";
             }
         });
+        const std::string apBefore = wifi("static.address");
         auto n = controller();
+        read(*n);
         scan(*n, {"Other", "Feld"});
         Form form;
-        form.scanIndex = 2;
         form.psk = QStringLiteral("Feld-Key-9");
-        switch (kind) {
-        case 0:
-            form.addDelete = 1;
-            break;
-        case 1:
-            form.addDelete = 1;
-            form.psk = QStringLiteral("short");
-            break;
-        case 2:
-            form.addDelete = 2;
-            break;
-        case 3:
-            form.apPsk = QStringLiteral("12345");
-            form.addDelete = 1;
-            break;
-        case 4:
-            form.apSsid.clear();
-            break;
-        case 5:
-            form.apIp.clear();
-            break;
-        case 6:
-            form.apNetmask.clear();
-            break;
-        case 7:
-            form.scanIndex = 0;
-            form.addDelete = 1;
-            break;
+        form.scanIndex = index;
+        form.addDelete = addDelete;
+        if (field.startsWith("ap:")) {
+            form.profile = 3;
+            field = field.mid(3);
         }
+        const std::map<QString, QString *> fields{{"apSsid", &form.apSsid},
+                                                  {"apPsk", &form.apPsk},
+                                                  {"apIp", &form.apIp},
+                                                  {"apNetmask", &form.apNetmask},
+                                                  {"psk", &form.psk}};
+        if (!field.isEmpty())
+            *fields.at(field) = value;
         QSignalSpy setFailed(n.get(), &Network::signal_setWifiConfigurationFailed);
         QSignalSpy applied(n.get(), &Network::signal_ApplyWiFiConfigurationSucceeded);
         f->module.clearRequests();
@@ -321,18 +399,24 @@ private slots:
             QVERIFY(applied.wait(kWaitMs));
             QCOMPARE(setFailed.size(), 0);
             QCOMPARE(f->device.state().applies, 1);
-            QCOMPARE(wifi("profile"), std::string("CLI_DHCP"));
-            QCOMPARE(wifi("ap.psk"), std::string("Ap-Key-77"));
+            QCOMPARE(wifi("profile"), std::string(form.profile == 3 ? "AP_STATIC" : "CLI_DHCP"));
+            QCOMPARE(QString::fromStdString(wifi("ap.psk")), form.apPsk);
+            if (field == "apIp" && form.profile != 3)
+                QCOMPARE(wifi("static.address"), apBefore);
+            QVERIFY(n->property("networkRefusal").toString().isEmpty());
         } else {
             QCOMPARE(setFailed.size(), 1);
             QCOMPARE(wifiWrites(), size_t(0));
+            // The page can say why.
+            QVERIFY(!n->property("networkRefusal").toString().isEmpty());
             QTest::qWait(200);
             QCOMPARE(applied.size(), 0);
         }
         for (int i = 0; i < 10; ++i) {
-            QCOMPARE(QString::fromStdString(wifi("client.ssid" + std::to_string(i))), after.at(i));
-            if (kind == 0 && before.at(i).isEmpty() && !after.at(i).isEmpty())
-                QCOMPARE(wifi("client.psk" + std::to_string(i)), std::string("Feld-Key-9"));
+            const std::string slot = std::to_string(i);
+            QCOMPARE(QString::fromStdString(wifi("client.ssid" + slot)), after.at(i));
+            if (written && addDelete == 1 && after.at(i) == "Feld")
+                QCOMPARE(wifi("client.psk" + slot), std::string("Feld-Key-9"));
         }
     }
 
@@ -384,6 +468,7 @@ private slots:
         f->device.failKey("client.psk3");
         apply(*n, Form());
         QCOMPARE(setFailed.size(), 1); // the read of the record failed
+        QVERIFY(!n->property("networkRefusal").toString().isEmpty());
 
         auto gone = controller(kNowhere);
         QSignalSpy goneFailed(gone.get(), &Network::signal_setWifiConfigurationFailed);
@@ -443,6 +528,13 @@ private slots:
         QTest::newRow("address missing") << 2 << ""
                                          << "255.255.0.0"
                                          << "";
+        QTest::newRow("address 0.0.0.0") << 2 << "0.0.0.0" << "255.255.0.0" << "";
+        QTest::newRow("address 255.255.255.255") << 2 << "255.255.255.255" << "255.255.0.0" << "";
+        QTest::newRow("netmask 0.0.0.0") << 2 << "192.168.77.9" << "0.0.0.0" << "";
+        QTest::newRow("address with a command") << 2 << "192.168.77.9; reboot" << "255.255.0.0" << "";
+        // The device sent a static address that is no IPv4 address: DHCP
+        // does not use it, so it stays as it is and does not block the apply.
+        QTest::newRow("dhcp with an IPv6 static address") << 1 << "fe80::1" << "255.255.0.0" << "DHCP";
     }
     void ethernetApply()
     {
@@ -450,7 +542,10 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, netmask);
         QFETCH(QString, written);
-        f->device.modify([](fake::DeviceState &s) { s.network["ETH"]["profile"] = "DHCP"; });
+        f->device.modify([](fake::DeviceState &s) {
+            s.network["ETH"]["profile"] = "DHCP";
+            s.network["ETH"]["static.address"] = "fe80::1";
+        });
         auto n = controller();
         QSignalSpy setFailed(n.get(), &Network::signal_setEthernetConfigurationFailed);
         QSignalSpy applied(n.get(), &Network::signal_ApplyEthernetConfigurationSucceeded);
@@ -461,6 +556,8 @@ private slots:
         if (written.isEmpty()) {
             QCOMPARE(setFailed.size(), 1);
             QCOMPARE(eth("profile"), QStringLiteral("DHCP"));
+            const QString named = address == "192.168.77.9" ? "Static Netmask" : "Static IP";
+            QVERIFY(n->property("networkRefusal").toString().contains(named));
             return;
         }
         QVERIFY(applied.wait(kWaitMs));

@@ -2,10 +2,14 @@
 // status, Wi-Fi profile and known networks, Ethernet, the failure boxes, the
 // connection failure, and the return to the start page.
 #include <QColor>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QtTest>
 
+#include "korturequest.h"
 #include "pageharness.h"
 #include "pageview.h"
+#include "screens.h"
 
 namespace {
 
@@ -30,6 +34,64 @@ std::string ethKey(PageHarness& h, const std::string& key)
 QColor colorOf(PageHarness& h, const QString& name)
 {
     return h.property(name, "color").value<QColor>();
+}
+
+// Types `text` key by key into the named field, any character included (the
+// harness's typeText sends Latin-1 only).
+bool typeAny(PageHarness& h, const QString& name, const QString& text)
+{
+    QQuickItem* it = h.item(name);
+    // Into the field as a user goes, once it shows: a click.
+    if (!it || !pageview::clickIn(h, kList, name))
+        return false;
+    it->forceActiveFocus();
+    QMetaObject::invokeMethod(it, "selectAll");
+    QTest::keyClick(h.window(), Qt::Key_Delete);
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text.at(i).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, h.window(), Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+    QCoreApplication::processEvents();
+    return h.text(name) == text;
+}
+
+// Requests of the network interface that reached the device.
+int networkRequests(PageHarness& h)
+{
+    int n = 0;
+    for (const fake::Request& r : h.module()->service.requests())
+        n += r.operation().rfind("Network.", 0) == 0;
+    return n;
+}
+
+// Writes of the network settings that reached the device.
+int networkWrites(PageHarness& h)
+{
+    int n = 0;
+    for (const fake::Request& r : h.module()->service.requests())
+        n += r.operation() == "Network.config" && r.hasOption("-set");
+    return n;
+}
+
+// With a display (the xcb platform under Xvfb) the window is saved to
+// screens/ for a look by eye; the offscreen runs have no picture to take.
+void shoot(PageHarness& h, const QString& name)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QTest::qWait(200);
+    const QImage shot = h.window()->grabWindow();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral("%1/interface_%2.png").arg(screens::screensDir(), name)));
+}
+
+// Scans and waits for the drop-down to hold the fake's two networks.
+bool scanned(PageHarness& h)
+{
+    if (!pageview::clickIn(h, kList, "scanButton"))
+        return false;
+    return QTest::qWaitFor([&] { return h.property("scannedWifiCombo", "count").toInt() == 3; }, kWaitMs);
 }
 
 }  // namespace
@@ -64,6 +126,15 @@ private slots:
     void lteWorkEndsWhenTheDeviceIsAway();
     void applyEndsWhenTheDeviceIsAway_data();
     void applyEndsWhenTheDeviceIsAway();
+    void badInputMarkedAndNothingWritten_data();
+    void badInputMarkedAndNothingWritten();
+    void unusedFieldsDoNotBlockApply();
+    void keyDialogTakesFocusReturnAndRule();
+    void scanFailureSaysSoAndKeepsTheWindow();
+    void deleteRemovesTheChosenKnownNetwork();
+    void fullKnownListRefusedAndSaid();
+    void knownNetworkAddedAgainGetsItsNewKey();
+    void olderSoftwareOffersNoNetworkSettings();
 };
 
 // The module answers with a maintenance version that offers the network interface.
@@ -263,14 +334,16 @@ void TestInterfacePages::knownNetworkAddAndDelete()
     QTRY_VERIFY_WITH_TIMEOUT(wifiBusy.count() >= 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid0")), QStringLiteral("home"), kWaitMs);
     QCOMPARE(QString::fromStdString(wifiKey(h, "client.psk0")), QStringLiteral("home-Key-77"));
-    QTRY_COMPARE_WITH_TIMEOUT(h.text("knownWifiText"), QStringLiteral("home\n"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.page()->property("knownWifiText").toString(), QStringLiteral("home\n"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!h.property("wifiBusy", "running").toBool(), kWaitMs);
     QCOMPARE(h.module()->device.state().applies, 1);
 
+    QTRY_VERIFY(h.find("knownWifi0"));
+    QVERIFY2(pageview::clickIn(h, kList, "knownWifi0"), qPrintable(h.lastError()));
     QVERIFY(h.click("deleteKnownWifi"));
     QVERIFY(h.click("applyWifiButton"));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid0")), QString(), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(h.text("knownWifiText"), QString(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.page()->property("knownWifiText").toString(), QString(), kWaitMs);
     QCOMPARE(h.module()->device.state().applies, 2);
 
     // Choosing the empty entry forgets the key.
@@ -286,8 +359,9 @@ void TestInterfacePages::wifiFailureBoxes_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("otherBox");
     QTest::addColumn<int>("applies");
-    // A 5-character access-point key is refused before anything is written.
-    QTest::newRow("inputs refused") << true << "wifiConfigFailedBox" << "wifiApplyFailedBox" << 0;
+    // A 5-character access-point key is refused by the page, which names
+    // the field, before anything is written.
+    QTest::newRow("inputs refused") << true << "inputProblemBox" << "wifiConfigFailedBox" << 0;
     QTest::newRow("apply failed") << false << "wifiApplyFailedBox" << "wifiConfigFailedBox" << 0;
 }
 
@@ -568,6 +642,340 @@ void TestInterfacePages::applyEndsWhenTheDeviceIsAway()
     QTRY_VERIFY_WITH_TIMEOUT(h.property(box, "visible").toBool(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!h.property(busy, "running").toBool(), kWaitMs);
     QCOMPARE(h.module()->device.state().applies, 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+void TestInterfacePages::badInputMarkedAndNothingWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byKeys");  // else set as pasted (control characters)
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("shot");  // picture of the marked section ("": none)
+    const QString nihon = QString::fromUtf8("日本日本日本日本日本日");  // 33 bytes
+    QTest::newRow("AP SSID empty") << "apSsidField" << "" << true << "AP-static SSID" << "wifi_bad_input";
+    QTest::newRow("AP SSID of 33 bytes") << "apSsidField" << nihon << true << "AP-static SSID" << "";
+    QTest::newRow("AP SSID of 5000 characters") << "apSsidField" << QString(5000, 's') << false << "AP-static SSID"
+                                                << "";
+    QTest::newRow("AP SSID with a tab") << "apSsidField" << "KORTU\tAP" << false << "AP-static SSID" << "";
+    QTest::newRow("AP key of 7") << "apPskField" << "1234567" << true << "AP-static PSK" << "";
+    QTest::newRow("AP key of 64") << "apPskField" << QString(64, 'k') << true << "AP-static PSK" << "";
+    QTest::newRow("AP key not ASCII") << "apPskField" << QString::fromUtf8("pässwörd€1") << true << "AP-static PSK"
+                                      << "";
+    QTest::newRow("AP address 0.0.0.0") << "apAddressField" << "0.0.0.0" << true << "AP-static IP" << "";
+    QTest::newRow("AP address 255.255.255.255") << "apAddressField" << "255.255.255.255" << true << "AP-static IP"
+                                                << "";
+    QTest::newRow("AP netmask 0.0.0.0") << "apNetmaskField" << "0.0.0.0" << true << "AP-static Netmask" << "";
+    QTest::newRow("Ethernet address 0.0.0.0") << "ethStaticAddressField" << "0.0.0.0" << true << "Static IP"
+                                              << "eth_bad_input";
+    QTest::newRow("Ethernet address 255.255.255.255") << "ethStaticAddressField" << "255.255.255.255" << true
+                                                      << "Static IP" << "";
+    QTest::newRow("Ethernet netmask 0.0.0.0") << "ethStaticNetmaskField" << "0.0.0.0" << true << "Static Netmask"
+                                              << "";
+}
+
+// A wrong value is marked as it is typed, with a hint that names the field;
+// Apply names it in a box and nothing reaches the device.
+void TestInterfacePages::badInputMarkedAndNothingWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, byKeys);
+    QFETCH(QString, named);
+    QFETCH(QString, shot);
+    const bool wifi = field.startsWith("ap");
+    const QString hint = wifi ? "wifiHint" : "ethHint";
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethAddressText"), QStringLiteral("10.0.0.5"), kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    if (!wifi)
+        QVERIFY2(pageview::clickIn(h, kList, "ethProfileStatic"), qPrintable(h.lastError()));
+    QVERIFY(pageview::scrollTo(h, kList, field));
+    QVERIFY(h.property(field, "valid").toBool());
+    QCOMPARE(h.text(hint), QString());
+
+    if (byKeys)
+        QVERIFY(typeAny(h, field, typed));
+    else
+        QVERIFY(h.setText(field, typed));
+    // Marked as typed, before any Apply; the field keeps the text.
+    QCOMPARE(h.text(field), typed);
+    QVERIFY(!h.property(field, "valid").toBool());
+    QVERIFY2(h.text(hint).startsWith(named + ":"), qPrintable(h.text(hint)));
+    if (!shot.isEmpty()) {
+        // More wrong fields of the section are marked alike.
+        QVERIFY(typeAny(h, wifi ? "apNetmaskField" : "ethStaticNetmaskField", "0.0.0.0"));
+        if (wifi)
+            QVERIFY(typeAny(h, "apPskField", "1234567"));
+        QVERIFY(pageview::scrollTo(h, kList, wifi ? "wifiSection" : "ethSection"));
+        shoot(h, shot);
+    }
+
+    const int requests = networkRequests(h);
+    QVERIFY2(pageview::clickIn(h, kList, wifi ? "applyWifiButton" : "applyEthButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+    const QString message = h.property("inputProblemBox", "text").toString();
+    QVERIFY2(message.contains("Please correct " + named + ":"), qPrintable(message));
+    QVERIFY(!h.property(wifi ? "wifiBusy" : "ethBusy", "running").toBool());
+    // The apply would have written on the click; the device heard nothing.
+    QCOMPARE(networkRequests(h), requests);
+    QCOMPARE(networkWrites(h), 0);
+    QCOMPARE(h.module()->device.state().applies, 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Fields the chosen profile does not use neither block Apply nor are named:
+// the device's own static texts (here no IPv4 address) stay as they are.
+void TestInterfacePages::unusedFieldsDoNotBlockApply()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.network["ETH"]["static.address"] = "fe80::1";
+        s.network["ETH"]["static.netmask"] = "64";
+        s.network["WIFI"]["profile"] = "CLI_DHCP";
+        s.network["WIFI"]["static.address"] = "fe80::2";
+        s.network["WIFI"]["ap.ssid"] = "";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethStaticAddressField"), QStringLiteral("fe80::1"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apAddressField"), QStringLiteral("fe80::2"), kWaitMs);
+    QVERIFY(h.property("ethProfileDhcp", "checked").toBool());
+    QVERIFY(h.property("wifiProfileCliDhcp", "checked").toBool());
+    // Greyed out, so not marked.
+    for (const char* f : {"ethStaticAddressField", "ethStaticNetmaskField", "apAddressField", "apSsidField"})
+        QVERIFY2(h.property(f, "valid").toBool(), f);
+    QCOMPARE(h.text("wifiHint"), QString());
+    QCOMPARE(h.text("ethHint"), QString());
+
+    QVERIFY2(pageview::clickIn(h, kList, "applyEthButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.module()->device.state().applies, 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("ethBusy", "running").toBool(), kWaitMs);
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.module()->device.state().applies, 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("wifiBusy", "running").toBool(), kWaitMs);
+    for (const char* box : {"inputProblemBox", "ethConfigFailedBox", "wifiConfigFailedBox"})
+        QVERIFY2(!h.property(box, "visible").toBool(), box);
+    QCOMPARE(ethKey(h, "profile"), std::string("DHCP"));
+    QCOMPARE(ethKey(h, "static.address"), std::string("fe80::1"));
+    QCOMPARE(wifiKey(h, "profile"), std::string("CLI_DHCP"));
+    QCOMPARE(wifiKey(h, "static.address"), std::string("fe80::2"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The key dialog opens with the focus in its field, marks a key that breaks
+// the rule as it is typed, and Return accepts; such a key adds nothing.
+void TestInterfacePages::keyDialogTakesFocusReturnAndRule()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiSsidText"), QStringLiteral("home"), kWaitMs);
+    QVERIFY(scanned(h));
+    QVERIFY(h.click("addKnownWifi"));
+    const auto enterKey = [&](int entry, const QString& key) {
+        QVERIFY(pageview::choose(h, "scannedWifiCombo", entry));
+        QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
+        QTRY_VERIFY(h.property("pskDialogField", "activeFocus").toBool());
+        // Typed straight away, without a click into the field.
+        for (const QChar c : key)
+            QTest::sendKeyEvent(QTest::Click, h.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(h.text("pskDialogField"), key);
+    };
+
+    enterKey(1, QString::fromUtf8("pässwörd€1"));
+    QVERIFY(!h.property("pskDialogField", "valid").toBool());
+    QVERIFY(h.isVisible("pskDialogHint"));
+    shoot(h, "key_dialog_bad_key");
+    QTest::keyClick(h.window(), Qt::Key_Return);
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+    QVERIFY(h.property("inputProblemBox", "text").toString().contains("\"home\""));
+    QCOMPARE(networkWrites(h), 0);
+    QCOMPARE(h.module()->device.state().applies, 0);
+    QVERIFY(h.find("inputProblemBox")->setProperty("visible", false));
+    h.window()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), h.window());
+
+    enterKey(2, QStringLiteral("office-Key-1"));
+    QVERIFY(h.property("pskDialogField", "valid").toBool());
+    QVERIFY(!h.isVisible("pskDialogHint"));
+    QTest::keyClick(h.window(), Qt::Key_Return);
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
+    QCOMPARE(h.text("pskLabel"), QStringLiteral("PSK: ********"));
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid0")), QStringLiteral("office"), kWaitMs);
+    QCOMPARE(wifiKey(h, "client.psk0"), std::string("office-Key-1"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A scan the device never answers runs off the GUI thread: the click
+// returns at once with the busy indicator turning, and the end of the idle
+// bound says the scan failed; the networks listed before stay.
+void TestInterfacePages::scanFailureSaysSoAndKeepsTheWindow()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiSsidText"), QStringLiteral("home"), kWaitMs);
+    QVERIFY(scanned(h));
+    QVERIFY(!h.property("scanBusy", "running").toBool());
+
+    fake::Reply silent;
+    silent.silenceMs = -1;
+    h.module()->service.script("Network.wifi.scan", silent);
+    KortuRequest::setTransferIdleTimeoutMillis(1500);
+    QVERIFY(h.click("scanButton"));
+    QVERIFY(h.property("scanBusy", "running").toBool());
+    QCOMPARE(h.text("scanMessage"), QStringLiteral("Scanning ..."));
+    QVERIFY(!h.property("scanButton", "enabled").toBool());
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
+    shoot(h, "scan_running");
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("scanMessage"), QStringLiteral("The scan failed: no list came from the device."),
+                              kWaitMs);
+    KortuRequest::setTransferIdleTimeoutMillis(30000);
+    QVERIFY(!h.property("scanBusy", "running").toBool());
+    QVERIFY(h.property("scanButton", "enabled").toBool());
+    QCOMPARE(h.property("scannedWifiCombo", "count").toInt(), 3);
+    shoot(h, "scan_failed");
+
+    // A scan that finds nothing says so too.
+    h.module()->service.clearScripts();
+    h.module()->device.modify([](fake::DeviceState& s) { s.scanReply = ""; });
+    QVERIFY(h.click("scanButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("scanMessage"), QStringLiteral("No networks found."), kWaitMs);
+    QCOMPARE(h.property("scannedWifiCombo", "count").toInt(), 1);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Delete removes the known network chosen in "Known WiFis", here one out of
+// range, whatever the scanned drop-down points at.
+void TestInterfacePages::deleteRemovesTheChosenKnownNetwork()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.network["WIFI"]["client.ssid0"] = "home";
+        s.network["WIFI"]["client.psk0"] = "home-Key-1";
+        s.network["WIFI"]["client.ssid1"] = "office";
+        s.network["WIFI"]["client.psk1"] = "office-Key-1";
+        s.scanReply = "70;home\n";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.page()->property("knownWifiText").toString(), QStringLiteral("home\noffice\n"),
+                              kWaitMs);
+    QVERIFY2(pageview::clickIn(h, kList, "scanButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.property("scannedWifiCombo", "count").toInt(), 2, kWaitMs);
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 1));
+    QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
+    QMetaObject::invokeMethod(h.find("pskDialog"), "reject");
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 1));
+    QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
+    QVERIFY(h.setText("pskDialogField", "home-Key-1"));
+    QVERIFY(h.click("pskOkButton"));
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
+
+    QTRY_VERIFY(h.find("knownWifi1"));
+    QVERIFY2(pageview::clickIn(h, kList, "knownWifi1"), qPrintable(h.lastError()));
+    QCOMPARE(h.page()->property("knownWifiIndex").toInt(), 1);
+    QVERIFY(h.click("deleteKnownWifi"));
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
+    shoot(h, "delete_office_chosen");
+    QVERIFY(h.click("applyWifiButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(wifiKey(h, "client.ssid1")), QString(), kWaitMs);
+    QCOMPARE(wifiKey(h, "client.ssid0"), std::string("home"));
+    QCOMPARE(wifiKey(h, "client.psk0"), std::string("home-Key-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.page()->property("knownWifiText").toString(), QStringLiteral("home\n"), kWaitMs);
+    QCOMPARE(h.module()->device.state().applies, 1);
+    shoot(h, "delete_office_done");
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// With all ten known-network slots taken, Add says so and nothing is
+// written or applied.
+void TestInterfacePages::fullKnownListRefusedAndSaid()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        for (int i = 0; i < 10; ++i) {
+            s.network["WIFI"]["client.ssid" + std::to_string(i)] = "net" + std::to_string(i);
+            s.network["WIFI"]["client.psk" + std::to_string(i)] = "net-Key-" + std::to_string(i);
+        }
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.page()->property("knownWifiText").toString().count('\n') == 10, kWaitMs);
+    QVERIFY(scanned(h));
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 2));
+    QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
+    QVERIFY(h.setText("pskDialogField", "office-Key-1"));
+    QVERIFY(h.click("pskOkButton"));
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
+    QVERIFY(h.click("addKnownWifi"));
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("wifiConfigFailedBox", "visible").toBool(), kWaitMs);
+    const QString message = h.property("wifiConfigFailedBox", "text").toString();
+    QVERIFY2(message.contains("No free slot"), qPrintable(message));
+    QVERIFY(!h.property("wifiBusy", "running").toBool());
+    QCOMPARE(networkWrites(h), 0);
+    QCOMPARE(h.module()->device.state().applies, 0);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(wifiKey(h, "client.ssid" + std::to_string(i)), "net" + std::to_string(i));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A known network added again takes its new key in its own slot.
+void TestInterfacePages::knownNetworkAddedAgainGetsItsNewKey()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.network["WIFI"]["client.ssid0"] = "office";
+        s.network["WIFI"]["client.psk0"] = "office-Old-1";
+    });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.page()->property("knownWifiText").toString(), QStringLiteral("office\n"), kWaitMs);
+    QVERIFY(scanned(h));
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 2));
+    QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
+    QVERIFY(h.setText("pskDialogField", "office-New-2"));
+    QVERIFY(h.click("pskOkButton"));
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
+    QVERIFY(h.click("addKnownWifi"));
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(wifiKey(h, "client.psk0"), std::string("office-New-2"), kWaitMs);
+    QCOMPARE(wifiKey(h, "client.ssid0"), std::string("office"));
+    QCOMPARE(wifiKey(h, "client.ssid1"), std::string());
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("wifiBusy", "running").toBool(), kWaitMs);
+    QCOMPARE(h.page()->property("knownWifiText").toString(), QStringLiteral("office\n"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Module software older than the network interface: the page says that the
+// settings are not offered and has no Apply for them.
+void TestInterfacePages::olderSoftwareOffersNoNetworkSettings()
+{
+    PageHarness h;
+    QVERIFY(h.startModule());
+    h.module()->device.modify([](fake::DeviceState& s) {
+        s.versions["MAINTENANCE_TOOL"] = "4.1.0";
+        s.versions[""] = "4.1.0";
+    });
+    QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9")));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("wifiNotOffered"), kWaitMs);
+    QVERIFY(h.isVisible("ethNotOffered"));
+    QVERIFY(h.text("wifiNotOffered").contains("does not offer"));
+    for (const char* c : {"applyWifiButton", "applyEthButton", "scanButton", "apSsidField", "ethStaticAddressField"})
+        QVERIFY2(!h.isVisible(c), c);
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
+    shoot(h, "older_software");
+    QCOMPARE(networkWrites(h), 0);
+    QVERIFY(!h.property("wifiConfigFailedBox", "visible").toBool());
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

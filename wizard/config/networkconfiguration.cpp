@@ -148,9 +148,16 @@ bool NetworkConfiguration::applyConfiguration()
 std::vector<WifiScanResult> NetworkConfiguration::scanWifi()
 {
     std::vector<WifiScanResult> results;
+    scanWifi(results);
+    return results;
+}
+
+bool NetworkConfiguration::scanWifi(std::vector<WifiScanResult>& results)
+{
+    results.clear();
     const kortu_res_t res = configcall::run(KortuCall("Network.wifi.scan").host(host, port));
     if (!res.success)
-        return results;
+        return false;
     for (const std::string& line : split(res.message, "\n")) {
         const std::vector<std::string> fields = split(line, ";");
         if (fields.size() != 2)
@@ -160,7 +167,7 @@ std::vector<WifiScanResult> NetworkConfiguration::scanWifi()
         r.ssid = fields[1];
         results.push_back(r);
     }
-    return results;
+    return true;
 }
 
 std::string NetworkConfiguration::toString(EthernetProfile::EthernetProfile profile)

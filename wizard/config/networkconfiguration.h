@@ -73,6 +73,9 @@ public:
     // Activates the stored settings, then waits for the device to answer again.
     bool applyConfiguration();
     std::vector<WifiScanResult> scanWifi();
+    // The same scan, telling a failed call (false) from a scan that found
+    // no network (true with no results).
+    bool scanWifi(std::vector<WifiScanResult>& results);
 
     std::string toString(EthernetProfile::EthernetProfile profile);
     std::string toString(WifiProfile::WifiProfile profile);

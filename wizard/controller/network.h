@@ -15,6 +15,7 @@
 #include <QMetaType>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
 
 #include <atomic>
@@ -125,6 +126,9 @@ class Network : public QQuickItem
     Q_PROPERTY(int ETHConfigProfile MEMBER m_ETHConfigProfile)
     Q_PROPERTY(QString ETHConfigStaticAddress MEMBER m_ETHConfigStaticAddress)
     Q_PROPERTY(QString ETHConfigStaticNetmask MEMBER m_ETHConfigStaticNetmask)
+    // Why the last Wi-Fi or Ethernet write was refused (set before the
+    // interface's ...ConfigurationFailed signal; empty after a write).
+    Q_PROPERTY(QString networkRefusal MEMBER m_networkRefusal)
     Q_PROPERTY(bool AP_Enabled MEMBER m_AP_Enabled NOTIFY status_AP_enabled)
     Q_PROPERTY(QString m_consoleOutput_SSID MEMBER m_wlanConsoleSsid NOTIFY consoleOutputWLAN_SSID)
 
@@ -270,7 +274,10 @@ public:
     // ---- network (Wi-Fi, Ethernet)
     Q_INVOKABLE void getWLANstatus(Network::zelvo_device_t device);
     Q_INVOKABLE void getETHstatus(Network::zelvo_device_t device);
+    // Scans as a job: gotScannedWiFis, or signal_ScanWiFisFailed.
     Q_INVOKABLE void getScannedWiFis(Network::zelvo_device_t device);
+    // ScanWiFiComboBoxcurrentIndex - 1 names the network meant: an entry of
+    // wifiList to add (1), an entry of knownwifiList to delete (2).
     Q_INVOKABLE void applyWiFiConfiguration(Network::zelvo_device_t device, int profile_group, QString APStaticSSID,
                                             QString APStaticPSK, QString APStaticIP, QString APStaticNetmask,
                                             int ScanWiFiComboBoxcurrentIndex, QString s_psk,
@@ -362,6 +369,7 @@ signals:
     void signal_ApplyEthernetConfigurationSucceeded();
     void signal_ApplyEthernetConfigurationFailed();
     void signal_oldNetworkApproach();
+    void signal_ScanWiFisFailed();
     void status_AP_enabled(bool AP_Enabled);
     void consoleOutputWLAN_SSID(QString m_consoleOutput_SSID);  // declared for the pages, never emitted
     void consoleOutputWLAN_PSK(QString psk);                    // declared for the pages, never emitted
@@ -436,6 +444,7 @@ public slots:
     void emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration);
     void emitSignal_ApplyWiFiConfiguration(bool ok);
     void emitSignal_ApplyEthernetConfiguration(bool ok);
+    void emitSignal_ScannedWiFis(QStringList ssids, bool ok);
 
     // ---- LTE and system status
     void emitSignal4GStatusFinished(int status, int reception);
@@ -601,10 +610,10 @@ private:
     void readNetworkStatus(zelvo_device_t device, const char *operation, void (Worker::*job)(),
                            const std::function<void(Worker *)> &connectResult);
     // Stages settings on the device (`stage` reads, changes and writes them;
-    // false when refused, then `refused`), then runs `applyJob`, whose
+    // it returns why it refused, then `refused`), then runs `applyJob`, whose
     // `applied` result goes to `reportApplied`. An unreachable device is
     // reported as a failed apply.
-    void applyStagedNetwork(zelvo_device_t device, const std::function<bool(NetworkConfiguration &)> &stage,
+    void applyStagedNetwork(zelvo_device_t device, const std::function<QString(NetworkConfiguration &)> &stage,
                             void (Worker::*applyJob)(), void (Worker::*applied)(bool),
                             void (Network::*reportApplied)(bool), void (Network::*refused)());
     QTcpSocket *m_wifiStatusSocket = nullptr;  // opened by the access-point toggle
@@ -628,6 +637,7 @@ private:
     int m_ETHConfigProfile = 0;
     QString m_ETHConfigStaticAddress;
     QString m_ETHConfigStaticNetmask;
+    QString m_networkRefusal;
     bool m_AP_Enabled = false;
     QString m_wlanConsoleSsid;
 

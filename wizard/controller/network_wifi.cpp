@@ -8,8 +8,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <array>
 
 #include "datafolder.h"
@@ -19,7 +21,78 @@
 namespace
 {
 
-constexpr int kMinKeyChars = 6;
+// A WPA pre-shared key as a pass phrase: 8 to 63 printable ASCII characters;
+// an SSID: 1 to 32 bytes of UTF-8 without control characters.
+constexpr int kMinKeyChars = 8;
+constexpr int kMaxKeyChars = 63;
+constexpr int kMaxSsidBytes = 32;
+
+bool isWifiKey(const QString &key)
+{
+    if (key.size() < kMinKeyChars || key.size() > kMaxKeyChars)
+        return false;
+    for (const QChar c : key)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+bool isSsid(const QString &ssid)
+{
+    const int bytes = ssid.toUtf8().size();
+    if (bytes < 1 || bytes > kMaxSsidBytes)
+        return false;
+    for (const QChar c : ssid)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+// Four decimal numbers 0..255 joined by points, without leading zeros or
+// anything else; the address as a number in `value`.
+bool parseIPv4(const QString &text, quint32 &value)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    value = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
+            return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        const uint n = part.toUInt();
+        if (n > 255)
+            return false;
+        value = (value << 8) | n;
+    }
+    return true;
+}
+
+// An address an interface can take: neither 0.0.0.0 nor 255.255.255.255.
+bool isHostAddress(const QString &text)
+{
+    quint32 v = 0;
+    return parseIPv4(text, v) && v != 0 && v != 0xffffffffu;
+}
+
+// Ones followed by zeros, and at least one one.
+bool isNetmask(const QString &text)
+{
+    quint32 v = 0;
+    return parseIPv4(text, v) && v != 0 && (~v & (~v + 1)) == 0;
+}
+
+// The reasons a write is refused, shown by the page in its box.
+QString fieldRefusal(const char *field, const char *rule)
+{
+    return QStringLiteral("Please correct %1: %2.").arg(QLatin1String(field), QLatin1String(rule));
+}
+constexpr const char *kSsidRule = "1 to 32 bytes without control characters";
+constexpr const char *kKeyRule = "8 to 63 printable ASCII characters";
+constexpr const char *kAddressRule = "an IPv4 address other than 0.0.0.0 and 255.255.255.255";
+constexpr const char *kNetmaskRule = "a netmask of ones followed by zeros, not 0.0.0.0";
 
 // Profile names shown to the user, indexed by the device's profile number;
 // any other number has no name.
@@ -119,14 +192,23 @@ void Network::emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfigur
 void Network::getScannedWiFis(zelvo_device_t device)
 {
     std::string host;
-    if (!deviceAddress(device, "getScannedWiFis", host))
+    if (!deviceAddress(device, "getScannedWiFis", host)) {
+        emit signal_ScanWiFisFailed();
         return;
-    KortuSystem system(host);
-    if (!system.testConnection())
+    }
+    startJob(&Worker::process_ScanWiFis, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+             [this](Worker *w) { connect(w, &Worker::finished_ScanWiFis, this, &Network::emitSignal_ScannedWiFis); });
+}
+
+void Network::emitSignal_ScannedWiFis(QStringList ssids, bool ok)
+{
+    // A failed scan keeps the list the page shows, so its entries still name
+    // what they named.
+    if (!ok) {
+        emit signal_ScanWiFisFailed();
         return;
-    m_wifiList.clear();
-    for (const WifiScanResult &result : system.networkConfiguration.scanWifi())
-        m_wifiList << text(result.ssid);
+    }
+    m_wifiList = ssids;
     emit gotScannedWiFis(m_wifiList);
 }
 
@@ -135,56 +217,71 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
                                      int ScanWiFiComboBoxcurrentIndex, QString s_psk,
                                      int wifiAddDeletecurrentIndex)
 {
-    const auto stage = [&](NetworkConfiguration &network) {
+    const auto stage = [&](NetworkConfiguration &network) -> QString {
         WifiConfiguration settings;
-        bool ok = network.getWifiConfiguration(settings);
+        if (!network.getWifiConfiguration(settings))
+            return QStringLiteral("The device's WiFi settings could not be read.");
         // The page numbers the profiles as the device does: OFF, CLI_STATIC,
         // CLI_DHCP, AP_STATIC; any other choice keeps the profile read.
         if (profile_group >= WifiProfile::OFF && profile_group <= WifiProfile::AP_STATIC)
             settings.profile = WifiProfile::WifiProfile(profile_group);
 
-        // The access point's fields are required whatever the profile.
-        if (!APStaticSSID.isEmpty())
-            settings.apSsid = APStaticSSID.toStdString();
-        else
-            ok = false;
-        if (APStaticPSK.size() >= kMinKeyChars)
-            settings.apPsk = APStaticPSK.toStdString();
-        else
-            ok = false;
-        if (!APStaticIP.isEmpty())
-            settings.staticAddress = APStaticIP.toStdString();
-        else
-            ok = false;
-        if (!APStaticNetmask.isEmpty())
-            settings.staticNetmask = APStaticNetmask.toStdString();
-        else
-            ok = false;
+        // The access point's fields must hold for the access-point profile;
+        // the other profiles do not use them, so a field that does not hold
+        // keeps what the device has.
+        const bool accessPoint = settings.profile == WifiProfile::AP_STATIC;
+        const struct {
+            const QString &value;
+            bool (*holds)(const QString &);
+            std::string &target;
+            const char *field;
+            const char *rule;
+        } fields[] = {
+            {APStaticSSID, isSsid, settings.apSsid, "AP-static SSID", kSsidRule},
+            {APStaticPSK, isWifiKey, settings.apPsk, "AP-static PSK", kKeyRule},
+            {APStaticIP, isHostAddress, settings.staticAddress, "AP-static IP", kAddressRule},
+            {APStaticNetmask, isNetmask, settings.staticNetmask, "AP-static Netmask", kNetmaskRule},
+        };
+        for (const auto &f : fields) {
+            if (f.holds(f.value))
+                f.target = f.value.toStdString();
+            else if (accessPoint)
+                return fieldRefusal(f.field, f.rule);
+        }
 
-        // Known networks: the scanned network the page points at is added to
-        // the first free slot or removed from the first slot that holds it.
-        const int scanIndex = ScanWiFiComboBoxcurrentIndex - 1;
-        if (scanIndex >= 0 && scanIndex < m_wifiList.size()) {
-            const std::string ssid = m_wifiList.at(scanIndex).toStdString();
-            if (wifiAddDeletecurrentIndex == 1 && s_psk.size() >= kMinKeyChars) {
-                for (WifiClient &client : settings.clients) {
-                    if (client.ssid.empty()) {
-                        client.ssid = ssid;
-                        client.psk = s_psk.toStdString();
-                        break;
-                    }
-                }
-            } else if (wifiAddDeletecurrentIndex == 2) {
-                for (WifiClient &client : settings.clients) {
-                    if (client.ssid == ssid) {
-                        client.ssid.clear();
-                        client.psk.clear();
-                        break;
-                    }
+        // Known networks. Add: the scanned network of entry index - 1 takes
+        // its own slot when it is known already (a new key), else the first
+        // free one. Delete: the known network of entry index - 1 of the
+        // known list leaves its slot.
+        const int index = ScanWiFiComboBoxcurrentIndex - 1;
+        if (wifiAddDeletecurrentIndex == 1 && index >= 0 && index < m_wifiList.size()) {
+            if (!isWifiKey(s_psk))
+                return fieldRefusal("the key of the chosen network", kKeyRule);
+            const std::string ssid = m_wifiList.at(index).toStdString();
+            auto slot = std::find_if(settings.clients.begin(), settings.clients.end(),
+                                     [&](const WifiClient &c) { return c.ssid == ssid; });
+            if (slot == settings.clients.end())
+                slot = std::find_if(settings.clients.begin(), settings.clients.end(),
+                                    [](const WifiClient &c) { return c.ssid.empty(); });
+            if (slot == settings.clients.end())
+                return QStringLiteral("No free slot for another known network: all %1 are taken. "
+                                      "Delete a known network first.")
+                    .arg(WifiConfiguration::kClientSlots);
+            slot->ssid = ssid;
+            slot->psk = s_psk.toStdString();
+        } else if (wifiAddDeletecurrentIndex == 2 && index >= 0 && index < m_knownwifiList.size()) {
+            const std::string ssid = m_knownwifiList.at(index).toStdString();
+            for (WifiClient &client : settings.clients) {
+                if (client.ssid == ssid) {
+                    client.ssid.clear();
+                    client.psk.clear();
+                    break;
                 }
             }
         }
-        return ok && network.setWifiConfiguration(settings);
+        if (!network.setWifiConfiguration(settings))
+            return QStringLiteral("The device refused the new WiFi settings.");
+        return QString();
     };
     applyStagedNetwork(device, stage, &Worker::process_ApplyWiFiConfiguration,
                        &Worker::finished_ApplyWiFiConfiguration, &Network::emitSignal_ApplyWiFiConfiguration,
@@ -194,25 +291,35 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
 void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QString ethStaticIp,
                                     QString ethStaticNetmask)
 {
-    const auto stage = [&](NetworkConfiguration &network) {
+    const auto stage = [&](NetworkConfiguration &network) -> QString {
         EthernetConfiguration settings;
-        const bool ok = network.getEthernetConfiguration(settings);
+        if (!network.getEthernetConfiguration(settings))
+            return QStringLiteral("The device's Ethernet settings could not be read.");
         // OFF, DHCP, STATIC as the device numbers them; any other choice
         // keeps the profile read.
         if (profile_group >= EthernetProfile::OFF && profile_group <= EthernetProfile::STATIC)
             settings.profile = EthernetProfile::EthernetProfile(profile_group);
-        if (ethStaticIp.isEmpty() || ethStaticNetmask.isEmpty())
-            return false;
-        settings.staticAddress = ethStaticIp.toStdString();
-        settings.staticNetmask = ethStaticNetmask.toStdString();
-        return ok && network.setEthernetConfiguration(settings);
+        // Only the static profile uses the static fields; for the others a
+        // field that does not hold keeps what the device has.
+        const bool isStatic = settings.profile == EthernetProfile::STATIC;
+        if (isHostAddress(ethStaticIp))
+            settings.staticAddress = ethStaticIp.toStdString();
+        else if (isStatic)
+            return fieldRefusal("Static IP", kAddressRule);
+        if (isNetmask(ethStaticNetmask))
+            settings.staticNetmask = ethStaticNetmask.toStdString();
+        else if (isStatic)
+            return fieldRefusal("Static Netmask", kNetmaskRule);
+        if (!network.setEthernetConfiguration(settings))
+            return QStringLiteral("The device refused the new Ethernet settings.");
+        return QString();
     };
     applyStagedNetwork(device, stage, &Worker::process_ApplyEthernetConfiguration,
                        &Worker::finished_ApplyEthernetConfiguration, &Network::emitSignal_ApplyEthernetConfiguration,
                        &Network::signal_setEthernetConfigurationFailed);
 }
 
-void Network::applyStagedNetwork(zelvo_device_t device, const std::function<bool(NetworkConfiguration &)> &stage,
+void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QString(NetworkConfiguration &)> &stage,
                                  void (Worker::*applyJob)(), void (Worker::*applied)(bool),
                                  void (Network::*reportApplied)(bool), void (Network::*refused)())
 {
@@ -226,7 +333,13 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<bool
         (this->*reportApplied)(false);
         return;
     }
-    if (!stage(system.networkConfiguration)) {
+    // Older module software has no network interface to write to.
+    if (!networkInterfaceIsNew(QString::fromStdString(system.version(MAINTENANCE_TOOL)))) {
+        emit signal_oldNetworkApproach();
+        return;
+    }
+    m_networkRefusal = stage(system.networkConfiguration);
+    if (!m_networkRefusal.isEmpty()) {
         emit(this->*refused)();
         return;
     }

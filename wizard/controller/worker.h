@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
 
 #include <atomic>
@@ -88,6 +89,8 @@ signals:
     void finished_CANSolutionConfiguration(qulonglong, uint, uint, bool, bool, bool);
     void finished_ApplyWiFiConfiguration(bool);
     void finished_ApplyEthernetConfiguration(bool);
+    // SSIDs of a Wi-Fi scan in reply order; false when the scan failed.
+    void finished_ScanWiFis(QStringList ssids, bool ok);
     // The station refused the calibration, with its reason.
     void calibrationRefused(QString reason);
 
@@ -106,6 +109,7 @@ public slots:
     void process_GetETHConfiguration();
     void process_ApplyWiFiConfiguration();
     void process_ApplyEthernetConfiguration();
+    void process_ScanWiFis();
     void process_GetCANBusConfiguration();
     void process_GetCANSolutionConfiguration();
     void process_GetSystemStatus();

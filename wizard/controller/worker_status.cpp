@@ -146,6 +146,22 @@ void Worker::process_ApplyEthernetConfiguration()
     emit finished();
 }
 
+// A scan may take the device many seconds (up to the transfer bound when it
+// stays silent), so it runs here rather than on the GUI thread; the page's
+// busy indicator turns until this result, and a failed scan says so.
+void Worker::process_ScanWiFis()
+{
+    KortuSystem system(utf8Property(*this, "ip_module"));
+    QStringList ssids;
+    std::vector<WifiScanResult> results;
+    const bool scanned = reachable(system, "TCP-connection for the WiFi scan failed") &&
+                         system.networkConfiguration.scanWifi(results);
+    for (const WifiScanResult &result : results)
+        ssids << fromUtf8(result.ssid);
+    emit finished_ScanWiFis(ssids, scanned);
+    emit finished();
+}
+
 void Worker::process_GetCANBusConfiguration()
 {
     KortuSystem system(utf8Property(*this, "ip_module"));

@@ -35,6 +35,13 @@ PageFrame {
     property bool ethStatic: false
     property bool wifiBusy: false
     property bool ethBusy: false
+    // Wi-Fi and Ethernet: whether the device's software offers their
+    // settings, the scan under way and its outcome, the known network chosen.
+    property bool networkOffered: true
+    property bool scanBusy: false
+    property string scanMessage: ""
+    property var knownWifis: []
+    property int knownWifiIndex: -1
     // The sections' contents show once the page has laid them out.
     property bool sectionsMarked: false
 
@@ -77,47 +84,58 @@ PageFrame {
 
     // Checks of the inputs before anything is written to the device; a box
     // names the field to fix and nothing is sent.
-    readonly property int kMinKeyLength: 8
-    readonly property int kMaxKeyLength: 63
     function refuseInput(message) {
         inputProblemBox.text = message + "\nNothing has been written to the device."
         inputProblemBox.open()
         return false
     }
     function addressProblem(label, text, used) {
-        if (!used && text === "")
+        if (!used)
             return ""
-        if (!InputCheck.isIPv4(text))
-            return "Please correct " + label + ": \"" + text
-                    + "\" is not an IPv4 address (four numbers 0 to 255 joined by points, e.g. 192.168.1.10)."
+        if (!InputCheck.isInterfaceAddress(text))
+            return "Please correct " + label + ": \"" + text + "\" is not " + InputCheck.interfaceAddressRule + "."
         return ""
     }
     function netmaskProblem(label, text, used) {
-        if (!used && text === "")
+        if (!used)
             return ""
-        if (!InputCheck.isNetmask(text))
-            return "Please correct " + label + ": \"" + text
-                    + "\" is not a netmask (ones followed by zeros, e.g. 255.255.255.0)."
+        if (!InputCheck.isInterfaceNetmask(text))
+            return "Please correct " + label + ": \"" + text + "\" is not " + InputCheck.interfaceNetmaskRule + "."
+        return ""
+    }
+    // The first wrong field of those the chosen profile uses, as the hint
+    // under the section says it.
+    function firstHint(fields) {
+        for (var i = 0; i < fields.length; ++i)
+            if (!fields[i].valid)
+                return fields[i].fieldName + ": " + fields[i].rule
         return ""
     }
     function wifiInputUsable() {
-        var problem = addressProblem("AP-static IP", apAddressField.text, page.wifiApStatic)
-                || netmaskProblem("AP-static Netmask", apNetmaskField.text, page.wifiApStatic)
+        var ap = page.wifiApStatic
+        var problem = ""
+        if (ap && !apSsidField.valid)
+            problem = "Please correct AP-static SSID: an SSID has " + InputCheck.wifiSsidRule + "."
+        else if (ap && !apPskField.valid)
+            problem = "Please correct AP-static PSK: a WiFi key has " + InputCheck.wifiKeyRule + "."
+        problem = problem || addressProblem("AP-static IP", apAddressField.text, ap)
+                || netmaskProblem("AP-static Netmask", apNetmaskField.text, ap)
         if (problem)
             return refuseInput(problem)
-        if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0) {
-            var n = page.scannedPsk.length
-            if (n < kMinKeyLength || n > kMaxKeyLength)
-                return refuseInput("The key of \"" + scannedWifiCombo.currentText + "\" cannot be used: a WiFi key has "
-                                   + kMinKeyLength + " to " + kMaxKeyLength
-                                   + " characters. Choose the network again and enter its key.")
-        }
+        if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0 && !InputCheck.isWifiKey(page.scannedPsk))
+            return refuseInput("The key of \"" + scannedWifiCombo.currentText + "\" cannot be used: a WiFi key has "
+                               + InputCheck.wifiKeyRule + ". Choose the network again and enter its key.")
         return true
     }
     function ethInputUsable() {
         var problem = addressProblem("Static IP", ethStaticAddressField.text, page.ethStatic)
                 || netmaskProblem("Static Netmask", ethStaticNetmaskField.text, page.ethStatic)
         return problem ? refuseInput(problem) : true
+    }
+    // Why the controller refused a write, or the general text.
+    function refusalText(general) {
+        var reason = network_connection.networkRefusal
+        return reason ? reason + "\nNothing has been applied." : general
     }
 
     // The LTE fields that do not hold a usable text, each named with its
@@ -215,13 +233,29 @@ PageFrame {
             scannedWifiCombo.currentIndex = 0
             page.scannedPsk = ""
             page.pskLabel = "PSK: "
+            page.scanBusy = false
+            page.scanMessage = scanned.length === 0 ? "No networks found." : ""
+        }
+        function onSignal_ScanWiFisFailed() {
+            page.scanBusy = false
+            page.scanMessage = "The scan failed: no list came from the device."
+        }
+        function onSignal_oldNetworkApproach() {
+            page.networkOffered = false
+            page.wifiBusy = false
+            page.ethBusy = false
         }
         function onGotKnownWiFis() {
             var list = network_connection.knownwifiList
             var t = ""
-            for (var i = 0; i < list.length; ++i)
+            var names = []  // a plain array, as a list view's model takes it
+            for (var i = 0; i < list.length; ++i) {
                 t += list[i] + "\n"
+                names.push(list[i])
+            }
             page.knownWifiText = t
+            page.knownWifis = names
+            page.knownWifiIndex = -1
         }
         function onSignal_ApplyWiFiConfigurationSucceeded() {
             network_connection.getWLANstatus(page.device)
@@ -230,6 +264,7 @@ PageFrame {
         function onSignal_setWifiConfigurationFailed() {
             network_connection.getWLANstatus(page.device)
             page.wifiBusy = false
+            wifiConfigFailedBox.text = page.refusalText(page.wifiConfigFailedText)
             wifiConfigFailedBox.open()
         }
         function onSignal_ApplyWiFiConfigurationFailed() {
@@ -260,6 +295,7 @@ PageFrame {
         function onSignal_setEthernetConfigurationFailed() {
             network_connection.getETHstatus(page.device)
             page.ethBusy = false
+            ethConfigFailedBox.text = page.refusalText(page.ethConfigFailedText)
             ethConfigFailedBox.open()
         }
         function onSignal_ApplyEthernetConfigurationFailed() {
@@ -279,13 +315,17 @@ PageFrame {
     readonly property var ethProfileButtons: [ethProfileOff, ethProfileDhcp, ethProfileStatic]
 
     // ---- message boxes ----
+    readonly property string wifiConfigFailedText:
+        "The WiFi Configuration Failed. Please prove your settings and inputs for consistency."
+    readonly property string ethConfigFailedText:
+        "The Ethernet Configuration Failed. Please prove your settings and inputs for consistency."
     MessageBox {
         id: wifiConfigFailedBox
         objectName: "wifiConfigFailedBox"
         icon: Dialogs.StandardIcon.Critical
         standardButtons: Dialogs.StandardButton.Close
         title: "WiFi Configuration Failed!"
-        text: "The WiFi Configuration Failed. Please prove your settings and inputs for consistency."
+        text: page.wifiConfigFailedText
     }
     MessageBox {
         id: wifiApplyFailedBox
@@ -301,7 +341,7 @@ PageFrame {
         icon: Dialogs.StandardIcon.Critical
         standardButtons: Dialogs.StandardButton.Close
         title: "Ethernet Configuration Failed!"
-        text: "The Ethernet Configuration Failed. Please prove your settings and inputs for consistency."
+        text: page.ethConfigFailedText
     }
     MessageBox {
         id: ethApplyFailedBox
@@ -360,6 +400,41 @@ PageFrame {
         topPadding: 2
         bottomPadding: 2
         selectByMouse: true
+    }
+    // A field checked whole as it changes: marked while its text breaks its
+    // rule (only while enabled: a greyed-out field is not in use).
+    component CheckedField: Field {
+        id: checked
+        property string fieldName
+        property string rule
+        property bool holds: true
+        readonly property bool valid: !enabled || holds
+        color: valid ? "black" : "#c00000"
+        background: Rectangle {
+            implicitWidth: 150
+            implicitHeight: 26
+            color: !checked.enabled ? "#f0f0f0" : (checked.valid ? "white" : "#ffecec")
+            border.width: checked.valid ? (checked.activeFocus ? 2 : 1) : 2
+            border.color: checked.valid ? (checked.activeFocus ? "#456285" : "#bdbebf") : "#d00000"
+        }
+    }
+    component HintText: Text {
+        textFormat: Text.PlainText
+        font.family: "Arial"
+        font.pixelSize: 12
+        color: "#d00000"
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+    // Shown instead of a section's contents when the device's software
+    // has no network interface to read or write.
+    component NotOffered: Text {
+        textFormat: Text.PlainText
+        font.family: "Arial"
+        font.pixelSize: 14
+        color: "#555555"
+        wrapMode: Text.WordWrap
     }
     component SmallRadio: SmallRadioButton {
         height: 26
@@ -576,11 +651,20 @@ PageFrame {
                 width: parent.width
                 height: 400
                 Headline { id: wifiHeadline; text: "WiFi-Settings:" }
+                NotOffered {
+                    objectName: "wifiNotOffered"
+                    x: 15
+                    y: wifiHeadline.y + wifiHeadline.height + 20
+                    width: parent.width - 30
+                    visible: page.sectionsMarked && !page.networkOffered
+                    text: "The software of this device does not offer its WiFi settings here: "
+                          + "they stay as they are. Update the device to change them with this wizard."
+                }
                 Row {
                     x: 15
                     y: wifiHeadline.y + wifiHeadline.height + 20
                     spacing: 40
-                    visible: page.sectionsMarked
+                    visible: page.sectionsMarked && page.networkOffered
 
                     Column {
                         spacing: 4
@@ -646,18 +730,42 @@ PageFrame {
                             rowSpacing: 4
                             columnSpacing: 6
                             Label14 { text: "AP-static SSID:"; width: 130 }
-                            Field { id: apSsidField; objectName: "apSsidField"; enabled: page.wifiApStatic }
+                            CheckedField {
+                                id: apSsidField
+                                objectName: "apSsidField"
+                                enabled: page.wifiApStatic
+                                fieldName: "AP-static SSID"
+                                rule: InputCheck.wifiSsidRule
+                                holds: InputCheck.isWifiSsid(text)
+                            }
                             Label14 { text: "AP-static PSK:"; width: 130 }
-                            Field {
+                            CheckedField {
                                 id: apPskField
                                 objectName: "apPskField"
                                 echoMode: TextInput.Password
                                 enabled: page.wifiApStatic
+                                fieldName: "AP-static PSK"
+                                rule: InputCheck.wifiKeyRule
+                                holds: InputCheck.isWifiKey(text)
                             }
                             Label14 { text: "AP-static IP:"; width: 130 }
-                            Field { id: apAddressField; objectName: "apAddressField"; enabled: page.wifiApStatic }
+                            CheckedField {
+                                id: apAddressField
+                                objectName: "apAddressField"
+                                enabled: page.wifiApStatic
+                                fieldName: "AP-static IP"
+                                rule: InputCheck.interfaceAddressRule
+                                holds: InputCheck.isInterfaceAddress(text)
+                            }
                             Label14 { text: "AP-static Netmask:"; width: 130 }
-                            Field { id: apNetmaskField; objectName: "apNetmaskField"; enabled: page.wifiApStatic }
+                            CheckedField {
+                                id: apNetmaskField
+                                objectName: "apNetmaskField"
+                                enabled: page.wifiApStatic
+                                fieldName: "AP-static Netmask"
+                                rule: InputCheck.interfaceNetmaskRule
+                                holds: InputCheck.isInterfaceNetmask(text)
+                            }
                             Label14 { text: "Scanned WiFis: "; width: 130 }
                             UprightComboBox {
                                 id: scannedWifiCombo
@@ -672,16 +780,33 @@ PageFrame {
                                     // belongs to the network it was typed for.
                                     page.scannedPsk = ""
                                     page.pskLabel = "PSK: "
-                                    if (currentIndex > 0) {
-                                        pskDialogField.text = ""
-                                        pskDialog.open()
-                                    }
+                                    pskDialogField.text = ""
+                                    if (currentIndex > 0)
+                                        pskDialogOpener.restart()
+                                    else
+                                        pskDialogOpener.stop()
+                                }
+                                // The key is asked for once the choice rests:
+                                // arrow keys stepping through the entries do
+                                // not open a dialog at each step.
+                                Timer {
+                                    id: pskDialogOpener
+                                    interval: 150
+                                    onTriggered: if (scannedWifiCombo.currentIndex > 0) pskDialog.open()
                                 }
                             }
                         }
-                        Label14 {
-                            objectName: "pskLabel"
-                            text: page.pskLabel
+                        Row {
+                            spacing: 12
+                            Label14 {
+                                objectName: "pskLabel"
+                                text: page.pskLabel
+                            }
+                            Label14 {
+                                objectName: "scanMessage"
+                                text: page.scanBusy ? "Scanning ..." : page.scanMessage
+                                color: page.scanBusy ? "black" : "#d00000"
+                            }
                         }
                         Row {
                             spacing: 6
@@ -714,7 +839,20 @@ PageFrame {
                                 font.family: "Arial"
                                 font.pixelSize: 11
                                 padding: 0
-                                onClicked: network_connection.getScannedWiFis(page.device)
+                                // One scan at a time: the device answers one.
+                                enabled: !page.scanBusy
+                                onClicked: {
+                                    page.scanBusy = true
+                                    page.scanMessage = ""
+                                    network_connection.getScannedWiFis(page.device)
+                                }
+                            }
+                            BusyIndicator {
+                                objectName: "scanBusy"
+                                width: 26
+                                height: 26
+                                anchors.verticalCenter: parent.verticalCenter
+                                running: page.scanBusy
                             }
                         }
                         Row {
@@ -726,9 +864,13 @@ PageFrame {
                                     if (!page.wifiInputUsable())
                                         return
                                     page.wifiBusy = true
+                                    // Add names an entry of the scanned list,
+                                    // Delete one of the known list.
+                                    var chosen = page.knownWifiAction === 2 ? page.knownWifiIndex + 1
+                                                                            : scannedWifiCombo.currentIndex
                                     network_connection.applyWiFiConfiguration(page.device, page.wifiProfileIndex,
                                         apSsidField.text, apPskField.text, apAddressField.text, apNetmaskField.text,
-                                        scannedWifiCombo.currentIndex, page.scannedPsk, page.knownWifiAction)
+                                        chosen, page.scannedPsk, page.knownWifiAction)
                                 }
                             }
                             BusyIndicator {
@@ -738,23 +880,48 @@ PageFrame {
                                 running: page.wifiBusy
                             }
                         }
+                        HintText {
+                            objectName: "wifiHint"
+                            width: 320
+                            text: page.firstHint([apSsidField, apPskField, apAddressField, apNetmaskField])
+                        }
                     }
 
                     Column {
                         spacing: 4
                         Label14 { text: "Known WiFis:"; font.bold: true }
-                        ScrollView {
+                        // A click chooses the known network that Delete removes.
+                        Rectangle {
                             width: 200
                             height: 160
-                            clip: true
-                            TextArea {
-                                objectName: "knownWifiText"
-                                readOnly: true
-                                text: page.knownWifiText
-                                textFormat: TextEdit.PlainText
-                                font.family: "Arial"
-                                font.pixelSize: 14
-                                background: Rectangle { color: "#f4f4f4"; border.color: "#d7d7d7" }
+                            color: "#f4f4f4"
+                            border.color: "#d7d7d7"
+                            ListView {
+                                id: knownWifiList
+                                objectName: "knownWifiList"
+                                anchors.fill: parent
+                                anchors.margins: 2
+                                clip: true
+                                boundsBehavior: Flickable.StopAtBounds
+                                model: page.knownWifis
+                                ScrollBar.vertical: ScrollBar {}
+                                delegate: Rectangle {
+                                    objectName: "knownWifi" + index
+                                    width: knownWifiList.width
+                                    height: 24
+                                    color: index === page.knownWifiIndex ? "#c9dcf3" : "transparent"
+                                    Label14 {
+                                        x: 4
+                                        width: parent.width - 8
+                                        height: parent.height
+                                        text: modelData
+                                        elide: Text.ElideRight
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        onClicked: page.knownWifiIndex = index
+                                    }
+                                }
                             }
                         }
                         Text {
@@ -774,11 +941,20 @@ PageFrame {
                 width: parent.width
                 height: 250
                 Headline { id: ethHeadline; text: "Ethernet-Settings:" }
+                NotOffered {
+                    objectName: "ethNotOffered"
+                    x: 15
+                    y: ethHeadline.y + ethHeadline.height + 20
+                    width: parent.width - 30
+                    visible: page.sectionsMarked && !page.networkOffered
+                    text: "The software of this device does not offer its Ethernet settings here: "
+                          + "they stay as they are. Update the device to change them with this wizard."
+                }
                 Row {
                     x: 15
                     y: ethHeadline.y + ethHeadline.height + 20
                     spacing: 40
-                    visible: page.sectionsMarked
+                    visible: page.sectionsMarked && page.networkOffered
 
                     Column {
                         spacing: 4
@@ -832,9 +1008,23 @@ PageFrame {
                             rowSpacing: 4
                             columnSpacing: 6
                             Label14 { text: "Static IP:"; width: 130 }
-                            Field { id: ethStaticAddressField; objectName: "ethStaticAddressField"; enabled: page.ethStatic }
+                            CheckedField {
+                                id: ethStaticAddressField
+                                objectName: "ethStaticAddressField"
+                                enabled: page.ethStatic
+                                fieldName: "Static IP"
+                                rule: InputCheck.interfaceAddressRule
+                                holds: InputCheck.isInterfaceAddress(text)
+                            }
                             Label14 { text: "Static Netmask:"; width: 130 }
-                            Field { id: ethStaticNetmaskField; objectName: "ethStaticNetmaskField"; enabled: page.ethStatic }
+                            CheckedField {
+                                id: ethStaticNetmaskField
+                                objectName: "ethStaticNetmaskField"
+                                enabled: page.ethStatic
+                                fieldName: "Static Netmask"
+                                rule: InputCheck.interfaceNetmaskRule
+                                holds: InputCheck.isInterfaceNetmask(text)
+                            }
                         }
                         Row {
                             spacing: 10
@@ -855,6 +1045,11 @@ PageFrame {
                                 height: 30
                                 running: page.ethBusy
                             }
+                        }
+                        HintText {
+                            objectName: "ethHint"
+                            width: 320
+                            text: page.firstHint([ethStaticAddressField, ethStaticNetmaskField])
                         }
                     }
                 }
@@ -901,11 +1096,24 @@ PageFrame {
             Row {
                 spacing: 10
                 Label14 { text: "Enter PSK:" }
-                Field {
+                CheckedField {
                     id: pskDialogField
                     objectName: "pskDialogField"
                     echoMode: TextInput.Password
+                    fieldName: "PSK"
+                    rule: InputCheck.wifiKeyRule
+                    holds: text === "" || InputCheck.isWifiKey(text)
+                    // Return accepts, as Ok does.
+                    onAccepted: pskDialog.accept()
                 }
+            }
+            HintText {
+                objectName: "pskDialogHint"
+                width: 250
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+                text: pskDialogField.valid ? "" : "A WiFi key has " + InputCheck.wifiKeyRule + "."
+                visible: text !== ""
             }
             Button {
                 objectName: "pskOkButton"
@@ -914,6 +1122,7 @@ PageFrame {
                 onClicked: pskDialog.accept()
             }
         }
+        onOpened: pskDialogField.forceActiveFocus()
         // Closed without Ok (Escape, a press outside): no key and no network.
         onRejected: {
             pskDialogField.text = ""

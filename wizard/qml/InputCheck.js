@@ -100,8 +100,8 @@ function deviceNumber(value, unit) {
     return t + str(unit)
 }
 
-// --- device addresses (Settings) ---------------------------------------------
-// An address a device can be reached at: a dotted IPv4 address that is
+// --- addresses of devices and their interfaces --------------------------------
+// An address a device or an interface can have: a dotted IPv4 address that is
 // neither "no address" (0.0.0.0) nor the broadcast address.
 function isDeviceAddress(text) {
     var t = str(text)
@@ -110,3 +110,32 @@ function isDeviceAddress(text) {
 
 var deviceAddressRule = "an IPv4 address such as 192.168.42.1 (four numbers 0 to 255 without leading zeros; "
         + "not 0.0.0.0 or 255.255.255.255)"
+
+// ---- Wi-Fi and Ethernet settings of the interface pages ----
+function isInterfaceAddress(text) {
+    return isDeviceAddress(text)
+}
+var interfaceAddressRule = "an IPv4 address other than 0.0.0.0 and 255.255.255.255, e.g. 192.168.1.10"
+// A netmask of at least one leading one bit.
+function isInterfaceNetmask(text) {
+    var t = str(text)
+    return isNetmask(t) && t !== "0.0.0.0"
+}
+var interfaceNetmaskRule = "a netmask of ones followed by zeros, e.g. 255.255.255.0, not 0.0.0.0"
+// An SSID: 1 to 32 bytes of UTF-8 without control characters.
+function isWifiSsid(text) {
+    var t = str(text)
+    var bytes = 0
+    for (var i = 0; i < t.length; ++i) {
+        var c = t.charCodeAt(i)
+        // A surrogate pair makes 4 bytes: 2 for each half.
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xd800 && c < 0xe000) ? 2 : 3
+    }
+    return bytes >= 1 && bytes <= 32 && !controlPattern.test(t)
+}
+var wifiSsidRule = "1 to 32 bytes without control characters"
+// A WPA pass phrase: 8 to 63 printable ASCII characters.
+function isWifiKey(text) {
+    return /^[\x20-\x7e]{8,63}$/.test(str(text))
+}
+var wifiKeyRule = "8 to 63 printable ASCII characters (no umlauts or other signs)"
