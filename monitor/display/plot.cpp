@@ -467,9 +467,9 @@ void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
         lowest = std::numeric_limits<double>::infinity();
         highest = -std::numeric_limits<double>::infinity();
     }
-    // Each drawing thread has its own: graphs are filled in parallel.
-    thread_local QVector<QCPGraphData> scratch;
-    scratch.resize(n);
+    // The graph is given storage that nothing else shares, so that the next
+    // fill writes over its points in place instead of copying them first.
+    QVector<QCPGraphData> points(n);
     int used = 0;
     bool sorted = true;
     double previous = -std::numeric_limits<double>::infinity();
@@ -482,10 +482,12 @@ void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
         previous = x;
         const double v = stdDev ? buffer.stdDevAt(i) : buffer.yAt(i);
         seen(v);
-        scratch[used++] = QCPGraphData(x, v);
+        points[used++] = QCPGraphData(x, v);
     }
-    scratch.resize(used);
-    graph->data()->set(scratch, sorted);
+    points.resize(used);
+    if (!sorted) // here, while the points are still this function's alone
+        std::sort(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
+    graph->data()->set(points, true);
     remember();
 }
 

@@ -518,6 +518,7 @@ void TestPlot::newValuesReplaceOldOnes()
     plot.setData(0, 0, std::vector<PlotBuffer *>{b});
     const QCPGraph *graph = plot.cell(0, 0)->axis(QCPAxis::atLeft)->graphs().first();
     const int before = graph->data()->size();
+    const QCPGraphData *storage = &*graph->data()->constBegin();
 
     b->setLastY(5.0);
     if (step != 0.0)
@@ -533,6 +534,8 @@ void TestPlot::newValuesReplaceOldOnes()
         shown.emplace_back(it->key, it->value);
     QVERIFY(shown == expected);
     QCOMPARE(shown.back().second, 5.0);
+    if (step == 0.0) // in the graph's own storage, with no copy made first
+        QCOMPARE(&*graph->data()->constBegin(), storage);
 }
 
 void TestPlot::manyCurvesLookAsDrawnOneByOne_data()
