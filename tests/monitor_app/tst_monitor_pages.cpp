@@ -573,6 +573,36 @@ private slots:
         QCOMPARE(disconnectButton->property("text").toString(), QStringLiteral("Disconnect"));
     }
 
+    // Connecting where nothing listens says that the link failed, and why;
+    // once the link is made the note goes.
+    void settingsPageSaysWhenTheLinkFails()
+    {
+        closeMenu();
+        choose("Settings", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
+        QQuickItem* p = page();
+        QObject* connectButton = findNamed(p, "connectButton");
+        QObject* disconnectButton = findNamed(p, "disconnectButton");
+        QObject* portInput = findNamed(p, "portInput");
+        QObject* note = findNamed(p, "linkNote");
+        QVERIFY(connectButton && disconnectButton && portInput && note);
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        QCOMPARE(note->property("text").toString(), QString());
+
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_VERIFY(connectButton->property("enabled").toBool());
+        portInput->setProperty("text", "6099");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(note->property("text").toString(),
+                     QStringLiteral("Link to 127.0.0.1:6099 failed: Connection refused"));
+        QVERIFY(note->property("visible").toBool());
+
+        // The stream's port again: the next retry makes the link.
+        network->setPort(QStringLiteral("6001"));
+        QTRY_COMPARE_WITH_TIMEOUT(connectButton->property("text").toString(), QStringLiteral("Connected"), 10000);
+        QCOMPARE(note->property("text").toString(), QString());
+    }
+
     // A click zooms about the pointer (left in, right out) and leaves Match;
     // a drag moves the map, ends Match and Track, and does not zoom.
     void mapMouse()
