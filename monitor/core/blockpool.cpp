@@ -40,6 +40,18 @@ void unpoison(const void* p, size_t bytes)
 #endif
 }
 
+// Blocks from the heap keep the pool's alignment: a series' first cache line
+// holds all that an epoch reads of it.
+void* heapBlock(size_t bytes)
+{
+    return ::operator new(bytes, std::align_val_t(BlockPool::kAlignBytes));  // throws when the heap is out too
+}
+
+void freeHeapBlock(void* block)
+{
+    ::operator delete(block, std::align_val_t(BlockPool::kAlignBytes));
+}
+
 // A chunk aligned to its size, so that it can be one huge page.
 void* mapChunk()
 {
@@ -61,8 +73,9 @@ void* mapChunk()
 }
 }  // namespace
 
-BlockPool::BlockPool(size_t blockBytes)
-    : bytes((std::max(blockBytes, sizeof(FreeBlock)) + kAlignBytes - 1) / kAlignBytes * kAlignBytes)
+BlockPool::BlockPool(size_t blockBytes, ChunkSource chunkSource)
+    : bytes((std::max(blockBytes, sizeof(FreeBlock)) + kAlignBytes - 1) / kAlignBytes * kAlignBytes),
+      newChunk(chunkSource ? chunkSource : &mapChunk)
 {
 }
 
@@ -77,7 +90,7 @@ BlockPool::~BlockPool()
 void* BlockPool::take()
 {
     if (bytes > kChunkBytes)
-        return ::operator new(bytes);
+        return heapBlock(bytes);
     std::lock_guard<std::mutex> lock(mutex);
     if (freeList) {
         FreeBlock* block = freeList;
@@ -87,9 +100,9 @@ void* BlockPool::take()
         return block;
     }
     if (size_t(bumpEnd - bump) < bytes) {
-        void* chunk = mapChunk();
+        void* chunk = newChunk();
         if (!chunk)
-            return ::operator new(bytes);  // throws when the heap is out too
+            return heapBlock(bytes);
         poison(chunk, kChunkBytes);
         chunks.push_back(chunk);
         bump = static_cast<char*>(chunk);
@@ -106,7 +119,7 @@ void BlockPool::give(void* block)
     if (!block)
         return;
     if (bytes > kChunkBytes) {
-        ::operator delete(block);
+        freeHeapBlock(block);
         return;
     }
     std::lock_guard<std::mutex> lock(mutex);
@@ -120,7 +133,7 @@ void BlockPool::give(void* block)
         }
     }
     if (!pooled) {
-        ::operator delete(block);  // taken from the heap when no chunk could be mapped
+        freeHeapBlock(block);  // taken from the heap when no chunk could be mapped
         return;
     }
     poison(block, bytes);

@@ -15,7 +15,12 @@ public:
     static constexpr size_t kChunkBytes = size_t(2) << 20;
     static constexpr size_t kAlignBytes = 64;
 
-    explicit BlockPool(size_t blockBytes);
+    // Where the chunks come from: a kChunkBytes area aligned to its size, or
+    // null when none can be had (the blocks then come from the heap, aligned
+    // alike). The default maps them.
+    using ChunkSource = void* (*)();
+
+    explicit BlockPool(size_t blockBytes, ChunkSource chunkSource = nullptr);
     // Unmaps the chunks: every block must have been given back.
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
@@ -31,6 +36,7 @@ private:
     };
 
     const size_t bytes;  // a multiple of kAlignBytes
+    const ChunkSource newChunk;
     std::mutex mutex;
     FreeBlock* freeList = nullptr;
     char* bump = nullptr;  // next unused byte of the newest chunk

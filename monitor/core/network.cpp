@@ -178,6 +178,8 @@ void Network::setUpLinks()
             connect(c.socket, &QIODevice::readyRead, this, [this, i] { decodeUbxData(i); });
         connect(c.socket, &QAbstractSocket::stateChanged, this,
                 [this, i](QAbstractSocket::SocketState s) { handleStateChange(i, s); });
+        connect(c.socket, &QAbstractSocket::errorOccurred, this,
+                [this, i](QAbstractSocket::SocketError e) { handleSocketError(i, e); });
         connect(c.reconnectTimer, &QTimer::timeout, this, [this, i] { reconnect(i); });
 
         c.connectToHost();
@@ -226,6 +228,7 @@ void Network::handleStateChange(int index, QAbstractSocket::SocketState socketSt
             return;
         setState(Connected);
         primary = index;
+        setLinkNote(QString());
         emit ipChanged();
         emit portChanged();
         return;
@@ -261,6 +264,25 @@ void Network::handleStateChange(int index, QAbstractSocket::SocketState socketSt
         setState(Disconnected);
 }
 
+void Network::handleSocketError(int index, QAbstractSocket::SocketError error)
+{
+    // A link that ends after it was up is only dialled again; a link that
+    // cannot be made (nothing listens, no route, no such host) is said.
+    if (index != primary || error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const Connection &c = connections[size_t(index)];
+    setLinkNote(QStringLiteral("Link to %1 failed: %2")
+                    .arg(endpointText(c.address, c.port), c.socket->errorString()));
+}
+
+void Network::setLinkNote(const QString &note)
+{
+    if (note == linkNote)
+        return;
+    linkNote = note;
+    emit linkNoteChanged();
+}
+
 void Network::reconnectLater(int index)
 {
     // Qt does not allow connecting again from inside the socket's own
@@ -291,6 +313,7 @@ void Network::connectToPrimary()
     Connection &c = connections[size_t(primary)];
     if (c.socket->state() != QAbstractSocket::UnconnectedState)
         return;
+    setLinkNote(QString()); // this attempt says its own outcome
     c.connectToHost();
     setState(Connecting);
 }

@@ -44,6 +44,8 @@ class Network : public SolutionModel
     Q_PROPERTY(QString playButtonText READ getPlayButtonText NOTIFY postprocStatusChanged)
     // Why the file cannot be played, or why playback showed nothing ("" otherwise).
     Q_PROPERTY(QString playbackNote READ getPlaybackNote NOTIFY playbackNoteChanged)
+    // Why the shown solution link failed ("" while it is connected, or not yet failed).
+    Q_PROPERTY(QString linkNote READ getLinkNote NOTIFY linkNoteChanged)
 
 public:
     enum ConnectionState { Disconnected = 0, Connecting = 1, Connected = 2 };
@@ -118,6 +120,7 @@ public:
     void setVisOdoResetInterval(const QString &text);
     qint64 getIsPostprocRunning() const { return postprocTimer.isActive() ? 1 : 0; }
     QString getPlaybackNote() const { return playbackNote; }
+    QString getLinkNote() const { return linkNote; }
     QString getPlayButtonText() const;
 
     // Bytes one playback tick sends at `bytesPerSecond` (0 for a rate of 0 or below).
@@ -142,6 +145,7 @@ signals:
     void postprocDataRateChanged();
     void postprocStatusChanged();
     void playbackNoteChanged();
+    void linkNoteChanged();
 
 private slots:
     void updateDataRate();
@@ -152,6 +156,8 @@ private:
     void setUpLinks();
     void addTableLinks(const QString &addressTablePath, quint16 tablePort);
     void handleStateChange(int index, QAbstractSocket::SocketState socketState);
+    void handleSocketError(int index, QAbstractSocket::SocketError error);
+    void setLinkNote(const QString &note);
     void reconnect(int index);
     void reconnectLater(int index);
     void setState(ConnectionState s);
@@ -181,6 +187,7 @@ private:
     qint64 playbackPassEnd = -1;
     qint64 playbackPassFrames = 0;
     QString playbackNote;
+    QString linkNote;
     qint64 playbackReceived = 0;
     std::deque<qint64> pendingResets;
     // Accepted connections not yet matched against the playback link.

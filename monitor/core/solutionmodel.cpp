@@ -31,14 +31,33 @@ const QString kLpsFilterName = QStringLiteral("Multi-Sensor KF LPS");
 const QString kAnchorPrefix = QStringLiteral("Anchor ");
 const QColor kOtherFilterColor(QStringLiteral("#bbbbbb"));
 
-// Barometer and odometer epochs run on their own clocks: each keeps its own
-// time and spacing on the source, beside the main epoch's.
-void stampSensorEpoch(Tuk* tuk, const ubx::SensorHead& m, GpsTime Tuk::*time, double Tuk::*deltaT)
+// Whether an epoch is shown after the one shown last: it is later by more
+// than the spacing, or the message insists (status bit 0). Spacing is counted
+// on whole milliseconds: exactly 0.2 s is rejected at any time of week. An
+// epoch that goes back is not shown, so a second stream of the same source
+// running on another clock (a playback beside the live stream) does not wipe
+// what the first one shows.
+bool isShown(quint16 status, const GpsTime& epoch, const GpsTime& shown, qint64 minSpacingMs)
 {
+    qint64 sinceMs = 0;
+    const bool spaced = epoch.isValid() && shown.isValid() && epoch.millisecondsSince(shown, sinceMs) &&
+                        sinceMs > minSpacingMs;
+    return (status & kStatusAcceptAlways) || spaced;
+}
+
+// Barometer and odometer epochs run on their own clocks: each keeps its own
+// time and spacing on the source, beside the main epoch's. Every later epoch
+// is shown (no thinning as for the main epochs); the first one of a source
+// always is. A message that is not shown changes nothing.
+bool stampSensorEpoch(Tuk* tuk, const ubx::SensorHead& m, GpsTime Tuk::*time, double Tuk::*deltaT)
+{
+    if ((tuk->*time).isValid() && !isShown(m.status, m.time, tuk->*time, 0))
+        return false;
     tuk->statusWord = m.status;
     tuk->*deltaT = m.time - tuk->*time;
     tuk->*time = m.time;
     tuk->startTime = m.startTime;
+    return true;
 }
 
 // Binary search in a sorted vector with plain key values (no key objects on
@@ -398,18 +417,24 @@ bool SolutionModel::decodeUbxMessage(quint8 id, const char* payload, int length)
     case ubx::kIdGnssUpdateTime:
         return decodeUbxGnssUpdateTime(payload, length);
     case ubx::kIdBarometer: {
-        Tuk* tuk = decodeUbxBaroTukSolution(payload, length);
+        bool accepted = false;
+        Tuk* tuk = decodeUbxBaroTukSolution(payload, length, accepted);
         if (!tuk)
             return false;
+        if (!accepted)
+            return true;
         emit tuk->adaptBaroPlotBuffer(tuk->baroTime, tuk->baroDeltaT);
         emit adaptBaroPlotBuffer(tuk->baroTime, tuk->baroDeltaT);
         emit baroUpdated();
         return true;
     }
     case ubx::kIdOdometer: {
-        Tuk* tuk = decodeUbxOdoTukSolution(payload, length);
+        bool accepted = false;
+        Tuk* tuk = decodeUbxOdoTukSolution(payload, length, accepted);
         if (!tuk)
             return false;
+        if (!accepted)
+            return true;
         emit tuk->adaptOdoPlotBuffer(tuk->odoTime, tuk->odoDeltaT);
         emit adaptOdoPlotBuffer(tuk->odoTime, tuk->odoDeltaT);
         emit odoUpdated();
@@ -421,17 +446,6 @@ bool SolutionModel::decodeUbxMessage(quint8 id, const char* payload, int length)
         return false;
     }
 }
-
-namespace {
-// Spacing on whole milliseconds: exactly 0.2 s is rejected at any time of week.
-bool isShown(quint16 status, const GpsTime& epoch, const GpsTime& shown)
-{
-    qint64 sinceMs = 0;
-    const bool spaced = epoch.isValid() && shown.isValid() && epoch.millisecondsSince(shown, sinceMs) &&
-                        sinceMs > kMinEpochSpacingMs;
-    return (status & kStatusAcceptAlways) || spaced;
-}
-}  // namespace
 
 Tuk* SolutionModel::decodeUbxTukSolution(const char* payload, int length, bool& accepted)
 {
@@ -447,7 +461,7 @@ Tuk* SolutionModel::decodeUbxTukSolution(const char* payload, int length, bool& 
         if (head.ok() && systemId <= 127) {
             for (Tuk* known : tuks)
                 if (known->systemId == qint8(systemId) && known->epoch.isValid() &&
-                    !isShown(status, epoch, known->epoch))
+                    !isShown(status, epoch, known->epoch, kMinEpochSpacingMs))
                     return known;
         }
     }
@@ -459,7 +473,7 @@ Tuk* SolutionModel::decodeUbxTukSolution(const char* payload, int length, bool& 
     Tuk* tuk = lookUpSource(qint8(m.systemId));
     if (!tuk->epoch.isValid())
         tuk->epoch = m.epoch;
-    if (!isShown(m.status, m.epoch, tuk->epoch))
+    if (!isShown(m.status, m.epoch, tuk->epoch, kMinEpochSpacingMs))
         return tuk;
 
     accepted = true;
@@ -683,13 +697,16 @@ bool SolutionModel::decodeUbxGnssUpdateTime(const char* payload, int length)
     return true;
 }
 
-Tuk* SolutionModel::decodeUbxBaroTukSolution(const char* payload, int length)
+Tuk* SolutionModel::decodeUbxBaroTukSolution(const char* payload, int length, bool& accepted)
 {
+    accepted = false;
     ubx::BaroMessage& m = *baroScratch;
     if (!ubx::parseBaro(payload, length, m))
         return nullptr;
     Tuk* tuk = lookUpSource(qint8(m.systemId));
-    stampSensorEpoch(tuk, m, &Tuk::baroTime, &Tuk::baroDeltaT);
+    accepted = stampSensorEpoch(tuk, m, &Tuk::baroTime, &Tuk::baroDeltaT);
+    if (!accepted)
+        return tuk;
     for (const ubx::BaroReceiverEntry& e : m.receivers)
         receiverOf(tuk, e.rcvId).first->time = e.time;
     for (const ubx::BaroBaselineEntry& e : m.baselines) {
@@ -702,13 +719,16 @@ Tuk* SolutionModel::decodeUbxBaroTukSolution(const char* payload, int length)
     return tuk;
 }
 
-Tuk* SolutionModel::decodeUbxOdoTukSolution(const char* payload, int length)
+Tuk* SolutionModel::decodeUbxOdoTukSolution(const char* payload, int length, bool& accepted)
 {
+    accepted = false;
     ubx::OdoMessage& m = *odoScratch;
     if (!ubx::parseOdo(payload, length, m))
         return nullptr;
     Tuk* tuk = lookUpSource(qint8(m.systemId));
-    stampSensorEpoch(tuk, m, &Tuk::odoTime, &Tuk::odoDeltaT);
+    accepted = stampSensorEpoch(tuk, m, &Tuk::odoTime, &Tuk::odoDeltaT);
+    if (!accepted)
+        return tuk;
     for (const ubx::OdoReceiverEntry& e : m.receivers) {
         Receiver* r = receiverOf(tuk, e.rcvId).first;
         r->time = e.time;

@@ -49,9 +49,11 @@ public:
     Tuk* decodeUbxTukSolution(const char* payload, int length, bool& accepted);
     // GNSS update times (E1): one R8 per source in list order.
     bool decodeUbxGnssUpdateTime(const char* payload, int length);
-    // Barometer (E2) and odometer (E3). Null for a dropped message.
-    Tuk* decodeUbxBaroTukSolution(const char* payload, int length);
-    Tuk* decodeUbxOdoTukSolution(const char* payload, int length);
+    // Barometer (E2) and odometer (E3). Null for a dropped message; `accepted`
+    // tells whether the epoch was shown (a later one, as for E0 but without
+    // the spacing, or status bit 0).
+    Tuk* decodeUbxBaroTukSolution(const char* payload, int length, bool& accepted);
+    Tuk* decodeUbxOdoTukSolution(const char* payload, int length, bool& accepted);
 
     // Forgets every source's epoch, barometer and odometer time, so a rewound
     // playback is accepted again from its start.

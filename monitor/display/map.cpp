@@ -138,7 +138,7 @@ Map::Map(QQuickItem *parent)
     m_downloadTimer.setSingleShot(true);
     m_downloadTimer.setInterval(kDownloadIntervalMs);
     connect(&m_downloadTimer, &QTimer::timeout, this, &Map::startSatelliteImageDownload);
-    connect(&m_network, &QNetworkAccessManager::finished, this, &Map::handleFinishedDownload);
+    connect(m_network, &QNetworkAccessManager::finished, this, &Map::handleFinishedDownload);
     connect(this, &Map::gridVisibilityChanged, this, &Map::callUpdate);
     connect(this, &Map::isRefStationVisibleChanged, this, &Map::callUpdate);
     connect(this, &Map::isSatelliteImageVisibleChanged, this, &Map::callUpdate);
@@ -150,7 +150,7 @@ Map::Map(QQuickItem *parent)
 
 Map::~Map()
 {
-    disconnect(&m_network, nullptr, this, nullptr);
+    disconnect(m_network, nullptr, this, nullptr);
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -203,6 +203,30 @@ void Map::setBaseUrl(const QUrl &url)
 {
     m_baseUrl = url;
     s_greatestSupportedZoom = kNoZoomLimit;
+}
+
+void Map::setApiKey(const QString &key)
+{
+    if (key == m_apiKey)
+        return;
+    m_apiKey = key;
+    if (m_apiKey.isEmpty()) {
+        m_downloadTimer.stop();
+        if (m_reply)
+            emit abortDownload();
+    }
+    update2();
+}
+
+void Map::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    if (!manager)
+        manager = &m_ownNetwork;
+    if (manager == m_network)
+        return;
+    disconnect(m_network, nullptr, this, nullptr);
+    m_network = manager;
+    connect(m_network, &QNetworkAccessManager::finished, this, &Map::handleFinishedDownload);
 }
 
 void Map::setType(const QString &type)
@@ -538,7 +562,7 @@ Map::View Map::currentView() const
 
 void Map::update2()
 {
-    if (s_greatestSupportedZoom >= m_zoom && m_isSatelliteImageVisible)
+    if (s_greatestSupportedZoom >= m_zoom && m_isSatelliteImageVisible && !m_apiKey.isEmpty())
         m_downloadTimer.start();
     // The image of the previous view must never show under this one.
     m_downloadedImage = QImage();
@@ -550,6 +574,8 @@ void Map::update2()
 
 void Map::startSatelliteImageDownload()
 {
+    if (m_apiKey.isEmpty())
+        return; // the service answers nothing without a key, and the view's position stays here
     if (m_reply && !m_reply->isFinished()) {
         emit abortDownload();
         const int interval = m_downloadTimer.interval();
@@ -578,7 +604,7 @@ void Map::startSatelliteImageDownload()
     url.setQuery(query, QUrl::StrictMode);
 
     m_requestedView = currentView();
-    m_reply = m_network.get(QNetworkRequest(url));
+    m_reply = m_network->get(QNetworkRequest(url));
     connect(this, &Map::abortDownload, m_reply, &QNetworkReply::abort);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Map::updateDownloadProgress);
 }

@@ -56,7 +56,12 @@ public:
     // deployment setting. Changing it forgets what the old service could serve.
     QUrl baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const QUrl &url);
-    void setApiKey(const QString &key) { m_apiKey = key; }
+    // The service's key. Without one the service is never asked (no request,
+    // no name lookup): the map shows tracks and grid on white.
+    void setApiKey(const QString &key);
+    // Where image requests go: the map's own manager unless another is given
+    // (which must outlive the map).
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
 
     QString type() const { return m_type; }
     void setType(const QString &type);
@@ -186,7 +191,8 @@ private:
     QImage m_downloadedImage;
     QImage m_satelliteLayer;
     QImage m_gridLayer;
-    QNetworkAccessManager m_network;
+    QNetworkAccessManager m_ownNetwork;
+    QNetworkAccessManager *m_network = &m_ownNetwork;
     QNetworkReply *m_reply = nullptr;
     View m_requestedView;
     double m_gridWidth = 0.0;

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRunnable>
-#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +15,7 @@
 #include <functional>
 
 #include "channel.h"
+#include "cpucount.h"
 #include "globals.h"
 #include "lineRaster.h"
 #include "plotBuffer.h"
@@ -26,9 +26,9 @@ namespace
 
 constexpr int kMaxCells = 16; // rows or columns; guards the layout grid against wild indexes
 constexpr double kAmbiguityZero = 1e-13;
-// Drawing threads besides the GUI thread: one per other core of an 8-core
-// machine. A walk task is one curve, so a thread that gets no processor
-// holds up little, and 7 against 5 takes a tenth off the frame.
+// Drawing threads besides the GUI thread: one per other CPU the process may
+// use, up to an 8-core machine. A walk task is one curve, so a thread that
+// gets no processor holds up little, and 7 against 5 takes a tenth off the frame.
 constexpr int kMaxDrawWorkers = 7;
 // Points below which the curves are walked and set on the GUI thread alone.
 constexpr int kParallelDrawPoints = 4000;
@@ -48,6 +48,10 @@ QPen gridPen()
 {
     return QPen(kGridColor, 1, Qt::DotLine);
 }
+
+// Every plot draws on these: a page switch makes and ends no thread. Tasks
+// hold only their own queue, so a plot that goes leaves nothing behind here.
+Q_GLOBAL_STATIC(QThreadPool, sharedDrawingPool)
 
 } // namespace
 
@@ -256,7 +260,7 @@ Plot::Plot(QQuickItem *parent)
         if (m_frameBits)
             drawGraphs(painter);
     });
-    m_pool.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount() - 1, kMaxDrawWorkers)));
+    drawingPool().setMaxThreadCount(std::clamp(usableCpuCount() - 1, 0, kMaxDrawWorkers));
     m_rowSpacing = m_customPlot->plotLayout()->rowSpacing();
     m_columnSpacing = m_customPlot->plotLayout()->columnSpacing();
 
@@ -280,8 +284,13 @@ Plot::Plot(QQuickItem *parent)
 
 Plot::~Plot()
 {
-    m_pool.waitForDone();
+    finishTasks(m_walking);
     delete m_customPlot;
+}
+
+QThreadPool &Plot::drawingPool()
+{
+    return *sharedDrawingPool();
 }
 
 QCustomPlot *Plot::customPlot() const
@@ -458,9 +467,9 @@ void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
         lowest = std::numeric_limits<double>::infinity();
         highest = -std::numeric_limits<double>::infinity();
     }
-    // Each drawing thread has its own: graphs are filled in parallel.
-    thread_local QVector<QCPGraphData> scratch;
-    scratch.resize(n);
+    // The graph is given storage that nothing else shares, so that the next
+    // fill writes over its points in place instead of copying them first.
+    QVector<QCPGraphData> points(n);
     int used = 0;
     bool sorted = true;
     double previous = -std::numeric_limits<double>::infinity();
@@ -473,10 +482,12 @@ void Plot::fillGraph(Graph *graph, const PlotBuffer &buffer, bool stdDev)
         previous = x;
         const double v = stdDev ? buffer.stdDevAt(i) : buffer.yAt(i);
         seen(v);
-        scratch[used++] = QCPGraphData(x, v);
+        points[used++] = QCPGraphData(x, v);
     }
-    scratch.resize(used);
-    graph->data()->set(scratch, sorted);
+    points.resize(used);
+    if (!sorted) // here, while the points are still this function's alone
+        std::sort(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
+    graph->data()->set(points, true);
     remember();
 }
 
@@ -578,7 +589,7 @@ void Plot::setData(int row, int column, const std::vector<PlotBuffer *> &plotBuf
             graph->removeFromLegend();
     }
     // Each task fills one graph from its buffer and reads nothing else.
-    runTasks(int(filling.size()), points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0,
+    runTasks(int(filling.size()), points >= kParallelDrawPoints && drawingPool().maxThreadCount() > 0,
              [&](int k) { fillGraph(filling[size_t(k)].first, *filling[size_t(k)].second, stdDev); });
     if (leftCount > 0)
         rescaleAxis(leftAxis, leftSymmetric);
@@ -812,8 +823,8 @@ std::shared_ptr<Plot::TaskQueue> Plot::startTasks(int count, bool parallel, std:
     queue->unfinished = count;
     // A runnable that starts late finds nothing left and touches nothing else.
     if (parallel)
-        for (int i = 0, helpers = std::min(count - 1, m_pool.maxThreadCount()); i < helpers; ++i)
-            m_pool.start(QRunnable::create([queue] { queue->runClaimed(); }));
+        for (int i = 0, helpers = std::min(count - 1, drawingPool().maxThreadCount()); i < helpers; ++i)
+            drawingPool().start(QRunnable::create([queue] { queue->runClaimed(); }));
     return queue;
 }
 
@@ -855,9 +866,9 @@ void Plot::startWalk()
         graph->walkColor = graph->pen().color().rgba();
         points += graph->dataCount();
     }
-    m_walkParallel = points >= kParallelDrawPoints && m_pool.maxThreadCount() > 0;
+    m_walkParallel = points >= kParallelDrawPoints && drawingPool().maxThreadCount() > 0;
     // Strips of a power of two columns, about two per thread, claimed as threads come free.
-    const int threads = m_walkParallel ? m_pool.maxThreadCount() + 1 : 1;
+    const int threads = m_walkParallel ? drawingPool().maxThreadCount() + 1 : 1;
     m_stripShift = kMinStripShift;
     while ((2 * threads << m_stripShift) < m_walkDevice.width())
         ++m_stripShift;

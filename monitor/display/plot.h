@@ -76,6 +76,9 @@ public:
     QString selectedGraphName() const { return m_selectedGraphName; }
     // The per-satellite annotation, "N = " and the number of visible graphs of cell (0,0).
     QString satelliteCountText() const { return QStringLiteral("N = %1").arg(m_visibleGraphsFirstCell); }
+    // The drawing threads every plot shares (for inspection): one fewer than
+    // the CPUs the process may use, as of the newest plot, and at most seven.
+    static QThreadPool &drawingPool();
 
 signals:
     void rowSpacingChanged();
@@ -155,5 +158,4 @@ private:
     int m_strips = 0;
     // A bit per pixel of the picture, column by column: set once a curve has set the pixel.
     std::vector<uint64_t> m_covered;
-    QThreadPool m_pool;
 };

@@ -261,10 +261,14 @@ Item {
         }
     }
 
+    // A choice closes the submenu at once: left open, it covers the page just
+    // chosen and takes the next press there for itself.
     function pressEntry(category, section) {
         loadedCategoryIndex = category
         loadedSectionIndex = section
         pageLoaderSource = pageFile(category, section)
+        closeActiveNow()
+        resetHighlight()
     }
 
     function submenuClosed(i) {

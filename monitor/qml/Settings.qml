@@ -88,6 +88,19 @@ Item {
         text: network.state === page.stateConnecting ? "Abort" : "Disconnect"
         onClicked: network.disconnectFromPrimary()
     }
+    // Why the link could not be made (nothing listens, no route): beside the
+    // buttons, above the next heading.
+    Text {
+        objectName: "linkNote"
+        x: disconnectButton.x + disconnectButton.width + 20
+        width: page.width - x - 10
+        anchors.verticalCenter: disconnectButton.verticalCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font.pixelSize: 16
+        color: "#ffa72d"
+        text: network.linkNote
+    }
 
     Text {
         id: visOdoHeading

@@ -51,6 +51,18 @@ class TestMonitorPages : public QObject {
         stream.send(solstream::solutionFrame(last));
     }
 
+    // Two epochs: a source's first one is only stored, the second is shown
+    // (and brings the filters).
+    bool sendShownEpoch()
+    {
+        for (int i = 0; i < 2; ++i) {
+            sendEpoch();
+            if (!waitForLastEpoch())
+                return false;
+        }
+        return true;
+    }
+
     // Waits until the shown source holds the epoch sent last.
     bool waitForLastEpoch()
     {
@@ -77,8 +89,8 @@ class TestMonitorPages : public QObject {
         QQuickItem* cell = findItem(window, "category_" + category);
         QVERIFY(cell);
         QQuickItem* box = findItem(window, "submenu_" + category);
-        // A submenu stays open after a choice; pressing its category again
-        // would close it.
+        // An open submenu (opened and left without a choice) closes when its
+        // category is pressed again.
         const bool open = menu()->property("isOpen").toBool() && box &&
                           menu()->property("activeCategoryIndex") == cell->property("idx");
         if (!open || entry.isEmpty())
@@ -561,6 +573,36 @@ private slots:
         QCOMPARE(disconnectButton->property("text").toString(), QStringLiteral("Disconnect"));
     }
 
+    // Connecting where nothing listens says that the link failed, and why;
+    // once the link is made the note goes.
+    void settingsPageSaysWhenTheLinkFails()
+    {
+        closeMenu();
+        choose("Settings", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
+        QQuickItem* p = page();
+        QObject* connectButton = findNamed(p, "connectButton");
+        QObject* disconnectButton = findNamed(p, "disconnectButton");
+        QObject* portInput = findNamed(p, "portInput");
+        QObject* note = findNamed(p, "linkNote");
+        QVERIFY(connectButton && disconnectButton && portInput && note);
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        QCOMPARE(note->property("text").toString(), QString());
+
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_VERIFY(connectButton->property("enabled").toBool());
+        portInput->setProperty("text", "6099");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(note->property("text").toString(),
+                     QStringLiteral("Link to 127.0.0.1:6099 failed: Connection refused"));
+        QVERIFY(note->property("visible").toBool());
+
+        // The stream's port again: the next retry makes the link.
+        network->setPort(QStringLiteral("6001"));
+        QTRY_COMPARE_WITH_TIMEOUT(connectButton->property("text").toString(), QStringLiteral("Connected"), 10000);
+        QCOMPARE(note->property("text").toString(), QString());
+    }
+
     // A click zooms about the pointer (left in, right out) and leaves Match;
     // a drag moves the map, ends Match and Track, and does not zoom.
     void mapMouse()
@@ -608,6 +650,73 @@ private slots:
         // A press outside the map page closes the list.
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 700));
         QTRY_VERIFY(!dropdown->isVisible());
+    }
+
+    // A choice in a drop-down closes it: an entry of the menu closes its
+    // submenu, so that the next press reaches the page chosen.
+    void menuClosesOnChoice_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("pageName");
+        QTest::newRow("Position") << "Solution" << "Position" << "positionPage";
+        QTest::newRow("RTK filter") << "Filters" << "Multi-Sensor KF RTK" << "filterPage";
+        QTest::newRow("Barometer") << "Sensors" << "Barometer" << "barometerPage";
+    }
+
+    void menuClosesOnChoice()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, entry);
+        QFETCH(QString, pageName);
+        QVERIFY(sendShownEpoch());
+        closeMenu();
+        choose("Overview", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("overviewPage"));
+        QQuickItem* box = findItem(window, "submenu_" + category);
+        QVERIFY(box);
+        choose(category, entry);
+        QTRY_COMPARE(page()->objectName(), pageName);
+        QVERIFY(!menu()->property("isOpen").toBool());
+        QCOMPARE(box->height(), 0.0);
+        QCOMPARE(findItem(window, "closeArea")->z(), 0.0);
+        QCOMPARE(menu()->property("activeCategoryIndex"), menu()->property("loadedCategoryIndex"));
+    }
+
+    // Right after the filter is chosen in the menu, a click opens the
+    // Parameter list, and a choice there closes it and is plotted.
+    void filterParameterListClosesOnChoice()
+    {
+        QVERIFY(sendShownEpoch());
+        closeMenu();
+        choose("Overview", "");
+        choose("Filters", "Multi-Sensor KF RTK");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("filterPage"));
+        QQuickItem* filterPage = page();
+        Filter* rtk = network->getTuks().front()->getFilter("Multi-Sensor KF RTK");
+        QVERIFY(rtk);
+        auto* combo = qobject_cast<QQuickItem*>(findNamed(filterPage, "parameterComboBox"));
+        QVERIFY(combo);
+        QObject* popup = combo->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        const int chosen = combo->property("currentIndex").toInt() == 1 ? 2 : 1;
+
+        click(combo);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QVERIFY(list);
+        QQuickItem* item = nullptr;
+        QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
+                                              Q_ARG(int, chosen)) &&
+                    item);
+        QCOMPARE(item->property("text").toString(), rtk->getProvidedParameters().at(chosen));
+        click(item);
+
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(combo->property("currentIndex").toInt(), chosen);
+        QCOMPARE(rtk->getCurrentIndexInComboBox(), chosen);
+        QCOMPARE(filterPage->property("plotBuffers").toList().size(),
+                 rtk->getPlotBuffer(rtk->getProvidedParameters().at(chosen)).size());
     }
 
     // Pressing outside an open submenu closes it and the highlight returns to

@@ -39,6 +39,8 @@ private slots:
     void primaryFollowsLastConnectedSolutionLink();
     void disconnectFromPrimaryStopsRetries();
     void ipAndPortSetters();
+    void failedLinkIsSaid_data();
+    void failedLinkIsSaid();
     void dataRateIsFractional();
     void peerClosingMidFrame();
     void floodingPeerStaysBounded();
@@ -182,6 +184,45 @@ void TestNetwork::ipAndPortSetters()
     net.setPort("65535");
     QCOMPARE(net.getPort(), QString("65535"));
     QCOMPARE(port.count(), 1);
+}
+
+void TestNetwork::failedLinkIsSaid_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("listenLater");
+    // This binary's own address, on a port where nothing listens yet.
+    QTest::newRow("nothing listens") << QStringLiteral("127.0.0.71") << QStringLiteral("Connection refused")
+                                     << true;
+    // The isolated network has only loopback: no route to anything else.
+    QTest::newRow("no route") << QStringLiteral("203.0.113.7") << QStringLiteral("Network unreachable") << false;
+}
+
+// Connecting where the link cannot be made says so, with the address and why;
+// the note goes once the link is made.
+void TestNetwork::failedLinkIsSaid()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+    QFETCH(bool, listenLater);
+    constexpr quint16 kPort = 6099;
+    Network net(loopbackTable(kBase), noTable());
+    net.disconnectFromPrimary();
+    QSignalSpy note(&net, &Network::linkNoteChanged);
+    net.setIp(address);
+    net.setPort(QString::number(kPort));
+    net.connectToPrimary();
+    const QString said = QStringLiteral("Link to %1:%2 failed: %3").arg(address).arg(kPort).arg(reason);
+    QTRY_COMPARE_WITH_TIMEOUT(net.getLinkNote(), said, kWaitMs);
+    QVERIFY(note.count() >= 1);
+
+    // Once something listens there, a retry makes the link and the note goes.
+    if (listenLater) {
+        FakePeer peer;
+        QVERIFY(peer.listen(QHostAddress(address), kPort));
+        QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
+        QCOMPARE(net.getLinkNote(), QString());
+    }
 }
 
 void TestNetwork::dataRateIsFractional()

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdint>
+
 #include "blockpool.h"
 #include "streamfixture.h"
 #include "zelvo.h"
@@ -79,25 +81,33 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
-    // Blocks never overlap, also across chunks and after reuse; blocks
-    // larger than a chunk come from the heap.
+    // Blocks never overlap, also across chunks and after reuse, and all are
+    // 64-byte aligned; blocks larger than a chunk, and all blocks when no
+    // chunk can be had, come from the heap.
     void blockPoolKeepsBlocksApart_data()
     {
         QTest::addColumn<int>("blockBytes");
         QTest::addColumn<int>("blocks");
-        QTest::newRow("small blocks, three chunks") << 24 << 70000;
-        QTest::newRow("point rings, three chunks") << 15600 << 300;
-        QTest::newRow("larger than a chunk") << (3 << 20) << 3;
+        QTest::addColumn<bool>("chunksMapped");
+        QTest::newRow("small blocks, three chunks") << 24 << 70000 << true;
+        QTest::newRow("point rings, three chunks") << 15600 << 300 << true;
+        QTest::newRow("larger than a chunk") << (3 << 20) << 3 << true;
+        QTest::newRow("small blocks, no chunk") << 24 << 200 << false;
+        QTest::newRow("point rings, no chunk") << 15600 << 20 << false;
     }
     void blockPoolKeepsBlocksApart()
     {
         QFETCH(int, blockBytes);
         QFETCH(int, blocks);
-        BlockPool pool{size_t(blockBytes)};
+        QFETCH(bool, chunksMapped);
+        const BlockPool::ChunkSource noChunk = []() -> void* { return nullptr; };
+        BlockPool pool{size_t(blockBytes), chunksMapped ? nullptr : noChunk};
         QVERIFY(pool.blockBytes() >= size_t(blockBytes));
         std::vector<unsigned char*> taken;
+        bool aligned = true;
         const auto takeAndFill = [&](size_t i) {
             auto* p = static_cast<unsigned char*>(pool.take());
+            aligned = aligned && reinterpret_cast<uintptr_t>(p) % BlockPool::kAlignBytes == 0;
             std::memset(p, int(i % 251), pool.blockBytes());
             return p;
         };
@@ -118,6 +128,7 @@ private slots:
         for (size_t i = 0; i < taken.size(); i += 2)
             taken[i] = takeAndFill(i);
         QVERIFY(allHold());
+        QVERIFY(aligned);
         for (unsigned char* p : taken)
             pool.give(p);
     }

@@ -553,6 +553,74 @@ private slots:
         QCOMPARE(odoUpdated.count(), 2);  // also with no receivers
     }
 
+    // A playback rewound while it keeps playing runs beside the live stream of
+    // the same source, ~1000 s behind it, each on its own link. The older
+    // stream's epochs are not shown, and the barometer and odometer series
+    // keep the live stream's points, whichever stream speaks first.
+    void olderStreamBesideTheLiveOne_data()
+    {
+        QTest::addColumn<bool>("playbackFirst");
+        QTest::newRow("live first") << false;
+        QTest::newRow("playback first") << true;
+    }
+
+    void olderStreamBesideTheLiveOne()
+    {
+        QFETCH(bool, playbackFirst);
+        constexpr int kEpochs = 40;
+        constexpr double kRateHz = 4.0;
+        StreamFixture f;
+        UbxDecoder playbackLink(&f.model);
+        SceneOptions live;  // status bit 0 clear, as the module sends it
+        live.startHeight = 520.0;
+        live.speed = 5.0;
+        SceneOptions playback = live;
+        playback.start.tow = live.start.tow - 1000.0;
+        playback.startHeight = 900.0;
+        playback.speed = 1.0;
+        auto feedLive = [&](int k) {
+            f.feed(solutionFrame(makeEpoch(live, k, kRateHz)));
+            f.feed(baroFrame(makeBaroEpoch(live, k, kRateHz)));
+            f.feed(odoFrame(makeOdoEpoch(live, k, kRateHz)));
+        };
+        auto feedPlayback = [&](int k) {
+            playbackLink.feed(solutionFrame(makeEpoch(playback, k, kRateHz)));
+            playbackLink.feed(baroFrame(makeBaroEpoch(playback, k, kRateHz)));
+            playbackLink.feed(odoFrame(makeOdoEpoch(playback, k, kRateHz)));
+        };
+        for (int k = 0; k < kEpochs; ++k) {
+            if (playbackFirst)
+                feedPlayback(k);
+            feedLive(k);
+            if (!playbackFirst)
+                feedPlayback(k);
+        }
+        QVERIFY(f.lines.isEmpty());
+        QCOMPARE(f.model.getTuks().size(), size_t(1));
+        const Tuk* tuk = f.model.getTuks().front();
+
+        // Every series holds the live epochs, 0.25 s apart up to now, and
+        // nothing of the playback.
+        auto checkLive = [&](const PlotBuffer* pb, int points, double liveValue) {
+            QCOMPARE(pb->count(), points);
+            for (int i = 0; i < points; ++i) {
+                QVERIFY2(qAbs(pb->xAt(i) + (points - 1 - i) / kRateHz) < 1e-9, qPrintable(QString::number(i)));
+                QVERIFY(qAbs(pb->yAt(i) - liveValue) < 2.0);
+            }
+        };
+        // The main series (the first live E0 is only stored unless the
+        // playback's came before it) do so already; the sensor series alike.
+        checkLive(tuk->seriesLists[Tuk::VelocityList].front(), playbackFirst ? kEpochs : kEpochs - 1,
+                  makeEpoch(live, kEpochs - 1, kRateHz).velocity[0]);
+        const ::Baseline* b = tuk->baselines.front();
+        checkLive(b->baroSeries[::Baseline::Height].front(), kEpochs, live.startHeight);
+        checkLive(b->baroSeries[::Baseline::HeightFiltered].front(), kEpochs, live.startHeight);
+        for (const ::Receiver* r : tuk->receivers)
+            checkLive(r->odoSeries[::Receiver::VelocityOdo].front(), kEpochs, live.speed);
+        QCOMPARE(tuk->baroTime.getTow(), makeBaroEpoch(live, kEpochs - 1, kRateHz).time.tow);
+        QCOMPARE(tuk->odoTime.getTow(), makeOdoEpoch(live, kEpochs - 1, kRateHz).time.tow);
+    }
+
     void resetSourceTimesAcceptsARewind()
     {
         StreamFixture f;

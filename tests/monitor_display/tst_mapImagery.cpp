@@ -1,3 +1,4 @@
+#include <QNetworkAccessManager>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -19,6 +20,20 @@ bool isWhite(const QImage &layer)
     return true;
 }
 
+// Counts every request handed to it, whatever its address.
+class CountingNetworkAccessManager : public QNetworkAccessManager
+{
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
 } // namespace
 
 class TestMapImagery : public QObject
@@ -37,6 +52,7 @@ private slots:
     void blankImageLimitsZoom();
     void replyForAnotherViewIsDropped();
     void progress();
+    void noKeyAsksNothing();
 };
 
 void TestMapImagery::requestCarriesTheView()
@@ -218,6 +234,47 @@ void TestMapImagery::progress()
     f.map->updateDownloadProgress(10, 0); // size unknown
     QCOMPARE(f.map->downloadProgress(), 0.5);
     QCOMPARE(spy.count(), 1);
+}
+
+// Without a key the service is never asked, whatever the user does with the
+// view: no request leaves the map (no name lookup either), the map shows the
+// grid on white. Once a key is there, the view is asked for.
+void TestMapImagery::noKeyAsksNothing()
+{
+    FakeStaticMapServer server;
+    QVERIFY(server.listen());
+    CountingNetworkAccessManager network;
+    Map map;
+    map.setNetworkAccessManager(&network);
+    map.setBaseUrl(server.baseUrl());
+    map.setApiKey(QString());
+    map.setSize(QSizeF(540, 540));
+
+    map.setCentre(kMunich);
+    map.setZoom(12);
+    map.zoom(14, QPointF(100, 400));
+    map.shift(QPointF(30, -20));
+    map.setType(QStringLiteral("hybrid"));
+    map.setIsSatelliteImageVisible(false);
+    map.setIsSatelliteImageVisible(true);
+    QTRY_VERIFY(!map.downloadPending() && !map.downloadInFlight());
+    QCOMPARE(network.requests, 0);
+    QCOMPARE(server.requestCount(), 0);
+    QVERIFY(isWhite(map.satelliteLayer()));
+    QCOMPARE(map.gridColor(), Globals::Colors::mapDarkGridColor);
+    QVERIFY(!map.gridLayer().isNull());
+
+    map.setApiKey(QStringLiteral("test-key"));
+    QTRY_COMPARE(server.requestCount(), 1);
+    QCOMPARE(network.requests, 1);
+    QCOMPARE(QUrlQuery(server.requests().first()).queryItemValue("zoom"), QStringLiteral("14"));
+    QTRY_VERIFY(!map.downloadPending() && !map.downloadInFlight());
+
+    // Taking the key away again asks nothing more.
+    map.setApiKey(QString());
+    map.zoom(15, QPointF(270, 270));
+    QTRY_VERIFY(!map.downloadPending() && !map.downloadInFlight());
+    QCOMPARE(network.requests, 1);
 }
 
 QTEST_MAIN(TestMapImagery)

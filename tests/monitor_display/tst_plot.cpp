@@ -1,4 +1,8 @@
+#include <QDir>
+#include <QSet>
 #include <QtTest>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +124,55 @@ void setUpTwoCells(Plot &plot)
     plot.setAxis(1, 0, QStringLiteral("Standard Deviation [m/s]"));
 }
 
+// The process's CPUs narrowed to the first `cpus` of its mask while it lives
+// (the calling thread's mask, which the plot reads), and restored after.
+class NarrowedAffinity
+{
+public:
+    explicit NarrowedAffinity(int cpus)
+    {
+        CPU_ZERO(&m_saved);
+        m_ok = sched_getaffinity(0, sizeof m_saved, &m_saved) == 0 && CPU_COUNT(&m_saved) >= cpus;
+        if (!m_ok)
+            return;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu)
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &narrow);
+                ++taken;
+            }
+        m_ok = sched_setaffinity(0, sizeof narrow, &narrow) == 0;
+    }
+    ~NarrowedAffinity() { sched_setaffinity(0, sizeof m_saved, &m_saved); }
+    NarrowedAffinity(const NarrowedAffinity &) = delete;
+    NarrowedAffinity &operator=(const NarrowedAffinity &) = delete;
+    // False when the process has fewer CPUs than asked for (nothing narrowed).
+    bool ok() const { return m_ok; }
+
+private:
+    cpu_set_t m_saved;
+    bool m_ok = false;
+};
+
+// The ids of the process's threads as the kernel lists them.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+// A plot whose curves hold enough points to be drawn on the drawing threads.
+void fillManyCurves(Plot &plot, Model &model)
+{
+    setUpTwoCells(plot);
+    std::vector<PlotBuffer *> list;
+    for (int i = 0; i < 150; ++i)
+        list.push_back(model.series(Parameter::Velocity, i % 3, [i](int k) { return std::sin(0.7 * k + i); }));
+    plot.setData(0, 0, list);
+    plot.setData(1, 0, list, Plot::StdDev);
+}
+
 } // namespace
 
 class TestPlot : public QObject
@@ -145,6 +198,9 @@ private slots:
     void manyCurvesLookAsDrawnOneByOne();
     void walkedCurvesMatchQCustomPlot_data();
     void walkedCurvesMatchQCustomPlot();
+    void drawingThreadsFollowTheAffinity_data();
+    void drawingThreadsFollowTheAffinity();
+    void drawingThreadsOutliveAPlot();
 };
 
 void TestPlot::seriesGoToTheirAxes_data()
@@ -462,6 +518,7 @@ void TestPlot::newValuesReplaceOldOnes()
     plot.setData(0, 0, std::vector<PlotBuffer *>{b});
     const QCPGraph *graph = plot.cell(0, 0)->axis(QCPAxis::atLeft)->graphs().first();
     const int before = graph->data()->size();
+    const QCPGraphData *storage = &*graph->data()->constBegin();
 
     b->setLastY(5.0);
     if (step != 0.0)
@@ -477,6 +534,8 @@ void TestPlot::newValuesReplaceOldOnes()
         shown.emplace_back(it->key, it->value);
     QVERIFY(shown == expected);
     QCOMPARE(shown.back().second, 5.0);
+    if (step == 0.0) // in the graph's own storage, with no copy made first
+        QCOMPARE(&*graph->data()->constBegin(), storage);
 }
 
 void TestPlot::manyCurvesLookAsDrawnOneByOne_data()
@@ -601,6 +660,56 @@ void TestPlot::walkedCurvesMatchQCustomPlot()
                 curvePixels += qRed(image.pixel(x, y)) != qGreen(image.pixel(x, y));
         QVERIFY2(curvePixels > 100, qPrintable(QString::number(curvePixels)));
     }
+}
+
+void TestPlot::drawingThreadsFollowTheAffinity_data()
+{
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one CPU: the GUI thread alone") << 1 << 0;
+    QTest::newRow("two CPUs") << 2 << 1;
+    QTest::newRow("four CPUs") << 4 << 3;
+}
+
+// The drawing threads are sized by the CPUs the process may use, not by all
+// the machine has; the picture is the same whichever threads draw it.
+void TestPlot::drawingThreadsFollowTheAffinity()
+{
+    QFETCH(int, cpus);
+    QFETCH(int, threads);
+    const NarrowedAffinity narrowed(cpus);
+    if (!narrowed.ok())
+        QSKIP("the process may not use that many CPUs");
+    Plot plot;
+    QCOMPARE(Plot::drawingPool().maxThreadCount(), threads);
+    Model model;
+    fillManyCurves(plot, model);
+    const QImage image = renderItem(plot);
+    for (const QCPAxisRect *cell : {plot.cell(0, 0), plot.cell(1, 0)})
+        QCOMPARE(differingFromQCustomPlot(plot, image, cell), 0);
+}
+
+// The plots share their drawing threads: a plot that goes (a page switch)
+// ends none of them, and the next plot draws on the same pool.
+void TestPlot::drawingThreadsOutliveAPlot()
+{
+    const NarrowedAffinity narrowed(4);
+    if (!narrowed.ok())
+        QSKIP("the process may not use 4 CPUs");
+    Model model;
+    auto first = std::make_unique<Plot>();
+    fillManyCurves(*first, model);
+    renderItem(*first);
+    const QSet<QString> whileShown = threadIds();
+    QVERIFY(whileShown.size() > 1);
+    first.reset();
+    QVERIFY(threadIds().contains(whileShown)); // no thread ended with the plot
+
+    Plot second;
+    fillManyCurves(second, model);
+    const QImage image = renderItem(second);
+    for (const QCPAxisRect *cell : {second.cell(0, 0), second.cell(1, 0)})
+        QCOMPARE(differingFromQCustomPlot(second, image, cell), 0);
 }
 
 QTEST_MAIN(TestPlot)
