@@ -4,6 +4,7 @@ import QtQuick.Dialogs 1.3 as Dialogs
 import Network 1.0
 import "./content"
 import "InputCheck.js" as InputCheck
+import "DeviceText.js" as DeviceText
 
 // How a device (module or station) reaches the network: LTE modem, Wi-Fi and
 // Ethernet, and on the module its CAN interface. The module page and the
@@ -212,7 +213,7 @@ PageFrame {
             wifiAddressText.text = network_connection.WiFicurrentAddress
             wifiNetmaskText.text = network_connection.WiFicurrentNetmask
             wifiProfileText.text = network_connection.WiFiprofile
-            wifiQualityText.text = InputCheck.deviceNumber(network_connection.WiFisignalQuality, "%")
+            wifiQualityText.text = DeviceText.number(network_connection.WiFisignalQuality, "%")
             apPskField.text = network_connection.WiFiConfigStaticPsk
             apSsidField.text = network_connection.WiFiConfigStaticSSID
             apAddressField.text = network_connection.WiFiConfigStaticAddress

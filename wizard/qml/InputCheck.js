@@ -90,15 +90,6 @@ function isLteText(text) {
 }
 var lteTextRule = "no line breaks, tabs or other control characters"
 
-// A number from a device for display: "n/a" (without the unit) when it is
-// not a finite number, else the number followed by the unit.
-function deviceNumber(value, unit) {
-    var t = str(value).trim()
-    var n = Number(t)
-    if (t === "" || !isFinite(n))
-        return "n/a"
-    return t + str(unit)
-}
 
 // --- addresses of devices and their interfaces --------------------------------
 // An address a device or an interface can have: a dotted IPv4 address that is
