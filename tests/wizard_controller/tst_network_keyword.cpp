@@ -350,6 +350,8 @@ private slots:
             QCOMPARE(readFile(dataFolder() + "/" + entries[i]),
                      QByteArray::fromStdString(m->keyword->fileBytes(entries[i].toStdString())));
         }
+        // Every file took its name; no part file is left behind.
+        QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp).filter(".part"), QStringList());
         // The option file that was used replaces the older copy, privately.
         const QString copy = dataFolder() + "/output_data/" + kStamp + "/ZELVO.conf";
         QCOMPARE(readFile(copy), runfix::optionFileBytes());
@@ -387,6 +389,64 @@ private slots:
             QCOMPARE(readFile(dataFolder() + "/" + entry + ".part"), served.left(served.size() / 2));
         const QStringList left = silent ? QStringList{"ZELVO.conf"} : QStringList{"TUK_solution.bin.part", "ZELVO.conf"};
         QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp), left);
+    }
+
+    // A file whose bytes do not all reach the disk (the disk fills within
+    // the last buffered bytes), or that cannot take its name (the run folder
+    // went during the download), fails the download: no file stands under
+    // the recording's name, and what reached the disk stays ".part".
+    void downloadCannotBeStored_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("disk full within the last buffered bytes") << true;
+        QTest::newRow("run folder removed during the file") << false;
+    }
+    void downloadCannotBeStored()
+    {
+        QFETCH(bool, diskFull);
+        const QString entry = recordingEntry("TUK_solution.bin");
+        const QString folder = dataFolder() + "/output_data/" + kStamp;
+        const QByteArray served = patterned(10000, 5);
+        m->keyword->setFile(entry.toStdString(), served.toStdString());
+        m->keyword->setChunkSize(1000, 50);
+        auto network = m->network();
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        constexpr int kRoomBytes = 4096;
+        std::unique_ptr<runfix::FileSizeLimit> full;
+        if (diskFull)
+            full = std::make_unique<runfix::FileSizeLimit>(kRoomBytes);
+        network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
+        if (!diskFull) {
+            // The file is being written (under whatever name).
+            QTRY_VERIFY_WITH_TIMEOUT(!folderEntries(folder).filter("TUK_solution.bin").isEmpty(), kWaitMs);
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        full.reset();
+        QCOMPARE(done.first().first().toBool(), false);
+        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + entry));
+        if (diskFull)
+            QCOMPARE(readFile(dataFolder() + "/" + entry + ".part"), served.left(kRoomBytes));
+    }
+
+    // The page left or the wizard closed in the middle of a file: what came
+    // is on disk as ".part", nothing under the recording's own name.
+    void controllerGoneMidFile()
+    {
+        const QString entry = recordingEntry("TUK_solution.bin");
+        const QByteArray served = patterned(400000, 6);
+        m->keyword->setFile(entry.toStdString(), served.toStdString());
+        m->keyword->setChunkSize(8192, 40);
+        const QString part = dataFolder() + "/" + entry + ".part";
+        {
+            auto network = m->network();
+            network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, kWaitMs);
+        }
+        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + entry));
+        const QByteArray kept = readFile(part);
+        QVERIFY(!kept.isEmpty() && kept.size() < served.size());
+        QCOMPARE(kept, served.left(kept.size()));
     }
 
     // A recording connection that the server refuses, or that never stands,

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "jobtypes.h"
+#include "partialdownload.h"
 #include "receiverprobe.h"
 #include "networkconfiguration.h"
 #include "recordingstream.h"
@@ -548,7 +549,8 @@ private:
     QTimer *m_recordingEndTimer = nullptr;  // confirms a held end word
     QElapsedTimer m_recordingLastData;      // since the last bytes arrived
     RecordingStream m_recordingStream;
-    std::unique_ptr<QFile> m_recordingFile;
+    // The file being fetched, under its ".part" name until it came whole.
+    std::unique_ptr<PartialDownload::File> m_recordingFile;
     bool m_recordingActive = false;  // from the connection's opening to the download's end
     QTimer *m_configReplyTimer = nullptr;  // bounds each step of the upload
     bool m_uploadActive = false;

@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include "kortusystem.h"
-#include "partialdownload.h"
 #include "worker.h"
 
 namespace
@@ -124,14 +123,14 @@ Network::StationDownloadGuard::~StationDownloadGuard()
     n.m_recordingEndTimer->stop();
     if (n.m_recordingFile) {
         n.m_recordingFile->write(n.m_recordingStream.feed(n.m_recordingSocket->readAll()));
-        const bool whole = n.m_recordingStream.endsWithWord();
-        if (!whole)
+        // A file that came whole takes its name; any other stays ".part".
+        if (n.m_recordingStream.endsWithWord()) {
+            n.m_recordingFile->commit();
+        } else {
             n.m_recordingFile->write(n.m_recordingStream.takeHeld());
-        const QString path = n.m_recordingFile->fileName();
-        n.m_recordingFile->close();
+            n.m_recordingFile->abandon();
+        }
         n.m_recordingFile.reset();
-        if (!whole)
-            PartialDownload::setAside(path);
     }
     n.restartStationCommandService();
 }

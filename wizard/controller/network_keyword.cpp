@@ -248,11 +248,11 @@ void Network::requestRecording()
 {
     const QString entry = m_recordingList.at(m_recordingIndex);
     m_recordingStream.reset();
-    // Truncated at the start of its download: a download repeated into the
-    // same run folder replaces the file instead of adding to it.
-    m_recordingFile = std::make_unique<QFile>(DataFolder::path(QLatin1Char('/') + entry));
-    if (!m_recordingFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << QStringLiteral("Cannot write ") + m_recordingFile->fileName();
+    // Written under its ".part" name; a download repeated into the same run
+    // folder replaces the file once it came whole.
+    m_recordingFile = std::make_unique<PartialDownload::File>(DataFolder::path(QLatin1Char('/') + entry));
+    if (!m_recordingFile->open()) {
+        qWarning().noquote() << QStringLiteral("Cannot write ") + m_recordingFile->partPath();
         finishRecording(false);
         return;
     }
@@ -266,10 +266,10 @@ bool Network::writeRecording(const QByteArray &bytes)
     if (bytes.isEmpty())
         return true;
     // Raw bytes whatever the output type: recordings are binary logs.
-    if (m_recordingFile && m_recordingFile->write(bytes) == bytes.size())
+    if (m_recordingFile && m_recordingFile->write(bytes))
         return true;
     qWarning().noquote() << QStringLiteral("Cannot write ") +
-                                (m_recordingFile ? m_recordingFile->fileName() : QString());
+                                (m_recordingFile ? m_recordingFile->partPath() : QString());
     finishRecording(false);
     return false;
 }
@@ -315,8 +315,14 @@ void Network::timeout_RawDataFileEnd()
 void Network::completeRecordingFile()
 {
     m_recordingStream.reset();  // the end word is not part of the file
-    m_recordingFile->close();
+    // A file whose last bytes did not reach the disk, or that cannot take
+    // its name (its folder went), fails the download.
+    const bool whole = m_recordingFile->commit();
     m_recordingFile.reset();
+    if (!whole) {
+        finishRecording(false);
+        return;
+    }
     ++m_recordingIndex;
     slotSendPercentageRawExchange(double(m_recordingIndex) / double(m_recordingList.size()));
     if (m_recordingIndex < m_recordingList.size())
@@ -377,13 +383,8 @@ void Network::finishRecording(bool success)
     m_recordingActive = false;
     m_recordingIdleTimer->stop();
     m_recordingEndTimer->stop();
-    if (m_recordingFile) {
-        // The file that did not come whole.
-        m_recordingFile->close();
-        const QString path = m_recordingFile->fileName();
-        m_recordingFile.reset();
-        PartialDownload::setAside(path);
-    }
+    // The file that did not come whole stays "<name>.part" (when it holds bytes).
+    m_recordingFile.reset();
     m_recordingSocket->abort();
     slotRawExchangeFinished(success);
 }

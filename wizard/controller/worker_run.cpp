@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QThread>
 
 #include <chrono>
@@ -130,10 +131,15 @@ void Worker::thread_DataExchange()
             const double step = 1.0 / double(chosen.size());
             for (const Item &item : chosen) {
                 if (plain) {
-                    const bool ok =
-                        system.tukConfiguration.downloadDataset(name.toStdString(), item.stream, item.path.toStdString());
+                    // Under its ".part" name until it came whole, so that a
+                    // file cut short (a silent service, a full disk, the
+                    // wizard closed meanwhile) never stands under its own.
+                    const QString part = PartialDownload::partPath(item.path);
+                    bool ok = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
+                                                                      QFile::encodeName(part).toStdString());
+                    ok = ok && PartialDownload::commit(part, item.path);
                     if (!ok)
-                        PartialDownload::setAside(item.path);
+                        PartialDownload::abandon(part);
                     allOk = ok && allOk;
                 }
                 fraction += step;
