@@ -541,6 +541,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     // Set to end the attach job of the latest start (one per controller).
     std::shared_ptr<std::atomic<bool>> m_attachStop;
+    // Set by the calibration's stop to end the station's calibrate call.
+    std::shared_ptr<std::atomic<bool>> m_calibrationStop;
     int m_startIndex = 0;
     int m_outputType = 0;
     QList<QString> m_recordingList;  // paths below the data folder

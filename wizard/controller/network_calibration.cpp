@@ -52,8 +52,10 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
         quit_RTCM_Calib();
         return;
     }
+    m_calibrationStop = std::make_shared<std::atomic<bool>>(false);
     startJob(&Worker::process_RTCM_Calibration,
              {{QStringLiteral("ip_kortu"), rtcmAddress()},
+              {QLatin1String(Worker::kStopProperty), QVariant::fromValue<Worker::GoneFlag>(m_calibrationStop)},
               {QStringLiteral("epochs"), mode.epochs},
               {QStringLiteral("error_level"), mode.errorLevel},
               {QStringLiteral("b_fixed_mode"), mode.fixedMode},
@@ -67,6 +69,9 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
 
 void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
 {
+    // The calibration ends now, even on a station that has gone silent.
+    if (m_calibrationStop)
+        *m_calibrationStop = true;
     stopMonitorProgram();
     if (!flag_SaveRawData) {
         restartStationCommandService();

@@ -86,6 +86,8 @@ const char kHelp[] =
     "  --garbage              bytes that are no event before the first event\n"
     "  --close-early          close the connection before the response ends\n"
     "  --never-end            never end the response (hold the connection)\n"
+    "  --stall-after BYTES    send the first BYTES bytes of a reply, then nothing more while\n"
+    "                         the connection stays up (e.g. a download that stops mid-file)\n"
     "  --not-accepting        listen, but never accept a connection\n"
     "\n"
     "Misbehaviour of the keyword command server:\n"
@@ -137,6 +139,7 @@ struct Options {
     bool garbage = false;
     bool closeEarly = false;
     bool neverEnd = false;
+    long stallAfterBytes = 0;
     bool notAccepting = false;
     bool keywordSilent = false;
     bool keywordCloseMidFile = false;
@@ -236,6 +239,9 @@ int parse(int argc, char** argv, Options& o)
             o.closeEarly = true;
         } else if (a == "--never-end") {
             o.neverEnd = true;
+        } else if (a == "--stall-after") {
+            if (!number(1, 1L << 40, o.stallAfterBytes))
+                return usage("--stall-after needs a number of bytes");
         } else if (a == "--not-accepting") {
             o.notAccepting = true;
         } else if (a == "--keyword-silent") {
@@ -553,6 +559,7 @@ int main(int argc, char** argv)
                 reply.garbageBeforeEvents = "<garbage>\x01\x02 not an event</garbage>";
             reply.closeBeforeEnd = o.closeEarly;
             reply.neverEnd = o.neverEnd;
+            reply.stallAfterBytes = size_t(o.stallAfterBytes);
         }
         return reply;
     });
