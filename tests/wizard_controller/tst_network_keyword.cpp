@@ -176,6 +176,41 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(m->keyword->uploadedConfig()), bytes);
     }
 
+    // A slow but healthy link is never cut: the upload's bound is an idle
+    // bound (here 1.5 s) that every byte received, written or taken by the
+    // module restarts, and the wait for "SUCCESS" begins once the whole file
+    // has gone out. Both cases take longer than the bound in all.
+    void uploadSlowLink_data()
+    {
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<int>("fileBytes");
+        QTest::newRow("READY and SUCCESS trickled, one byte per 600 ms") << 600 << 0;
+        QTest::newRow("large file read slowly by the module") << 0 << 600 * 1024;
+    }
+    void uploadSlowLink()
+    {
+        QFETCH(int, trickleMs);
+        QFETCH(int, fileBytes);
+        QByteArray bytes = runfix::optionFileBytes();
+        if (fileBytes > 0) {
+            bytes = patterned(fileBytes, 9);
+            QVERIFY(writeFile(dataFolder() + "/configs/ZELVO.conf", bytes));
+            m->keyword->setReadPace(16 * 1024, 100);  // about 160 kB/s
+        }
+        m->keyword->setTrickleWordsMs(trickleMs);
+        m->device.failCommand("Navigation.TUK.config.get");
+        NetworkOptions options = m->options();
+        options.keywordReplyMs = 1500;
+        Network network(options);
+        network.set_KORTU_ip(m->address);
+        QSignalSpy sent(&network, &Network::configToKORTUisSended);
+        QSignalSpy failed(&network, &Network::tcpConnectionFailed);
+        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(QByteArray::fromStdString(m->keyword->uploadedConfig()), bytes);
+    }
+
     // The service hands over the module's own option file: the service path
     // is taken at once and nothing goes to the keyword server.
     void serviceFetchSkipsUpload()

@@ -554,9 +554,10 @@ private:
     // The file being fetched, under its ".part" name until it came whole.
     std::unique_ptr<PartialDownload::File> m_recordingFile;
     bool m_recordingActive = false;  // from the connection's opening to the download's end
-    QTimer *m_configReplyTimer = nullptr;  // bounds each step of the upload
+    QTimer *m_configReplyTimer = nullptr;  // the upload's idle bound
     bool m_uploadActive = false;
     bool m_uploadFileSent = false;  // "READY" came and the file went out
+    qint64 m_uploadUnsent = 0;      // bytes of the file not yet taken by the module, at the last look
     QByteArray m_uploadReplies;     // reply bytes not yet matched (a word may be split)
     QString m_legacyStartCommand;
     QString m_consoleOutputTUK;

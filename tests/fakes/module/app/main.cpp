@@ -100,6 +100,9 @@ const char kHelp[] =
     "  --stall-after-inner-success MS  pause MS after every SUCCESS inside a file's data\n"
     "  --split-reply-words    reply words in two writes (REA + DY, S + UCCESS)\n"
     "  --close-after-end-word MS  close the connection MS after a file's end word\n"
+    "  --keyword-trickle-words MS  send READY and SUCCESS one byte at a time, MS apart\n"
+    "  --keyword-read-pace BYTES  a slow upload link: read at most BYTES every 100 ms\n"
+    "                         through a small receive window\n"
     "\n"
     "  --help                 this text\n";
 
@@ -149,6 +152,8 @@ struct Options {
     long stallAfterInnerSuccessMs = 0;
     bool splitReplyWords = false;
     long closeAfterEndWordMs = -1;
+    long trickleWordsMs = 0;
+    long readPaceBytes = 0;
 };
 
 // Parses argv into `o`; returns -1 to go on, otherwise the exit code.
@@ -262,6 +267,12 @@ int parse(int argc, char** argv, Options& o)
         } else if (a == "--close-after-end-word") {
             if (!number(0, 3600 * 1000, o.closeAfterEndWordMs))
                 return usage("--close-after-end-word needs milliseconds");
+        } else if (a == "--keyword-trickle-words") {
+            if (!number(1, 3600 * 1000, o.trickleWordsMs))
+                return usage("--keyword-trickle-words needs milliseconds");
+        } else if (a == "--keyword-read-pace") {
+            if (!number(1, 1 << 20, o.readPaceBytes))
+                return usage("--keyword-read-pace needs a number of bytes");
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -513,6 +524,9 @@ int main(int argc, char** argv)
     keyword.setStallAfterInnerSuccessMs(int(o.stallAfterInnerSuccessMs));
     keyword.setSplitReplyWords(o.splitReplyWords);
     keyword.setCloseAfterEndWordMs(int(o.closeAfterEndWordMs));
+    keyword.setTrickleWordsMs(int(o.trickleWordsMs));
+    if (o.readPaceBytes > 0)
+        keyword.setReadPace(size_t(o.readPaceBytes), 100);
 
     // A run's raw data are fetched by the run's name, which the wizard makes
     // from its start time: when a run starts, its files are put under the
