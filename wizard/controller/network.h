@@ -317,6 +317,9 @@ public:
     // ---- calibration, updates
     Q_INVOKABLE void startRTCMCalibonKORTU(int calib_mode, bool external_config);
     Q_INVOKABLE void stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData);
+    // The run stamp of a new calibration: the minute ("yyyyMMdd_HHmm"), with
+    // "_2", "_3", ... when a run folder of that name exists already.
+    Q_INVOKABLE QString newCalibrationStamp() const;
     Q_INVOKABLE void get_Updates_for_KORTUModule(int mode, Network::zelvo_device_t device, QString path);
 
 signals:

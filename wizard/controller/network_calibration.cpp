@@ -5,11 +5,14 @@
 #include "network.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "datafolder.h"
 #include "kortusystem.h"
 #include "worker.h"
 
@@ -89,6 +92,9 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
     for (const char *file : kStationRawFiles)
         m_recordingList << QStringLiteral("output_data/") + timestamp + QLatin1String(file);
     m_recordingFolder = QStringLiteral("output_data/") + timestamp;
+    // The folder is this calibration's from now on: a next one in the same
+    // minute takes the next free name.
+    QDir().mkpath(DataFolder::path(QLatin1Char('/') + m_recordingFolder));
     // The restart takes the station's services down; it waits until the
     // download has ended, whatever its result (or the controller goes).
     m_restartStationAfterDownload = true;
@@ -97,6 +103,11 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
     connect(m_recordingSocket, &QAbstractSocket::errorOccurred, this, &Network::stationDownloadLinkFailed,
             Qt::UniqueConnection);
     openKeyword(m_recordingSocket, m_rtcmAddress);
+}
+
+QString Network::newCalibrationStamp() const
+{
+    return DataFolder::freeRunStamp(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")));
 }
 
 void Network::restartStationAfterDownload()
