@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 #include "fake_device.h"
 #include "fake_keyword_server.h"
@@ -47,6 +50,33 @@ inline QByteArray optionFileBytes()
                       "-comment = caf\xE9 \xFF\xFE end\n"
                       "-last = no line end");
 }
+
+// While it lives, no file of this process grows past `bytes`: a write past
+// that fails (EFBIG, SIGXFSZ ignored) as on a full disk, without needing a
+// small file system that an unprivileged test cannot mount.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = SIG_DFL;
+};
 
 struct Module {
     explicit Module(const char *address) : address(address) {}

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "fake_keyword_server.h"
+#include "korturequest.h"
 #include "network.h"
 #include "roles_support.h"
 #include "worker.h"
@@ -74,6 +75,21 @@ struct HangingListener {
             ::close(listener);
     }
 };
+
+// The client's bound for long device work shortened while it lives.
+struct ShortLongWorkBound {
+    explicit ShortLongWorkBound(long ms) { KortuRequest::setLongWorkIdleTimeoutMillis(ms); }
+    ~ShortLongWorkBound() { KortuRequest::setLongWorkIdleTimeoutMillis(10 * 60 * 1000); }
+};
+
+// A reply that sends its first bytes (some output) and then nothing, while
+// the connection stays up.
+fake::Reply stalledReply()
+{
+    fake::Reply reply = fake::Reply().add(fake::Event::out("working\n")).add(fake::Event::success("done"));
+    reply.stallAfterBytes = reply.preamble.size() + 40;
+    return reply;
+}
 
 } // namespace
 
@@ -376,6 +392,50 @@ private slots:
         n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
     }
 
+    // A station that goes silent in the middle of its calibration, or whose
+    // connection ends before the result, ends the calibration with a reason
+    // the page shows, instead of a page that waits for ever.
+    void calibrationStationSilentOrGone_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("silent") << true << "ERROR: No response from device within 500 ms";
+        QTest::newRow("connection closed") << false << "The station closed the connection.";
+    }
+    void calibrationStationSilentOrGone()
+    {
+        QFETCH(bool, silent);
+        QFETCH(QString, reason);
+        ShortLongWorkBound bound(500);
+        fake::Reply reply = silent ? stalledReply() : fake::Reply().add(fake::Event::out("working\n"));
+        reply.closeBeforeEnd = !silent;
+        f->module.script("Navigation.RTCM.calibrate", reply);
+        auto n = controller();
+        QStringList order;
+        connect(n.get(), &Network::rtcmCalibFailed, this, [&](const QString &text) { order << "failed " + text; });
+        connect(n.get(), &Network::rtcmCalibFinished, this, [&] { order << "finished"; });
+        n->startRTCMCalibonKORTU(1, false);
+        QTRY_VERIFY_WITH_TIMEOUT(order.contains("finished"), kWaitMs);
+        QCOMPARE(order, (QStringList{"failed " + reason, "finished"}));
+        QCOMPARE(n->property("rtcmCalibFailure").toString(), reason);
+        n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
+    }
+
+    // The page's Stop ends a calibration at once while the station is silent
+    // (its bound is minutes long); a stop asked for is no failure.
+    void stopEndsSilentCalibration()
+    {
+        f->module.script("Navigation.RTCM.calibrate", stalledReply());
+        auto n = controller();
+        QSignalSpy failed(n.get(), &Network::rtcmCalibFailed);
+        QSignalSpy finished(n.get(), &Network::rtcmCalibFinished);
+        n->startRTCMCalibonKORTU(1, false);
+        QTRY_COMPARE_WITH_TIMEOUT(f->requestsOf("Navigation.RTCM.calibrate").size(), size_t(1), kWaitMs);
+        n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
+        QVERIFY(finished.count() == 1 || finished.wait(kWaitMs));
+        QCOMPARE(failed.count(), 0);
+    }
+
     // Saving without a usable run name fetches nothing (no file may land in
     // "output_data" itself), still restarts the station's service and ends
     // the asked-for download as failed, so that the page is not left busy.
@@ -445,6 +505,20 @@ private slots:
         // The version poll after the update closes the console.
         QCOMPARE(console.last().at(0).toString(), QStringLiteral("9.9.9\n"));
         QCOMPARE(n->property("consoleOutputUpdate_KORTU").toString(), QStringLiteral("9.9.9\n"));
+    }
+
+    // An update whose device goes silent in the middle fails with its reason.
+    void updateDeviceSilent()
+    {
+        ShortLongWorkBound bound(500);
+        f->module.script("SYS.update", stalledReply());
+        auto n = controller();
+        QSignalSpy failed(n.get(), &Network::updateKORTUFailed);
+        QSignalSpy finished(n.get(), &Network::updateKORTUFinished);
+        n->get_Updates_for_KORTUModule(0, Network::KORTU_DEVICE, QString());
+        QVERIFY(finished.count() == 1 || finished.wait(kWaitMs));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("ERROR: No response from device within 500 ms"));
     }
 
     void updateUnreachable()

@@ -176,6 +176,41 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(m->keyword->uploadedConfig()), bytes);
     }
 
+    // A slow but healthy link is never cut: the upload's bound is an idle
+    // bound (here 1.5 s) that every byte received, written or taken by the
+    // module restarts, and the wait for "SUCCESS" begins once the whole file
+    // has gone out. Both cases take longer than the bound in all.
+    void uploadSlowLink_data()
+    {
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<int>("fileBytes");
+        QTest::newRow("READY and SUCCESS trickled, one byte per 600 ms") << 600 << 0;
+        QTest::newRow("large file read slowly by the module") << 0 << 600 * 1024;
+    }
+    void uploadSlowLink()
+    {
+        QFETCH(int, trickleMs);
+        QFETCH(int, fileBytes);
+        QByteArray bytes = runfix::optionFileBytes();
+        if (fileBytes > 0) {
+            bytes = patterned(fileBytes, 9);
+            QVERIFY(writeFile(dataFolder() + "/configs/ZELVO.conf", bytes));
+            m->keyword->setReadPace(16 * 1024, 100);  // about 160 kB/s
+        }
+        m->keyword->setTrickleWordsMs(trickleMs);
+        m->device.failCommand("Navigation.TUK.config.get");
+        NetworkOptions options = m->options();
+        options.keywordReplyMs = 1500;
+        Network network(options);
+        network.set_KORTU_ip(m->address);
+        QSignalSpy sent(&network, &Network::configToKORTUisSended);
+        QSignalSpy failed(&network, &Network::tcpConnectionFailed);
+        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(QByteArray::fromStdString(m->keyword->uploadedConfig()), bytes);
+    }
+
     // The service hands over the module's own option file: the service path
     // is taken at once and nothing goes to the keyword server.
     void serviceFetchSkipsUpload()
@@ -350,6 +385,8 @@ private slots:
             QCOMPARE(readFile(dataFolder() + "/" + entries[i]),
                      QByteArray::fromStdString(m->keyword->fileBytes(entries[i].toStdString())));
         }
+        // Every file took its name; no part file is left behind.
+        QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp).filter(".part"), QStringList());
         // The option file that was used replaces the older copy, privately.
         const QString copy = dataFolder() + "/output_data/" + kStamp + "/ZELVO.conf";
         QCOMPARE(readFile(copy), runfix::optionFileBytes());
@@ -387,6 +424,64 @@ private slots:
             QCOMPARE(readFile(dataFolder() + "/" + entry + ".part"), served.left(served.size() / 2));
         const QStringList left = silent ? QStringList{"ZELVO.conf"} : QStringList{"TUK_solution.bin.part", "ZELVO.conf"};
         QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp), left);
+    }
+
+    // A file whose bytes do not all reach the disk (the disk fills within
+    // the last buffered bytes), or that cannot take its name (the run folder
+    // went during the download), fails the download: no file stands under
+    // the recording's name, and what reached the disk stays ".part".
+    void downloadCannotBeStored_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("disk full within the last buffered bytes") << true;
+        QTest::newRow("run folder removed during the file") << false;
+    }
+    void downloadCannotBeStored()
+    {
+        QFETCH(bool, diskFull);
+        const QString entry = recordingEntry("TUK_solution.bin");
+        const QString folder = dataFolder() + "/output_data/" + kStamp;
+        const QByteArray served = patterned(10000, 5);
+        m->keyword->setFile(entry.toStdString(), served.toStdString());
+        m->keyword->setChunkSize(1000, 50);
+        auto network = m->network();
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        constexpr int kRoomBytes = 4096;
+        std::unique_ptr<runfix::FileSizeLimit> full;
+        if (diskFull)
+            full = std::make_unique<runfix::FileSizeLimit>(kRoomBytes);
+        network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
+        if (!diskFull) {
+            // The file is being written (under whatever name).
+            QTRY_VERIFY_WITH_TIMEOUT(!folderEntries(folder).filter("TUK_solution.bin").isEmpty(), kWaitMs);
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        full.reset();
+        QCOMPARE(done.first().first().toBool(), false);
+        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + entry));
+        if (diskFull)
+            QCOMPARE(readFile(dataFolder() + "/" + entry + ".part"), served.left(kRoomBytes));
+    }
+
+    // The page left or the wizard closed in the middle of a file: what came
+    // is on disk as ".part", nothing under the recording's own name.
+    void controllerGoneMidFile()
+    {
+        const QString entry = recordingEntry("TUK_solution.bin");
+        const QByteArray served = patterned(400000, 6);
+        m->keyword->setFile(entry.toStdString(), served.toStdString());
+        m->keyword->setChunkSize(8192, 40);
+        const QString part = dataFolder() + "/" + entry + ".part";
+        {
+            auto network = m->network();
+            network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, kWaitMs);
+        }
+        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + entry));
+        const QByteArray kept = readFile(part);
+        QVERIFY(!kept.isEmpty() && kept.size() < served.size());
+        QCOMPARE(kept, served.left(kept.size()));
     }
 
     // A recording connection that the server refuses, or that never stands,

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "korturequest.h"
 #include "roles_support.h"
 #include "run_fixture.h"
 #include "worker.h"
@@ -175,6 +176,60 @@ private slots:
         QCOMPARE(readFile(run + "/LOGcan.ubx"), QByteArray("LOGcan.ubx of dataset_1"));
         QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
         QCOMPARE(readFile(run + "/ZELVO.conf"), runfix::optionFileBytes());
+    }
+
+    // A download on the job path whose service goes silent in the middle of
+    // a file ends as failed on the idle bound, keeping what came as ".part";
+    // the other files still come whole. Whether the controller is still
+    // there or went meanwhile (page left), the cut file never stands under
+    // its own name, not even while it is being fetched.
+    void jobPathDownloadStalls_data()
+    {
+        QTest::addColumn<bool>("controllerGoes");
+        QTest::newRow("service silent mid-file") << false;
+        QTest::newRow("controller destroyed mid-file") << true;
+    }
+    void jobPathDownloadStalls()
+    {
+        QFETCH(bool, controllerGoes);
+        struct ShortTransferBound {
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
+            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
+        } bound;
+        const std::string served(4000, 'r');
+        m->module->setHandler([this, served](const fake::Request &r) {
+            if (r.operation() != "Record.extractStream" || r.option("-stream") != "LOGrover1.ubx")
+                return m->device.handle(r);
+            fake::Reply reply =
+                fake::Reply().add(fake::Event::file("outStream", served, 500)).add(fake::Event::success("extracted"));
+            reply.stallAfterBytes = 2000;  // a few of the file's events, then silence
+            return reply;
+        });
+        auto network = m->network();
+        startJobPath(*network, 5, true, true);
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
+
+        const QString run = dataFolder() + "/output_data/dataset_1";
+        const QString cut = run + "/LOGrover1.ubx";
+        // The file's first bytes are on disk (under whatever name) and the service is silent.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cut).size() > 0 || QFileInfo(cut + ".part").size() > 0, kWaitMs);
+        QVERIFY(!QFileInfo::exists(cut));
+        if (controllerGoes) {
+            network.reset();
+            // The job runs to its end all the same: the last file is fetched.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(run + "/TUK_solution.bin"), kWaitMs);
+        } else {
+            QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+            QCOMPARE(done.first().first().toBool(), false);
+            QCOMPARE(network->property("success_raw_trans").toBool(), false);
+        }
+        QVERIFY(!QFileInfo::exists(cut));
+        const QByteArray kept = readFile(cut + ".part");
+        QVERIFY(!kept.isEmpty() && kept.size() < int(served.size()));
+        QCOMPARE(kept, QByteArray(kept.size(), 'r'));
+        QCOMPARE(readFile(run + "/LOGrover2.ubx"), QByteArray("LOGrover2.ubx of dataset_1"));
+        QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
     }
 
     void autostartModes_data()

@@ -33,12 +33,12 @@ class tst_RunJobs : public QObject
     Q_OBJECT
 
     std::unique_ptr<runfix::Module> m;
-    QTemporaryDir folder;
+    std::unique_ptr<QTemporaryDir> folder;  // a fresh run folder for every case
 
     void attachInputs(Worker &w, int index, bool raw, bool solution)
     {
         w.setProperty("ip_kortu", QString(kAddress));
-        w.setProperty("config_path_string", folder.path() + "/ZELVO.conf");
+        w.setProperty("config_path_string", folder->path() + "/ZELVO.conf");
         w.setProperty("indexStartExecutable", index);
         w.setProperty("external_config", false);
         w.setProperty("save_raw", raw);
@@ -48,7 +48,7 @@ class tst_RunJobs : public QObject
     void downloadInputs(Worker &w, const QString &name, bool raw, bool solution)
     {
         w.setProperty("ip_kortu", QString(kAddress));
-        w.setProperty("outputdata_path_string", folder.path());
+        w.setProperty("outputdata_path_string", folder->path());
         w.setProperty("datasetName", name);
         w.setProperty("save_raw", raw);
         w.setProperty("save_sol", solution);
@@ -70,9 +70,15 @@ private slots:
     {
         m = std::make_unique<runfix::Module>(kAddress);
         QVERIFY(m->start(true, false));
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
     }
 
-    void cleanup() { m.reset(); }
+    void cleanup()
+    {
+        m.reset();
+        folder.reset();
+    }
 
     void attachModes_data()
     {
@@ -181,7 +187,7 @@ private slots:
             QString file = files.at(i);
             const QString stream = file == "<name>.zip" ? "archive" : file;
             file.replace("<name>", name);
-            QCOMPARE(readFile(folder.path() + "/" + file), (stream + " of " + name).toUtf8());
+            QCOMPARE(readFile(folder->path() + "/" + file), (stream + " of " + name).toUtf8());
         }
         if (files.isEmpty()) {
             QCOMPARE(result.count(), 0);
@@ -214,12 +220,52 @@ private slots:
         QCOMPARE(fractions.count(), 7);
         QCOMPARE(result.count(), 1);
         QCOMPARE(result.first().first().toBool(), false);
-        QCOMPARE(readFile(folder.path() + "/TUK_solution.bin"), ("TUK_solution.bin of " + name).toUtf8());
-        QCOMPARE(readFile(folder.path() + "/LOGrover2.ubx"), ("LOGrover2.ubx of " + name).toUtf8());
-        QVERIFY(!QFile::exists(folder.path() + "/LOGcan.ubx"));
-        QVERIFY(!QFile::exists(folder.path() + "/LOGcan.ubx.part"));
-        QVERIFY(!QFile::exists(folder.path() + "/LOGvrs.osr"));
-        QCOMPARE(readFile(folder.path() + "/LOGvrs.osr.part"), QByteArray("first part of the corrections"));
+        QCOMPARE(readFile(folder->path() + "/TUK_solution.bin"), ("TUK_solution.bin of " + name).toUtf8());
+        QCOMPARE(readFile(folder->path() + "/LOGrover2.ubx"), ("LOGrover2.ubx of " + name).toUtf8());
+        QVERIFY(!QFile::exists(folder->path() + "/LOGcan.ubx"));
+        QVERIFY(!QFile::exists(folder->path() + "/LOGcan.ubx.part"));
+        QVERIFY(!QFile::exists(folder->path() + "/LOGvrs.osr"));
+        QCOMPARE(readFile(folder->path() + "/LOGvrs.osr.part"), QByteArray("first part of the corrections"));
+    }
+
+    // A file that cannot be stored whole (the disk fills, or the run folder
+    // goes while it comes) fails the download and stands under no name of a
+    // recording; bytes that reached the disk stay ".part".
+    void downloadCannotBeStored_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("disk full") << true;
+        QTest::newRow("run folder removed during the file") << false;
+    }
+    void downloadCannotBeStored()
+    {
+        QFETCH(bool, diskFull);
+        const QString name = makeDataset();
+        const std::string served(10000, 's');
+        const QString path = folder->path();
+        m->module->setHandler([&](const fake::Request &r) {
+            if (r.operation() != "Record.extractStream")
+                return m->device.handle(r);
+            // The client has opened its output file by the time the request is here.
+            if (!diskFull)
+                QDir(path).removeRecursively();
+            return fake::Reply().add(fake::Event::file("outStream", served, 1000)).add(fake::Event::success("extracted"));
+        });
+        Worker w;
+        downloadInputs(w, name, false, true);
+        QSignalSpy result(&w, &Worker::emitFinished);
+        constexpr int kRoomBytes = 4096;
+        {
+            std::unique_ptr<runfix::FileSizeLimit> full;
+            if (diskFull)
+                full = std::make_unique<runfix::FileSizeLimit>(kRoomBytes);
+            w.thread_DataExchange();
+        }
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(result.first().first().toBool(), false);
+        QVERIFY(!QFile::exists(path + "/TUK_solution.bin"));
+        if (diskFull)
+            QCOMPARE(readFile(path + "/TUK_solution.bin.part"), QByteArray(kRoomBytes, 's'));
     }
 
     // A dataset name that is not one plain name fetches nothing.
@@ -278,7 +324,7 @@ private slots:
         QPointer<QThread> thread;
         Worker::start(&Worker::thread_DataExchange,
                       {{"ip_kortu", QString(kAddress)},
-                       {"outputdata_path_string", folder.path()},
+                       {"outputdata_path_string", folder->path()},
                        {"datasetName", name},
                        {"save_raw", false},
                        {"save_sol", true}},

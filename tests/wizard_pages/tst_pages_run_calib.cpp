@@ -156,11 +156,12 @@ private slots:
         QVERIFY(showsStart());
 
         // A new calibration after the download; the station ends it at once
-        // and its raw files come again, truncated, not appended, when it
-        // falls into the same minute.
+        // and its raw files come into a folder of its own (see below).
         const QDateTime now = QDateTime::currentDateTime();
-        serveRawFiles(now.toString("yyyyMMdd_HHmm"));
-        serveRawFiles(now.addSecs(60).toString("yyyyMMdd_HHmm"));
+        for (const QString& minute : {now.toString("yyyyMMdd_HHmm"), now.addSecs(60).toString("yyyyMMdd_HHmm")}) {
+            serveRawFiles(minute);
+            serveRawFiles(minute + "_2");
+        }
         service().clearScripts();
         QVERIFY(harness.click("startStopButton"));
         const QString second = pageValue(harness, "runStamp").toString();
@@ -171,6 +172,35 @@ private slots:
             QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + second + "/" + name),
                      QByteArray::fromStdString(
                          keyword->fileBytes(("output_data/" + second + "/" + name).toStdString())));
+    }
+
+    // A second calibration in the same minute as an earlier one (whose run
+    // folder exists) gets the next free name, "_2", and its raw data leave
+    // the earlier calibration's files as they were.
+    void sameMinuteGetsOwnFolder()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList minutes{now.toString("yyyyMMdd_HHmm"), now.addSecs(60).toString("yyyyMMdd_HHmm")};
+        for (const QString& minute : minutes) {
+            QVERIFY(writeFile(PageHarness::dataFolder() + "/output_data/" + minute + "/LOGrover0.ubx", "earlier"));
+            for (int i = 0; i < kRawFiles.size(); ++i)
+                keyword->setFile(("output_data/" + minute + "_2/" + kRawFiles.at(i)).toStdString(),
+                                 rawLog(i).toStdString());
+        }
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        loadPage(true, 2);
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        QVERIFY2(stamp.endsWith("_2") && minutes.contains(stamp.chopped(2)), qPrintable(stamp));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
+        for (int i = 0; i < kRawFiles.size(); ++i)
+            QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/" + kRawFiles.at(i)), rawLog(i));
+        for (const QString& minute : minutes)
+            QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + minute + "/LOGrover0.ubx"),
+                     QByteArray("earlier"));
     }
 
     // Without "Save raw-data" the stop leaves the page ready at once, fetches

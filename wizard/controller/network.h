@@ -24,6 +24,7 @@
 #include <string>
 
 #include "jobtypes.h"
+#include "partialdownload.h"
 #include "receiverprobe.h"
 #include "networkconfiguration.h"
 #include "recordingstream.h"
@@ -329,6 +330,9 @@ public:
     // ---- calibration, updates
     Q_INVOKABLE void startRTCMCalibonKORTU(int calib_mode, bool external_config);
     Q_INVOKABLE void stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData);
+    // The run stamp of a new calibration: the minute ("yyyyMMdd_HHmm"), with
+    // "_2", "_3", ... when a run folder of that name exists already.
+    Q_INVOKABLE QString newCalibrationStamp() const;
     Q_INVOKABLE void get_Updates_for_KORTUModule(int mode, Network::zelvo_device_t device, QString path);
 
 signals:
@@ -561,6 +565,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     // Set to end the attach job of the latest start (one per controller).
     std::shared_ptr<std::atomic<bool>> m_attachStop;
+    // Set by the calibration's stop to end the station's calibrate call.
+    std::shared_ptr<std::atomic<bool>> m_calibrationStop;
     int m_startIndex = 0;
     int m_outputType = 0;
     QList<QString> m_recordingList;  // paths below the data folder
@@ -569,11 +575,13 @@ private:
     QTimer *m_recordingEndTimer = nullptr;  // confirms a held end word
     QElapsedTimer m_recordingLastData;      // since the last bytes arrived
     RecordingStream m_recordingStream;
-    std::unique_ptr<QFile> m_recordingFile;
+    // The file being fetched, under its ".part" name until it came whole.
+    std::unique_ptr<PartialDownload::File> m_recordingFile;
     bool m_recordingActive = false;  // from the connection's opening to the download's end
-    QTimer *m_configReplyTimer = nullptr;  // bounds each step of the upload
+    QTimer *m_configReplyTimer = nullptr;  // the upload's idle bound
     bool m_uploadActive = false;
     bool m_uploadFileSent = false;  // "READY" came and the file went out
+    qint64 m_uploadUnsent = 0;      // bytes of the file not yet taken by the module, at the last look
     QByteArray m_uploadReplies;     // reply bytes not yet matched (a word may be split)
     QString m_legacyStartCommand;
     QString m_consoleOutputTUK;

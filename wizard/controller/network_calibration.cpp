@@ -5,13 +5,15 @@
 #include "network.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "datafolder.h"
 #include "kortusystem.h"
-#include "partialdownload.h"
 #include "worker.h"
 
 namespace
@@ -53,8 +55,10 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
         quit_RTCM_Calib();
         return;
     }
+    m_calibrationStop = std::make_shared<std::atomic<bool>>(false);
     startJob(&Worker::process_RTCM_Calibration,
              {{QStringLiteral("ip_kortu"), rtcmAddress()},
+              {QLatin1String(Worker::kStopProperty), QVariant::fromValue<Worker::GoneFlag>(m_calibrationStop)},
               {QStringLiteral("epochs"), mode.epochs},
               {QStringLiteral("error_level"), mode.errorLevel},
               {QStringLiteral("b_fixed_mode"), mode.fixedMode},
@@ -68,6 +72,9 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
 
 void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
 {
+    // The calibration ends now, even on a station that has gone silent.
+    if (m_calibrationStop)
+        *m_calibrationStop = true;
     stopMonitorProgram();
     if (!flag_SaveRawData) {
         restartStationCommandService();
@@ -85,6 +92,9 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
     for (const char *file : kStationRawFiles)
         m_recordingList << QStringLiteral("output_data/") + timestamp + QLatin1String(file);
     m_recordingFolder = QStringLiteral("output_data/") + timestamp;
+    // The folder is this calibration's from now on: a next one in the same
+    // minute takes the next free name.
+    QDir().mkpath(DataFolder::path(QLatin1Char('/') + m_recordingFolder));
     // The restart takes the station's services down; it waits until the
     // download has ended, whatever its result (or the controller goes).
     m_restartStationAfterDownload = true;
@@ -93,6 +103,11 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
     connect(m_recordingSocket, &QAbstractSocket::errorOccurred, this, &Network::stationDownloadLinkFailed,
             Qt::UniqueConnection);
     openKeyword(m_recordingSocket, m_rtcmAddress);
+}
+
+QString Network::newCalibrationStamp() const
+{
+    return DataFolder::freeRunStamp(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")));
 }
 
 void Network::restartStationAfterDownload()
@@ -124,14 +139,14 @@ Network::StationDownloadGuard::~StationDownloadGuard()
     n.m_recordingEndTimer->stop();
     if (n.m_recordingFile) {
         n.m_recordingFile->write(n.m_recordingStream.feed(n.m_recordingSocket->readAll()));
-        const bool whole = n.m_recordingStream.endsWithWord();
-        if (!whole)
+        // A file that came whole takes its name; any other stays ".part".
+        if (n.m_recordingStream.endsWithWord()) {
+            n.m_recordingFile->commit();
+        } else {
             n.m_recordingFile->write(n.m_recordingStream.takeHeld());
-        const QString path = n.m_recordingFile->fileName();
-        n.m_recordingFile->close();
+            n.m_recordingFile->abandon();
+        }
         n.m_recordingFile.reset();
-        if (!whole)
-            PartialDownload::setAside(path);
     }
     n.restartStationCommandService();
 }

@@ -11,6 +11,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include "datafolder.h"
 #include "partialdownload.h"
 
@@ -43,22 +46,43 @@ unsigned throttlingFlags(const QString &line)
     return ok ? value : 0u;
 }
 
+// Bytes written to `socket` that the peer has not taken yet: those still in
+// the socket's buffer and those the system has sent but not seen
+// acknowledged (or not sent).
+qint64 unsentBytes(QTcpSocket *socket)
+{
+    qint64 bytes = socket->bytesToWrite();
+    int queued = 0;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0 && ::ioctl(int(fd), SIOCOUTQ, &queued) == 0 && queued > 0)
+        bytes += queued;
+    return bytes;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- option-file upload
 
-// The upload counts from the moment its connection is opened: every step
-// (connection, "READY", "SUCCESS") gets a bounded wait, and the reply words
-// are found wherever the reads split them.
+// The upload counts from the moment its connection is opened and has one
+// idle bound: it ends as failed only when nothing has moved for that long, no
+// byte received, none written, none of the file taken by the module. So a
+// slow link that trickles "READY", or takes the file slowly, is never cut;
+// the wait for "SUCCESS" begins once the whole file has gone out. The reply
+// words are found wherever the reads split them.
 void Network::uploadOpening()
 {
     if (!m_configReplyTimer) {
         m_configReplyTimer = new QTimer(this);
         m_configReplyTimer->setSingleShot(true);
         connect(m_configReplyTimer, &QTimer::timeout, this, &Network::timeout_ConfigReply);
+        connect(m_configSocket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_uploadActive)
+                m_configReplyTimer->start(m_options.keywordReplyMs);
+        });
     }
     m_uploadActive = true;
     m_uploadFileSent = false;
+    m_uploadUnsent = 0;
     m_uploadReplies.clear();
     m_configReplyTimer->start(m_options.keywordReplyMs);
 }
@@ -106,6 +130,7 @@ void Network::readResponseConfigKORTU()
     const QByteArray chunk = m_configSocket->readAll();
     if (!m_uploadActive)
         return;
+    m_configReplyTimer->start(m_options.keywordReplyMs);  // every byte received
     m_uploadReplies += chunk;
     if (!m_uploadFileSent) {
         const int ready = m_uploadReplies.indexOf("READY");
@@ -120,7 +145,7 @@ void Network::readResponseConfigKORTU()
             return;
         }
         m_uploadFileSent = true;
-        m_configReplyTimer->start(m_options.keywordReplyMs);
+        m_uploadUnsent = unsentBytes(m_configSocket);
     }
     if (m_uploadReplies.contains("SUCCESS")) {
         finishUpload(true);
@@ -133,7 +158,16 @@ void Network::timeout_ConfigReply()
 {
     if (!m_uploadActive)
         return;
-    qWarning().noquote() << QStringLiteral("Option-file upload: no reply from the module within %1 ms")
+    // Bytes the module took from the link since the last look are progress
+    // too: the socket hands the file to the system at once, and a slow link
+    // drains it from there.
+    const qint64 unsent = unsentBytes(m_configSocket);
+    if (unsent < m_uploadUnsent) {
+        m_uploadUnsent = unsent;
+        m_configReplyTimer->start(m_options.keywordReplyMs);
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("Option-file upload: nothing moved on the link for %1 ms")
                                 .arg(m_options.keywordReplyMs);
     finishUpload(false);
     emit tcpConnectionFailed();
@@ -248,11 +282,11 @@ void Network::requestRecording()
 {
     const QString entry = m_recordingList.at(m_recordingIndex);
     m_recordingStream.reset();
-    // Truncated at the start of its download: a download repeated into the
-    // same run folder replaces the file instead of adding to it.
-    m_recordingFile = std::make_unique<QFile>(DataFolder::path(QLatin1Char('/') + entry));
-    if (!m_recordingFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << QStringLiteral("Cannot write ") + m_recordingFile->fileName();
+    // Written under its ".part" name; a download repeated into the same run
+    // folder replaces the file once it came whole.
+    m_recordingFile = std::make_unique<PartialDownload::File>(DataFolder::path(QLatin1Char('/') + entry));
+    if (!m_recordingFile->open()) {
+        qWarning().noquote() << QStringLiteral("Cannot write ") + m_recordingFile->partPath();
         finishRecording(false);
         return;
     }
@@ -266,10 +300,10 @@ bool Network::writeRecording(const QByteArray &bytes)
     if (bytes.isEmpty())
         return true;
     // Raw bytes whatever the output type: recordings are binary logs.
-    if (m_recordingFile && m_recordingFile->write(bytes) == bytes.size())
+    if (m_recordingFile && m_recordingFile->write(bytes))
         return true;
     qWarning().noquote() << QStringLiteral("Cannot write ") +
-                                (m_recordingFile ? m_recordingFile->fileName() : QString());
+                                (m_recordingFile ? m_recordingFile->partPath() : QString());
     finishRecording(false);
     return false;
 }
@@ -315,8 +349,14 @@ void Network::timeout_RawDataFileEnd()
 void Network::completeRecordingFile()
 {
     m_recordingStream.reset();  // the end word is not part of the file
-    m_recordingFile->close();
+    // A file whose last bytes did not reach the disk, or that cannot take
+    // its name (its folder went), fails the download.
+    const bool whole = m_recordingFile->commit();
     m_recordingFile.reset();
+    if (!whole) {
+        finishRecording(false);
+        return;
+    }
     ++m_recordingIndex;
     slotSendPercentageRawExchange(double(m_recordingIndex) / double(m_recordingList.size()));
     if (m_recordingIndex < m_recordingList.size())
@@ -377,13 +417,8 @@ void Network::finishRecording(bool success)
     m_recordingActive = false;
     m_recordingIdleTimer->stop();
     m_recordingEndTimer->stop();
-    if (m_recordingFile) {
-        // The file that did not come whole.
-        m_recordingFile->close();
-        const QString path = m_recordingFile->fileName();
-        m_recordingFile.reset();
-        PartialDownload::setAside(path);
-    }
+    // The file that did not come whole stays "<name>.part" (when it holds bytes).
+    m_recordingFile.reset();
     m_recordingSocket->abort();
     slotRawExchangeFinished(success);
 }

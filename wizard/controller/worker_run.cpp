@@ -6,13 +6,18 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "kortucall.h"
+#include "korturequest.h"
 #include "kortusystem.h"
 #include "partialdownload.h"
+#include "wirenumbers.h"
 
 namespace {
 
@@ -130,10 +135,15 @@ void Worker::thread_DataExchange()
             const double step = 1.0 / double(chosen.size());
             for (const Item &item : chosen) {
                 if (plain) {
-                    const bool ok =
-                        system.tukConfiguration.downloadDataset(name.toStdString(), item.stream, item.path.toStdString());
+                    // Under its ".part" name until it came whole, so that a
+                    // file cut short (a silent service, a full disk, the
+                    // wizard closed meanwhile) never stands under its own.
+                    const QString part = PartialDownload::partPath(item.path);
+                    bool ok = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
+                                                                      QFile::encodeName(part).toStdString());
+                    ok = ok && PartialDownload::commit(part, item.path);
                     if (!ok)
-                        PartialDownload::setAside(item.path);
+                        PartialDownload::abandon(part);
                     allOk = ok && allOk;
                 }
                 fraction += step;
@@ -145,9 +155,48 @@ void Worker::thread_DataExchange()
     emit finished();
 }
 
+namespace {
+
+// Ends `request` once `stop` is set, from a thread of its own (the request
+// blocks its caller, and a silent station sends nothing that would wake it);
+// the thread is joined on every way out.
+class AbortOnStop
+{
+public:
+    AbortOnStop(const Worker::GoneFlag &stop, KortuRequest &request)
+    {
+        if (!stop)
+            return;
+        m_thread = std::thread([this, stop, &request] {
+            while (!m_over.load()) {
+                if (stop->load()) {
+                    request.abort();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(kGoneCheckSliceMs));
+            }
+        });
+    }
+    ~AbortOnStop()
+    {
+        m_over = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    AbortOnStop(const AbortOnStop &) = delete;
+    AbortOnStop &operator=(const AbortOnStop &) = delete;
+
+private:
+    std::atomic<bool> m_over{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
 void Worker::process_RTCM_Calibration()
 {
     const std::string host = property("ip_kortu").toString().toStdString();
+    const GoneFlag stop = property(kStopProperty).value<GoneFlag>();
     {
         KortuSystem system(host);
         if (!system.testConnection()) {
@@ -158,11 +207,28 @@ void Worker::process_RTCM_Calibration()
             const bool fixed = property("b_fixed_mode").toBool();
             const bool externalConfig = property("external_config").toBool();
             system.tukConfiguration.setNtripEnabled(fixed);
-            std::string failure;
-            if (!system.tukConfiguration.rtcmCalibrate(
-                    epochs, errorLevel, fixed, externalConfig,
-                    [this](std::string message) { updateCallback_RTCMCalib(std::move(message)); }, &failure))
-                emit calibrationRefused(QString::fromStdString(failure));
+            // The station's calibrate call, held here so that the page's Stop
+            // ends it at once, also while the station is silent.
+            KortuCall call = KortuCall("Navigation.RTCM.calibrate")
+                                 .host(host, KortuSystem::kServicePort)
+                                 .param("-epochs", wirenum::formatSigned(epochs))
+                                 .param("-noise", wirenum::formatGeneral(errorLevel))
+                                 .param("-fix", fixed ? "true" : "false")
+                                 .param("-externalConfig", externalConfig ? "true" : "false");
+            KortuRequest request(call);
+            const auto relay = [this](std::string message) { updateCallback_RTCMCalib(std::move(message)); };
+            kortu_res_t result;
+            {
+                AbortOnStop abortOnStop(stop, request);
+                result = request.dispatchEvents(relay, relay);
+            }
+            // A stop the user asked for is no failure to report. A station
+            // that fails says why; one whose response ends with no result has
+            // gone away in the middle.
+            if (!result.success && !(stop && stop->load()))
+                emit calibrationRefused(result.message.empty()
+                                            ? QStringLiteral("The station closed the connection.")
+                                            : QString::fromStdString(result.message));
         }
     }
     emit finished();

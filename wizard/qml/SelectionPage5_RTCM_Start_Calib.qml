@@ -29,9 +29,10 @@ PageFrame {
     property bool awaitingConfig: false
 
     // Every calibration gets its own run folder, named like the option
-    // writer names it, so a download never lands in "output_data" itself.
+    // writer names it, so a download never lands in "output_data" itself,
+    // nor in the folder of an earlier calibration of the same minute.
     function newRunStamp() {
-        return Qt.formatDateTime(new Date(), "yyyyMMdd_HHmm")
+        return network_connection.newCalibrationStamp()
     }
 
     function startCalibration() {

@@ -280,6 +280,19 @@ void FakeKeywordServer::setSplitReplyWords(bool split)
     m_splitReplyWords = split;
 }
 
+void FakeKeywordServer::setTrickleWordsMs(int ms)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_trickleWordsMs = ms;
+}
+
+void FakeKeywordServer::setReadPace(size_t bytes, int pauseMs)
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_readPaceBytes = bytes;
+    m_readPacePauseMs = pauseMs;
+}
+
 void FakeKeywordServer::setCloseAfterEndWordMs(int ms)
 {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -392,9 +405,20 @@ bool FakeKeywordServer::sendAll(int fd, const char* data, size_t n)
 bool FakeKeywordServer::sendWord(int fd, const std::string& word, size_t splitAt)
 {
     bool split;
+    int trickleMs;
     {
         std::lock_guard<std::mutex> g(m_mutex);
         split = m_splitReplyWords;
+        trickleMs = m_trickleWordsMs;
+    }
+    if (trickleMs > 0) {
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+            if (!sendAll(fd, word.data() + i, 1))
+                return false;
+        }
+        return true;
     }
     if (!split || splitAt == 0 || splitAt >= word.size())
         return sendAll(fd, word.data(), word.size());
@@ -541,8 +565,23 @@ void FakeKeywordServer::relay(int fd, const std::string& hostPort, std::string& 
 
 void FakeKeywordServer::serve(int fd, size_t index)
 {
+    size_t readBytes = kReadBytes;
+    int readPauseMs = 0;
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        if (m_readPaceBytes > 0) {
+            readBytes = m_readPaceBytes;
+            readPauseMs = m_readPacePauseMs;
+        }
+    }
+    if (readPauseMs > 0) {
+        // A small window (a few reads): the client's bytes wait on its side
+        // until read. Much smaller ones make the link stall instead of flow.
+        const int small = int(readBytes * 4);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     std::string pending;
-    std::string buf(kReadBytes, '\0');
+    std::string buf(readBytes, '\0');
     bool uploading = false;
     uint64_t uploadLeft = 0;
     std::string upload;
@@ -688,6 +727,8 @@ void FakeKeywordServer::serve(int fd, size_t index)
             continue;
         pending.append(buf.data(), size_t(n));
         process(false);
+        if (readPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(readPauseMs));
     }
     {
         std::lock_guard<std::mutex> g(m_mutex);

@@ -23,8 +23,9 @@
 // never answers), silence from "SENDCONFIG:" on, closing in the middle of a
 // file or right after a file's end word, "SUCCESS" bytes inside a file's data
 // at a chunk boundary, a stall after any "SUCCESS" inside a file's data, reply
-// words split over two writes with a pause between, and connections refused
-// once a run was started (so the recording after the stop cannot connect).
+// words split over two writes with a pause between or trickled byte by byte,
+// a paced upload link that reads slowly, and connections refused once a run
+// was started (so the recording after the stop cannot connect).
 #pragma once
 
 #include <atomic>
@@ -116,6 +117,14 @@ public:
     // The connection closes `ms` after a file's end word went out (a server
     // that ends the link once the last file is sent); negative: stays open.
     void setCloseAfterEndWordMs(int ms);
+    // The reply words "READY" and "SUCCESS" one byte at a time, `ms` apart
+    // (a slow link that trickles them); 0: whole.
+    void setTrickleWordsMs(int ms);
+    // A paced upload link: connections accepted from now on get a small
+    // receive buffer, and the server reads at most `bytes` per read with a
+    // pause of `pauseMs` after each, so that the client's bytes flow slowly
+    // but steadily. 0 bytes: reads as fast as it can.
+    void setReadPace(size_t bytes, int pauseMs);
 
     std::vector<KeywordRequest> requests() const;
     // The commands' words (and arguments) in order, e.g. "STARTTUK:4:-tp,2".
@@ -182,6 +191,9 @@ private:
     int m_stallAfterInnerSuccessMs = 0;
     bool m_splitReplyWords = false;
     int m_closeAfterEndWordMs = -1;
+    int m_trickleWordsMs = 0;
+    size_t m_readPaceBytes = 0;
+    int m_readPacePauseMs = 0;
     std::string m_uploaded;
     uint64_t m_announced = 0;
     std::vector<std::thread> m_threads;

@@ -704,9 +704,12 @@ namespace {
 
 class ReplyWriter {
 public:
-    ReplyWriter(int fd, size_t split, const std::atomic<bool>& stopping) : m_fd(fd), m_split(split), m_stopping(stopping)
+    ReplyWriter(int fd, size_t split, const std::atomic<bool>& stopping, size_t limit = 0)
+        : m_fd(fd), m_split(split), m_limit(limit), m_stopping(stopping)
     {
     }
+    // The byte limit was reached: nothing more goes out.
+    bool stalled() const { return m_stalled; }
     bool put(const std::string& s)
     {
         m_buf += s;
@@ -719,9 +722,16 @@ public:
             size_t n = m_buf.size() - off;
             if (m_split && n > m_split)
                 n = m_split;
+            if (m_limit && m_sent + n > m_limit)
+                n = m_limit - m_sent;
+            if (n == 0) {
+                m_stalled = true;
+                return false;
+            }
             if (!writeAll(m_buf.data() + off, n))
                 return false;
             off += n;
+            m_sent += n;
             if (m_split && off < m_buf.size())
                 std::this_thread::sleep_for(std::chrono::milliseconds(kSplitPauseMs));
         }
@@ -754,6 +764,9 @@ private:
     }
     int m_fd;
     size_t m_split;
+    size_t m_limit;
+    size_t m_sent = 0;
+    bool m_stalled = false;
     const std::atomic<bool>& m_stopping;
     std::string m_buf;
 };
@@ -782,9 +795,15 @@ bool FakeModule::writeReply(int fd, const Reply& reply, size_t requestIndex)
         if (requestIndex < m_requests.size())
             uid = m_requests[requestIndex].sessionUid;
     }
-    ReplyWriter w(fd, reply.splitWrites, m_stopping);
-    if (!w.put(reply.preamble) || !w.put(reply.garbageBeforeEvents))
+    ReplyWriter w(fd, reply.splitWrites, m_stopping, reply.stallAfterBytes);
+    // A stalled reply holds the link silently until the client gives up.
+    auto stalled = [&] {
+        if (w.stalled())
+            holdUntilClientLeaves(fd, -1, requestIndex);
         return false;
+    };
+    if (!w.put(reply.preamble) || !w.put(reply.garbageBeforeEvents))
+        return stalled();
     bool ended = false;
     for (size_t i = 0; i < reply.events.size(); ++i) {
         const Event& e = reply.events[i];
@@ -820,9 +839,15 @@ bool FakeModule::writeReply(int fd, const Reply& reply, size_t requestIndex)
         }
         }
         if (!ok)
-            return false;
+            return stalled();
     }
-    return w.flush();
+    if (!w.flush())
+        return stalled();
+    if (reply.stallAfterBytes != 0) {  // the whole reply fitted: it stalls before its end
+        holdUntilClientLeaves(fd, -1, requestIndex);
+        return false;
+    }
+    return true;
 }
 
 void FakeModule::serve(int fd, size_t /*connectionIndex*/)

@@ -19,7 +19,7 @@
 // Misbehaviour is part of the Reply (so it can be scripted per operation):
 // split writes, garbage before the first event, silence while holding the
 // connection, closing before "</remoteResponse>", a response that never ends,
-// raw bytes in place of events. A listener that never accepts is a switch of
+// a stall after part of the reply, raw bytes in place of events. A listener that never accepts is a switch of
 // the module (setAccepting(false) before start()).
 #pragma once
 
@@ -106,6 +106,10 @@ struct Reply {
     size_t splitWrites = 0;           // write in pieces of this many bytes, with a short pause between
     bool closeBeforeEnd = false;      // close the connection without "</remoteResponse>"
     bool neverEnd = false;            // no "</remoteResponse>"; hold the connection until the client leaves
+    // Write only the first this many bytes of the reply, then stall: the link
+    // stays up (heartbeats are read) but no byte follows until the client
+    // leaves. 0: off.
+    size_t stallAfterBytes = 0;
     // Asked during every pause: once true, the pause ends and the events after
     // it are left out but the last (the final success or failure), as a device
     // ends a command whose work was stopped meanwhile.

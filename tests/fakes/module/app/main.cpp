@@ -86,6 +86,8 @@ const char kHelp[] =
     "  --garbage              bytes that are no event before the first event\n"
     "  --close-early          close the connection before the response ends\n"
     "  --never-end            never end the response (hold the connection)\n"
+    "  --stall-after BYTES    send the first BYTES bytes of a reply, then nothing more while\n"
+    "                         the connection stays up (e.g. a download that stops mid-file)\n"
     "  --not-accepting        listen, but never accept a connection\n"
     "\n"
     "Misbehaviour of the keyword command server:\n"
@@ -98,6 +100,9 @@ const char kHelp[] =
     "  --stall-after-inner-success MS  pause MS after every SUCCESS inside a file's data\n"
     "  --split-reply-words    reply words in two writes (REA + DY, S + UCCESS)\n"
     "  --close-after-end-word MS  close the connection MS after a file's end word\n"
+    "  --keyword-trickle-words MS  send READY and SUCCESS one byte at a time, MS apart\n"
+    "  --keyword-read-pace BYTES  a slow upload link: read at most BYTES every 100 ms\n"
+    "                         through a small receive window\n"
     "\n"
     "  --help                 this text\n";
 
@@ -137,6 +142,7 @@ struct Options {
     bool garbage = false;
     bool closeEarly = false;
     bool neverEnd = false;
+    long stallAfterBytes = 0;
     bool notAccepting = false;
     bool keywordSilent = false;
     bool keywordCloseMidFile = false;
@@ -146,6 +152,8 @@ struct Options {
     long stallAfterInnerSuccessMs = 0;
     bool splitReplyWords = false;
     long closeAfterEndWordMs = -1;
+    long trickleWordsMs = 0;
+    long readPaceBytes = 0;
 };
 
 // Parses argv into `o`; returns -1 to go on, otherwise the exit code.
@@ -236,6 +244,9 @@ int parse(int argc, char** argv, Options& o)
             o.closeEarly = true;
         } else if (a == "--never-end") {
             o.neverEnd = true;
+        } else if (a == "--stall-after") {
+            if (!number(1, 1L << 40, o.stallAfterBytes))
+                return usage("--stall-after needs a number of bytes");
         } else if (a == "--not-accepting") {
             o.notAccepting = true;
         } else if (a == "--keyword-silent") {
@@ -256,6 +267,12 @@ int parse(int argc, char** argv, Options& o)
         } else if (a == "--close-after-end-word") {
             if (!number(0, 3600 * 1000, o.closeAfterEndWordMs))
                 return usage("--close-after-end-word needs milliseconds");
+        } else if (a == "--keyword-trickle-words") {
+            if (!number(1, 3600 * 1000, o.trickleWordsMs))
+                return usage("--keyword-trickle-words needs milliseconds");
+        } else if (a == "--keyword-read-pace") {
+            if (!number(1, 1 << 20, o.readPaceBytes))
+                return usage("--keyword-read-pace needs a number of bytes");
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -507,6 +524,9 @@ int main(int argc, char** argv)
     keyword.setStallAfterInnerSuccessMs(int(o.stallAfterInnerSuccessMs));
     keyword.setSplitReplyWords(o.splitReplyWords);
     keyword.setCloseAfterEndWordMs(int(o.closeAfterEndWordMs));
+    keyword.setTrickleWordsMs(int(o.trickleWordsMs));
+    if (o.readPaceBytes > 0)
+        keyword.setReadPace(size_t(o.readPaceBytes), 100);
 
     // A run's raw data are fetched by the run's name, which the wizard makes
     // from its start time: when a run starts, its files are put under the
@@ -553,6 +573,7 @@ int main(int argc, char** argv)
                 reply.garbageBeforeEvents = "<garbage>\x01\x02 not an event</garbage>";
             reply.closeBeforeEnd = o.closeEarly;
             reply.neverEnd = o.neverEnd;
+            reply.stallAfterBytes = size_t(o.stallAfterBytes);
         }
         return reply;
     });
