@@ -260,8 +260,10 @@ private slots:
     {
         service().script("Navigation.RTCM.calibrate", fake::Reply::fail("RTCM station has no position fix"));
         loadPage(true, 1);
+        // The refusal can come back while the click is still being handled,
+        // so the page may already show Start again when the click returns.
         QVERIFY(harness.click("startStopButton"));
-        QVERIFY(!showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
         QVERIFY(!busy());
         QTRY_VERIFY_WITH_TIMEOUT(harness.property("calibrationFailureBox", "visible").toBool(), 5000);
