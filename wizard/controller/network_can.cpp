@@ -95,7 +95,7 @@ bool writeSolution(const QString &host, const char *unreachable, const char *suc
 void Network::getCANBusConfiguration()
 {
     KortuSystem system(kortuAddress().toStdString());
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
@@ -109,7 +109,7 @@ void Network::getCANBusConfiguration()
 void Network::getCANSolutionConfiguration()
 {
     KortuSystem system(kortuAddress().toStdString());
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
@@ -149,7 +149,7 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
                                      int busMode)
 {
     KortuSystem system(kortuAddress().toStdString());
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
