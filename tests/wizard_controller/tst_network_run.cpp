@@ -3,7 +3,9 @@
 // keyword server) on one loopback address; what reaches the device is checked
 // in order.
 
+#include <QDateTime>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -525,6 +527,70 @@ private slots:
         QVERIFY(failed.wait(kWaitMs));
         network->getETHstatus(Network::KORTU_DEVICE);
         QCOMPARE(m->operations().count(ping), 2);
+    }
+
+    // The fake module program as a user runs it: with current software a
+    // run's archive is a real zip of the run's files; with
+    // --older-software alone the run goes the keyword way and its folder is
+    // named by the start time.
+    void fakeModuleProgram_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("current software") << false;
+        QTest::newRow("--older-software") << true;
+    }
+    void fakeModuleProgram()
+    {
+        QFETCH(bool, older);
+        m.reset();  // the program listens where the fixture's fakes would
+        const QString address = "127.0.0.43";
+        QProcess fake;
+        QStringList args{"--address", address};
+        if (older)
+            args << "--older-software";
+        fake.start(qEnvironmentVariable("ZELVO_BINARY_DIR") + "/run/fake_module", args);
+        QVERIFY(fake.waitForStarted());
+        QByteArray greeting;
+        QTRY_VERIFY_WITH_TIMEOUT((greeting += fake.readAllStandardOutput()).contains("listening"), kWaitMs);
+        struct Stop {
+            QProcess &p;
+            ~Stop() { p.terminate(); p.waitForFinished(5000); }
+        } stop{fake};
+
+        Network network;
+        network.set_KORTU_ip(address);
+        QSignalSpy sent(&network, &Network::configToKORTUisSended);
+        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmm");
+        QSignalSpy started(&network, &Network::success_StartTUK);
+        QSignalSpy console(&network, &Network::consoleOutputTUK);
+        network.start_Zelvo_TUKSoftware_OnKORTU(4, false, true, false, false, true, false);
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(started.count(), older ? 0 : 1);
+        QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, true, false, 0), 1);
+        const bool ended = done.count() == 1 || done.wait(kWaitMs);
+        QVERIFY2(ended, (greeting + fake.readAllStandardOutput()).right(600).constData());
+        QCOMPARE(done.first().first().toBool(), true);
+        const QString run = dataFolder() + "/output_data/" + (older ? stamp : "dataset_1");
+        QCOMPARE(network.property("datasetname").toString(), older ? stamp : QString("dataset_1"));
+        const QByteArray can = readFile(run + "/LOGcan.ubx");
+        QVERIFY(can.size() > 1000);
+        if (older) {
+            QVERIFY(!QFileInfo::exists(dataFolder() + "/output_data/dataset_1"));
+            return;
+        }
+        // A stored zip: local entries, then the directory, then its end
+        // record counting its two files; the CAN log stored as it came.
+        const QByteArray zip = readFile(run + "/dataset_1.zip");
+        QVERIFY(zip.startsWith("PK\x03\x04"));
+        const int end = zip.lastIndexOf("PK\x05\x06");
+        QCOMPARE(end, zip.size() - 22);
+        QCOMPARE(int(uchar(zip.at(end + 10))), 2);
+        const int entry = zip.indexOf("LOGcan.ubx" + can.left(16));
+        QVERIFY(entry > 0);
+        QCOMPARE(zip.mid(entry + 10, can.size()), can);
     }
 };
 
