@@ -3,13 +3,18 @@
 // of the recording and the KML export, and its failure boxes. The real
 // controller and file object run against the fake module and the fake
 // keyword server on the module's loopback address.
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "fake_keyword_server.h"
 #include "runpages_support.h"
+#include "screens.h"
 
 using namespace runpages;
 
@@ -557,6 +562,60 @@ private slots:
         QCOMPARE(starts, 1);
     }
 
+    // A press made while the stop holds the window (the module is slow to
+    // name its role) reaches the page only after the stop: it is no new
+    // press, so no new run starts.
+    void pressWhileStopHoldsWindow()
+    {
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        fake::Reply slowRole = fake::Reply::ok("KORTU_WIZARD");
+        slowRole.silenceMs = 1000;
+        service().scriptOnce("Role.get", slowRole);
+
+        QQuickItem* button = harness.item("startStopButton");
+        QVERIFY(button);
+        const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QQuickWindow* window = harness.window();
+        fake::FakeModule& fake = service();
+        std::atomic<bool> posted{false};
+        std::thread presser([&] {
+            // While the stop waits for the role, post a press as the window
+            // system would queue it.
+            for (int i = 0; i < 500 && !posted; ++i) {
+                for (const fake::Request& r : fake.requests()) {
+                    if (r.operation() == "Role.get") {
+                        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                            QCoreApplication::postEvent(window, new QMouseEvent(type, at, at, Qt::LeftButton,
+                                                                                type == QEvent::MouseButtonPress
+                                                                                    ? Qt::LeftButton
+                                                                                    : Qt::NoButton,
+                                                                                Qt::NoModifier));
+                        posted = true;
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        struct Join {
+            std::thread& t;
+            ~Join() { t.join(); }
+        } join{presser};
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(posted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(harness, "settling").toBool(), 5000);
+        QVERIFY(showsStart());
+        QCOMPARE(consoleText(harness).count("Software STOPPED!"), 1);
+        int starts = 0;
+        for (const fake::Request& r : service().requests())
+            starts += r.operation() == "Navigation.setMode" && r.option("-mode") != "UNMANAGED";
+        QCOMPARE(starts, 1);
+    }
+
     // --- coming back to a run -------------------------------------------------------
 
     // Start, Back, Forward: the page shows the run going (Stop, its options,
@@ -595,6 +654,10 @@ private slots:
         // still shows what the user set.
         QTRY_VERIFY_WITH_TIMEOUT(harness.network()->property("AustartActiv").toBool(), 15000);
         QVERIFY(!checked("autostartCheck"));
+        // For a look by eye (the window draws only under Xvfb).
+        const QImage shot = harness.window()->grabWindow();
+        if (!shot.isNull())
+            shot.save(screens::screensDir() + "/live_run_resumed.png");
 
         const QByteArray solution = solutionLog(3, 47.5, 9.5);
         harness.module()->device.modify([&](fake::DeviceState& s) {
