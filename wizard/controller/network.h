@@ -554,6 +554,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_attachStop;
     int m_startIndex = 0;
     QString m_moduleDataset;         // the module's name of the run's dataset
+    bool m_runTaken = false;         // this controller started the run or took it over
     QStringList m_unreachableHosts;  // failed connection tests of this step
     int m_outputType = 0;
     QList<QString> m_recordingList;  // paths below the data folder

@@ -55,13 +55,15 @@ void keepRunOptionFile(const QString &source)
         qWarning().noquote() << QStringLiteral("Cannot keep the run's option file ") + source;
 }
 
-// Copies the option file the run started with into the run folder, replacing
-// an older copy; it may hold credentials, so the copy is private from the start.
-bool copyOptionFile(const QString &runFolder)
+// Copies the option file the run started with (or, for a run this program
+// did not start, the editable one) into the run folder, replacing an older
+// copy; it may hold credentials, so the copy is private from the start.
+bool copyOptionFile(const QString &runFolder, bool runKnown)
 {
-    QFile source(runOptionFilePath());
+    const QString path = runKnown ? runOptionFilePath() : DataFolder::optionFilePath();
+    QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("File does not exist: ") + runOptionFilePath();
+        qWarning().noquote() << QStringLiteral("File does not exist: ") + path;
         return false;
     }
     const QString target = runFolder + QStringLiteral("/ZELVO.conf");
@@ -117,6 +119,7 @@ void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool fla
     }
     KortuSystem system(kortuAddress().toStdString());
     m_moduleDataset.clear();
+    m_runTaken = true;
     // The module runs on its own option file when none is sent: the job
     // fetches that one once the run has started.
     const bool sendsOptionFile = (!m_servicePath && !newConfigAPIApproach) || external_config;
@@ -208,10 +211,10 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         const QString runFolder = DataFolder::runFolder(timestamp);
         if (saving && usable) {
             QDir().mkpath(runFolder);
-            copyOptionFile(runFolder);
+            copyOptionFile(runFolder, m_runTaken);
         }
         gotdatasetName(timestamp);
-        if (m_startSocket->state() == QAbstractSocket::ConnectedState) {
+        if (m_startSocket->state() == QAbstractSocket::ConnectedState || !m_startTookKeywordPath) {
             sendKeyword(m_startSocket, QByteArrayLiteral("STOPTUK"));
         } else {
             // A run taken over from an earlier page: its start connection
@@ -256,7 +259,7 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         const QString runFolder = DataFolder::outputData() + QLatin1Char('/') + m_datasetname;
         if (saving) {
             QDir().mkpath(runFolder);
-            copyOptionFile(runFolder);
+            copyOptionFile(runFolder, m_runTaken);
             if (!m_moduleDataset.isEmpty()) {
                 startJob(&Worker::thread_DataExchange,
                          {{QStringLiteral("ip_kortu"), kortuAddress()},
@@ -331,6 +334,7 @@ void Network::resumeRun(const QVariantMap &state)
     m_servicePath = state.value(QStringLiteral("servicePath")).toBool();
     m_startTookKeywordPath = state.value(QStringLiteral("keywordPath")).toBool();
     m_startIndex = state.value(QStringLiteral("startIndex")).toInt();
+    m_runTaken = true;
     const QString name = state.value(QStringLiteral("dataset")).toString();
     if (!isPlainName(name))
         return;
