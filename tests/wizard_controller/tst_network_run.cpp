@@ -3,7 +3,9 @@
 // keyword server) on one loopback address; what reaches the device is checked
 // in order.
 
+#include <QDateTime>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -436,6 +438,214 @@ private slots:
         const int attaches = m->operations().count("Navigation.attach");
         QTest::qWait(2500);
         QVERIFY(m->operations().count("Navigation.attach") <= attaches + 1);
+    }
+
+    // The module names a second run as it named the first: the second run
+    // gets the next free folder, and the first run's files stay as they were.
+    void repeatedDatasetNameGetsOwnFolder()
+    {
+        auto network = m->network();
+        startJobPath(*network, 4, true, true);
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, true, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        const QString first = dataFolder() + "/output_data/dataset_1";
+        QCOMPARE(readFile(first + "/LOGcan.ubx"), QByteArray("LOGcan.ubx of dataset_1"));
+
+        m->device.modify([](fake::DeviceState &s) { s.datasetCounter = 0; });  // the module counts anew
+        QVERIFY(writeFile(dataFolder() + "/configs/ZELVO.conf", "second run"));
+        startJobPath(*network, 4, true, true);
+        m->device.modify([](fake::DeviceState &s) { s.datasets["dataset_1"]["LOGcan.ubx"] = "second run's CAN"; });
+        done.clear();
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, true, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.last().first().toBool(), true);
+        QCOMPARE(network->property("datasetname").toString(), QString("dataset_1_2"));
+        const QString second = dataFolder() + "/output_data/dataset_1_2";
+        QCOMPARE(readFile(second + "/LOGcan.ubx"), QByteArray("second run's CAN"));
+        QCOMPARE(readFile(second + "/dataset_1.zip"), QByteArray("archive of dataset_1"));
+        QCOMPARE(readFile(second + "/ZELVO.conf"), QByteArray("second run"));
+        QCOMPARE(readFile(first + "/LOGcan.ubx"), QByteArray("LOGcan.ubx of dataset_1"));
+        QCOMPARE(readFile(first + "/ZELVO.conf"), runfix::optionFileBytes());
+    }
+
+    // The run folder keeps the option file the run started with: the file
+    // sent with the start, or, when the module runs on its own option file,
+    // that one. A write of the editable file between start and stop (a
+    // post-processing run) does not reach it.
+    void runFolderKeepsRunsOptionFile_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("option file sent with the start") << true;
+        QTest::newRow("the module's own option file") << false;
+    }
+    void runFolderKeepsRunsOptionFile()
+    {
+        QFETCH(bool, sent);
+        const std::string moduleFile = "-rover antennas = 3\n-correction = ntrip://caster.example:2101/MOUNT\n";
+        m->device.modify([&](fake::DeviceState &s) { s.optionFile = moduleFile; });
+        auto network = m->network();
+        QSignalSpy started(network.get(), &Network::success_StartTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, false, sent, true, false, true, false);
+        QVERIFY(started.wait(kWaitMs));
+        QVERIFY(started.first().first().toBool());
+        QVERIFY(writeFile(dataFolder() + "/configs/ZELVO.conf", "# post-processing run\n"));
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, false, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        const QString copy = dataFolder() + "/output_data/dataset_1/ZELVO.conf";
+        QCOMPARE(readFile(copy), sent ? runfix::optionFileBytes() : QByteArray::fromStdString(moduleFile));
+        QVERIFY(!(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+    }
+
+    // An attach that keeps failing: the console says so once, and the job
+    // stops asking when the run is stopped.
+    void attachEndsWithStop()
+    {
+        m->device.failCommand("Navigation.attach");
+        auto network = m->network();
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        startJobPath(*network, 4, false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(m->operations().count("Navigation.attach") >= 2, kWaitMs);
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", false, false, 0), 1);
+        const size_t after = m->module->requestCount();
+        // At most the attach already under way; then nothing more asks.
+        QVERIFY(!m->module->waitForRequests(after + 2, 3000));
+        QCOMPARE(console.count(), 1);
+        QCOMPARE(console.first().first().toString(),
+                 QString("Cannot attach to the output of the sensor fusion on the module; trying again.\n"));
+    }
+
+    // A page that comes back to a run still going takes it over: its stop
+    // stops that run and fetches that run's recordings, and the console
+    // follows the run again.
+    void resumedRunStopsAndDownloads()
+    {
+        QVariantMap state;
+        {
+            auto first = m->network();
+            startJobPath(*first, 5, true, true);
+            state = first->runState();
+        }
+        QCOMPARE(state.value("dataset").toString(), QString("dataset_1"));
+        m->device.modify([](fake::DeviceState &s) { s.attachOutput = {"epoch 9\n"}; });
+        auto network = m->network();
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        network->resumeRun(state);
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(console.first().first().toString(), QString("epoch 9\n"));
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        m->module->clearRequests();
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, true, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), true);
+        QVERIFY(m->operations().contains("Record.setMode -mode OFF"));
+        QCOMPARE(m->device.state().navigationMode, std::string("UNMANAGED"));
+        QCOMPARE(readFile(dataFolder() + "/output_data/dataset_1/LOGcan.ubx"), QByteArray("LOGcan.ubx of dataset_1"));
+        QCOMPARE(readFile(dataFolder() + "/output_data/dataset_1/ZELVO.conf"), runfix::optionFileBytes());
+        // Only the start's operations: nothing started again.
+        QVERIFY(!m->operations().contains("Navigation.setMode -mode TUK_2D_RTCM"));
+    }
+
+    // The run's correction stream: written as given, or what the module
+    // refused comes back.
+    void correctionStream()
+    {
+        auto network = m->network();
+        const QString stream = "user:secret@caster.example:2101/MOUNT";
+        QCOMPARE(network->setCorrectionStream(Network::KORTU_DEVICE, stream), QString());
+        QVERIFY(m->operations().contains("Navigation.TUK.properties -set ntripConfig -value " + stream + " -index 0"));
+        m->device.failKey("ntripConfig");
+        QCOMPARE(network->setCorrectionStream(Network::KORTU_DEVICE, stream),
+                 QString("injected failure for ntripConfig"));
+    }
+
+    // A module that takes connections but never answers: one step of a page
+    // (several operations in a row) tests the connection once, not once per
+    // operation, and the page hears that the module is unreachable. The next
+    // step tries again.
+    void unreachableModuleEndsTheStep()
+    {
+        fake::Reply silent;
+        silent.silenceMs = -1;
+        m->module->script("SYS.ping", silent);
+        auto network = m->network();
+        QSignalSpy failed(network.get(), &Network::tcpConnectionFailed);
+        network->getSystemStatus(Network::KORTU_DEVICE);
+        network->getWLANstatus(Network::KORTU_DEVICE);
+        network->getETHstatus(Network::KORTU_DEVICE);
+        network->get4GConfiguration(Network::KORTU_DEVICE);
+        network->getCANBusConfiguration();
+        network->getGeometrieSettings(Network::KORTU_DEVICE);
+        const QString ping = QString("SYS.ping -server ") + kAddress;
+        QCOMPARE(m->operations().count(ping), 1);
+        QVERIFY(failed.wait(kWaitMs));
+        network->getETHstatus(Network::KORTU_DEVICE);
+        QCOMPARE(m->operations().count(ping), 2);
+    }
+
+    // The fake module program as a user runs it: with current software a
+    // run's archive is a real zip of the run's files; with
+    // --older-software alone the run goes the keyword way and its folder is
+    // named by the start time.
+    void fakeModuleProgram_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("current software") << false;
+        QTest::newRow("--older-software") << true;
+    }
+    void fakeModuleProgram()
+    {
+        QFETCH(bool, older);
+        m.reset();  // the program listens where the fixture's fakes would
+        const QString address = "127.0.0.43";
+        QProcess fake;
+        QStringList args{"--address", address};
+        if (older)
+            args << "--older-software";
+        fake.start(qEnvironmentVariable("ZELVO_BINARY_DIR") + "/run/fake_module", args);
+        QVERIFY(fake.waitForStarted());
+        QByteArray greeting;
+        QTRY_VERIFY_WITH_TIMEOUT((greeting += fake.readAllStandardOutput()).contains("listening"), kWaitMs);
+        struct Stop {
+            QProcess &p;
+            ~Stop() { p.terminate(); p.waitForFinished(5000); }
+        } stop{fake};
+
+        Network network;
+        network.set_KORTU_ip(address);
+        QSignalSpy sent(&network, &Network::configToKORTUisSended);
+        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmm");
+        QSignalSpy started(&network, &Network::success_StartTUK);
+        QSignalSpy console(&network, &Network::consoleOutputTUK);
+        network.start_Zelvo_TUKSoftware_OnKORTU(4, false, true, false, false, true, false);
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(started.count(), older ? 0 : 1);
+        QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, true, false, 0), 1);
+        const bool ended = done.count() == 1 || done.wait(kWaitMs);
+        QVERIFY2(ended, (greeting + fake.readAllStandardOutput()).right(600).constData());
+        QCOMPARE(done.first().first().toBool(), true);
+        const QString run = dataFolder() + "/output_data/" + (older ? stamp : "dataset_1");
+        QCOMPARE(network.property("datasetname").toString(), older ? stamp : QString("dataset_1"));
+        const QByteArray can = readFile(run + "/LOGcan.ubx");
+        QVERIFY(can.size() > 1000);
+        if (older) {
+            QVERIFY(!QFileInfo::exists(dataFolder() + "/output_data/dataset_1"));
+            return;
+        }
+        // A stored zip: local entries, then the directory, then its end
+        // record counting its two files; the CAN log stored as it came.
+        const QByteArray zip = readFile(run + "/dataset_1.zip");
+        QVERIFY(zip.startsWith("PK\x03\x04"));
+        const int end = zip.lastIndexOf("PK\x05\x06");
+        QCOMPARE(end, zip.size() - 22);
+        QCOMPARE(int(uchar(zip.at(end + 10))), 2);
+        const int entry = zip.indexOf("LOGcan.ubx" + can.left(16));
+        QVERIFY(entry > 0);
+        QCOMPARE(zip.mid(entry + 10, can.size()), can);
     }
 };
 

@@ -134,7 +134,10 @@ private slots:
         QVERIFY(order.size() >= 4);
         QCOMPARE(order.mid(0, 2), QStringList({"name dataset_2", "success 1"}));
         QCOMPARE(order.last(), QString("finished"));
-        QCOMPARE(order.mid(2, order.size() - 3).join("").remove("out "), QString("TUK started\nepoch 1\n"));
+        // The console says once that it cannot follow the run yet.
+        QCOMPARE(order.mid(2, order.size() - 3).join("").remove("out "),
+                 QString("Cannot attach to the output of the sensor fusion on the module; trying again.\n"
+                         "TUK started\nepoch 1\n"));
         QCOMPARE(m->operations().count("Navigation.attach"), 3);
     }
 

@@ -3,13 +3,18 @@
 // of the recording and the KML export, and its failure boxes. The real
 // controller and file object run against the fake module and the fake
 // keyword server on the module's loopback address.
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "fake_keyword_server.h"
 #include "runpages_support.h"
+#include "screens.h"
 
 using namespace runpages;
 
@@ -105,6 +110,7 @@ private slots:
             QVERIFY(harness.startModule());
         service().clearScripts();
         service().clearRequests();
+        harness.module()->device.clearKeySwitches();
         startKeywordServer();
         PageHarness::takeAllWarnings();
     }
@@ -510,6 +516,223 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(harness.find("stopBox"), "close"));
         QVERIFY(harness.click("startStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+    }
+
+    // --- one press, one action -----------------------------------------------------
+
+    // A second press 150 ms after the first, while the start (the module is
+    // slow to take the navigation mode) or the stop (inside its pause) is
+    // under way, does nothing: the run neither stops at once nor starts again,
+    // and "STOPPED!" is printed once.
+    void secondPressWhileUnderWay_data()
+    {
+        QTest::addColumn<bool>("onStop");
+        QTest::newRow("start pressed twice") << false;
+        QTest::newRow("stop pressed twice") << true;
+    }
+    void secondPressWhileUnderWay()
+    {
+        QFETCH(bool, onStop);
+        fake::Reply slowMode = fake::Reply::ok("TUK_1D_RTCM");
+        slowMode.silenceMs = 1000;
+        if (!onStop)
+            service().scriptOnce("Navigation.setMode", slowMode);
+        loadPage();
+        setBranch(true);
+        if (onStop) {
+            QVERIFY(harness.click("startStopButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        }
+        bool secondDone = false;
+        QTimer::singleShot(150, harness.page(), [&] {
+            harness.click("startStopButton");
+            secondDone = true;
+        });
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QCOMPARE(showsStart(), onStop);
+        const QString console = consoleText(harness);
+        QCOMPARE(console.count("Software STOPPED!"), onStop ? 1 : 0);
+        // One run started, none after it.
+        int starts = 0;
+        for (const fake::Request& r : service().requests())
+            starts += r.operation() == "Navigation.setMode" && r.option("-mode") != "UNMANAGED";
+        QCOMPARE(starts, 1);
+    }
+
+    // A press made while the stop holds the window (the module is slow to
+    // name its role) reaches the page only after the stop: it is no new
+    // press, so no new run starts.
+    void pressWhileStopHoldsWindow()
+    {
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        fake::Reply slowRole = fake::Reply::ok("KORTU_WIZARD");
+        slowRole.silenceMs = 1000;
+        service().scriptOnce("Role.get", slowRole);
+
+        QQuickItem* button = harness.item("startStopButton");
+        QVERIFY(button);
+        const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QQuickWindow* window = harness.window();
+        fake::FakeModule& fake = service();
+        std::atomic<bool> posted{false};
+        std::thread presser([&] {
+            // While the stop waits for the role, post a press as the window
+            // system would queue it.
+            for (int i = 0; i < 500 && !posted; ++i) {
+                for (const fake::Request& r : fake.requests()) {
+                    if (r.operation() == "Role.get") {
+                        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                            QCoreApplication::postEvent(window, new QMouseEvent(type, at, at, Qt::LeftButton,
+                                                                                type == QEvent::MouseButtonPress
+                                                                                    ? Qt::LeftButton
+                                                                                    : Qt::NoButton,
+                                                                                Qt::NoModifier));
+                        posted = true;
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        struct Join {
+            std::thread& t;
+            ~Join() { t.join(); }
+        } join{presser};
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(posted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(harness, "settling").toBool(), 5000);
+        QVERIFY(showsStart());
+        QCOMPARE(consoleText(harness).count("Software STOPPED!"), 1);
+        int starts = 0;
+        for (const fake::Request& r : service().requests())
+            starts += r.operation() == "Navigation.setMode" && r.option("-mode") != "UNMANAGED";
+        QCOMPARE(starts, 1);
+    }
+
+    // --- coming back to a run -------------------------------------------------------
+
+    // Start, Back, Forward: the page shows the run going (Stop, its options,
+    // the autostart box as the user left it, the console again); Stop stops
+    // the module's run, prints "STOPPED!" and fetches that run's recordings.
+    void comeBackToRunningRun()
+    {
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+            s.attachPauseMs = 0;
+        });
+        loadPage();
+        setBranch(true);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        const QString dataset = harness.network()->property("datasetname").toString();
+        QVERIFY(!dataset.isEmpty());
+
+        QVERIFY(harness.click("backArrow"));
+        QVERIFY(harness.waitForPage("SelectionPage7_KORTU_Apriori.qml", 10000));
+        QTRY_VERIFY(harness.isVisible("forwardArrow"));
+        // The module's mode now names a positioning mode, as an autostart would.
+        QCOMPARE(harness.module()->device.state().navigationMode, std::string("TUK_1D_RTCM"));
+        harness.module()->device.modify([](fake::DeviceState& s) { s.attachOutput = {"epoch 2\n"}; });
+        QVERIFY(harness.click("forwardArrow"));
+        QVERIFY(harness.waitForPage(kPage, 10000));
+
+        QVERIFY(!showsStart());
+        QVERIFY(checked("saveRawCheck"));
+        QVERIFY(checked("saveSolutionCheck"));
+        QVERIFY(!enabled("saveRawCheck"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 2"), 10000);
+        // The version poll reports the module's positioning mode: the box
+        // still shows what the user set.
+        QTRY_VERIFY_WITH_TIMEOUT(harness.network()->property("AustartActiv").toBool(), 15000);
+        QVERIFY(!checked("autostartCheck"));
+        // For a look by eye (the window draws only under Xvfb).
+        const QImage shot = harness.window()->grabWindow();
+        if (!shot.isNull())
+            shot.save(screens::screensDir() + "/live_run_resumed.png");
+
+        const QByteArray solution = solutionLog(3, 47.5, 9.5);
+        harness.module()->device.modify([&](fake::DeviceState& s) {
+            s.datasets[dataset.toStdString()]["TUK_solution.bin"] = solution.toStdString();
+        });
+        QSignalSpy completed(harness.network(), SIGNAL(transmission_RawData_completed(bool)));
+        stopAndWaitReady();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(consoleText(harness).contains("Software STOPPED!"));
+        QCOMPARE(harness.module()->device.state().navigationMode, std::string("UNMANAGED"));
+        QCOMPARE(harness.module()->device.state().recorderMode, std::string("OFF"));
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + dataset;
+        QCOMPARE(readAll(folder + "/TUK_solution.bin"), solution);
+        QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(9.5, 47.5)));
+        int starts = 0;
+        for (const fake::Request& r : service().requests())
+            starts += r.operation() == "Record.setMode" && r.option("-mode") != "OFF";
+        QCOMPARE(starts, 1);
+    }
+
+    // --- refusals -------------------------------------------------------------------
+
+    // The module refuses the run's correction stream: the page says what it
+    // refused and starts nothing.
+    void correctionStreamRefused()
+    {
+        harness.module()->device.failKey("ntripConfig");
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startRefusedBox"), 10000);
+        QVERIFY(harness.property("startRefusedBox", "text").toString().endsWith(
+            "\nThe module refused the correction stream: injected failure for ntripConfig"));
+        QVERIFY(showsStart());
+        QVERIFY(!busy());
+        QVERIFY(enabled("saveRawCheck"));
+        for (const fake::Request& r : service().requests()) {
+            QVERIFY(r.operation() != "Record.setMode");
+            QVERIFY(r.operation() != "Navigation.setMode");
+        }
+    }
+
+    // The console cannot follow the run: it says so; after Stop nothing asks
+    // for the console any more.
+    void attachFailsAndEndsWithStop()
+    {
+        harness.module()->device.failCommand("Navigation.attach");
+        loadPage();
+        setBranch(true);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains(
+                                     "Cannot attach to the output of the sensor fusion on the module; trying again.\n"),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        auto attaches = [&] {
+            int n = 0;
+            for (const fake::Request& r : service().requests())
+                n += r.operation() == "Navigation.attach";
+            return n;
+        };
+        const int atStop = attaches();
+        // Two status polls later (3 s apart) the job would have asked twice more.
+        auto polls = [&] {
+            int n = 0;
+            for (const fake::Request& r : service().requests())
+                n += r.operation() == "SYS.ping";
+            return n;
+        };
+        const int pollsAtStop = polls();
+        QTRY_VERIFY_WITH_TIMEOUT(polls() >= pollsAtStop + 2, 15000);
+        QVERIFY(attaches() <= atStop + 1);
+        QCOMPARE(consoleText(harness).count("Cannot attach"), 1);
     }
 
     // --- console ------------------------------------------------------------------

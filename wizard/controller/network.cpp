@@ -175,6 +175,20 @@ bool Network::deviceAddress(zelvo_device_t device, const char *operation, std::s
     return false;
 }
 
+bool Network::reachable(KortuSystem &system)
+{
+    const QString host = QString::fromStdString(system.getHost());
+    if (m_unreachableHosts.contains(host))
+        return false;
+    if (system.testConnection())
+        return true;
+    // Forgotten once the event loop turns, so the next step tries afresh.
+    if (m_unreachableHosts.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { m_unreachableHosts.clear(); }, Qt::QueuedConnection);
+    m_unreachableHosts << host;
+    return false;
+}
+
 void Network::restartAliveTimer()
 {
     m_aliveTimer->stop();
@@ -315,7 +329,7 @@ bool Network::exportDBCFile(zelvo_device_t device, QString folder)
     if (!deviceAddress(device, "exportDBCFile", host))
         return false;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for exportDBCFile failed";
         return false;
     }

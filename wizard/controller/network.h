@@ -267,6 +267,14 @@ public:
     Q_INVOKABLE int stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_EnableAutostart,
                                                    bool newConfigAPIApproach, QString timestamp,
                                                    bool flag_SaveRawData, bool flag_SaveSolution, int output_type);
+    // What a page that comes back to a run still going needs to take it over
+    // (the module's dataset name, the path and the start index), and the
+    // take-over: a later stop stops that run and fetches its recordings.
+    Q_INVOKABLE QVariantMap runState() const;
+    Q_INVOKABLE void resumeRun(const QVariantMap &state);
+    // Writes the run's correction stream; empty when the module took it, else
+    // what it refused.
+    Q_INVOKABLE QString setCorrectionStream(Network::zelvo_device_t device, QString stream);
 
     // ---- antenna information
     Q_INVOKABLE void get_KORTU_Antenna_Info(int count_antennas, Network::zelvo_device_t device);
@@ -510,6 +518,10 @@ protected:
     // The address for `device` as dotted text; false (after the debug line
     // operation + "(): Unknown device") for any other value.
     bool deviceAddress(zelvo_device_t device, const char *operation, std::string &host) const;
+    // The connection test of an operation on the GUI thread. Once a test of a
+    // device failed, the others of the same step (until the event loop turns)
+    // fail at once: a page's steps never wait out one bound after another.
+    bool reachable(KortuSystem &system);
     // Restarts the alive timer (tcpConnectionFailed 2000 ms later).
     void restartAliveTimer();
     // Starts a job as every requester does (Worker::start); `connectResults`
@@ -568,6 +580,9 @@ private:
     // Set by the calibration's stop to end the station's calibrate call.
     std::shared_ptr<std::atomic<bool>> m_calibrationStop;
     int m_startIndex = 0;
+    QString m_moduleDataset;         // the module's name of the run's dataset
+    bool m_runTaken = false;         // this controller started the run or took it over
+    QStringList m_unreachableHosts;  // failed connection tests of this step
     int m_outputType = 0;
     QList<QString> m_recordingList;  // paths below the data folder
     int m_recordingIndex = 0;

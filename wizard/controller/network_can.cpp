@@ -102,7 +102,7 @@ bool writeSolution(const QString &host, const char *unreachable, const char *suc
 void Network::getCANBusConfiguration()
 {
     KortuSystem system(kortuAddress().toStdString());
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
@@ -116,7 +116,7 @@ void Network::getCANBusConfiguration()
 void Network::getCANSolutionConfiguration()
 {
     KortuSystem system(kortuAddress().toStdString());
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
@@ -163,7 +163,7 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
                                      int busMode)
 {
     KortuSystem system(kortuAddress().toStdString());
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
         return;
     }

@@ -124,7 +124,7 @@ void Network::getLastRTCMCorrectionStream(zelvo_device_t device)
     if (!deviceAddress(device, "getLastRTCMCorrectionStream", host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for getLastRTCMCorrectionStream() failed";
         return;
     }
@@ -152,7 +152,7 @@ void Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
     if (!deviceAddress(device, "setRtcmExamplePaths", host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for setRtcmExamplePaths failed";
         return;
     }
@@ -222,7 +222,7 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
         return false;
     }
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for setTukSolutionSettings() failed";
         emit settingsWriteRefused(QStringLiteral("The module did not answer: %1 were not written.").arg(what));
         return false;
@@ -253,7 +253,7 @@ void Network::getGeometrieSettings(zelvo_device_t device)
     if (!deviceAddress(device, "getGeometrieSettings", host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for getGeometrieSettings() failed";
         return;
     }
@@ -316,7 +316,7 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
         metres[i] = QString::number(value / 100.0, 'f', 3);
     }
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for setGeometrieSettings() failed";
         emit settingsWriteRefused(QStringLiteral("The module did not answer: %1 were not written.").arg(what));
         return false;

@@ -157,7 +157,7 @@ void Network::get4GConfiguration(zelvo_device_t device)
     if (!deviceAddress(device, "get4GConfiguration", host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for SIM-Configuration failed";
         return;
     }
@@ -185,7 +185,7 @@ void Network::getSystemStatus(zelvo_device_t device)
     if (m_statusJobRunning)
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for Status-Request failed";
         return;
     }

@@ -54,7 +54,7 @@ void Network::get_KORTU_Antenna_Info(int count_antennas, zelvo_device_t device)
     if (!deviceAddress(device, "get_KORTU_Antenna_Info", host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         restartAliveTimer();
         qDebug() << "TCP-connection for get_KORTU_Antenna_Info() failed";
         return;

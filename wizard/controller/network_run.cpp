@@ -33,13 +33,37 @@ void say(bool ok, const char *success, const char *failure)
     out(ok ? success : failure);
 }
 
-// Copies the option file that was used into the run folder, replacing an
-// older copy; it may hold credentials, so the copy is private from the start.
-bool copyOptionFile(const QString &runFolder)
+constexpr int kKeywordStopWaitMs = 3000;
+
+// The option file a run started with, kept beside the editable one until the
+// run's stop files it with the recordings: the editable file may be written
+// again meanwhile (another run, a post-processing run).
+QString runOptionFilePath()
 {
-    QFile source(DataFolder::optionFilePath());
+    const QString configs = DataFolder::configs();
+    return configs.isEmpty() ? QString() : configs + QStringLiteral("/ZELVO_run.conf");
+}
+
+// Keeps `source` as the option file of the run being started (private: it
+// may hold credentials); an earlier run's copy goes in any case.
+void keepRunOptionFile(const QString &source)
+{
+    QFile::remove(runOptionFilePath());
+    QFile file(source);
+    if (source.isEmpty() || !file.open(QIODevice::ReadOnly) ||
+        !DataFolder::writePrivate(runOptionFilePath(), file.readAll()))
+        qWarning().noquote() << QStringLiteral("Cannot keep the run's option file ") + source;
+}
+
+// Copies the option file the run started with (or, for a run this program
+// did not start, the editable one) into the run folder, replacing an older
+// copy; it may hold credentials, so the copy is private from the start.
+bool copyOptionFile(const QString &runFolder, bool runKnown)
+{
+    const QString path = runKnown ? runOptionFilePath() : DataFolder::optionFilePath();
+    QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("File does not exist: ") + DataFolder::optionFilePath();
+        qWarning().noquote() << QStringLiteral("File does not exist: ") + path;
         return false;
     }
     const QString target = runFolder + QStringLiteral("/ZELVO.conf");
@@ -60,7 +84,7 @@ void Network::send_ConfigFileToKORTU(zelvo_device_t device)
     if (!deviceAddress(device, "send_ConfigFileToKORTU", host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         qDebug() << "TCP-connection for Send-Config failed";
         // The page waits for the configuration step's end; tell it.
         emit tcpConnectionFailed();
@@ -94,6 +118,15 @@ void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool fla
         return;
     }
     KortuSystem system(kortuAddress().toStdString());
+    m_moduleDataset.clear();
+    m_runTaken = true;
+    // The module runs on its own option file when none is sent: the job
+    // fetches that one once the run has started.
+    const bool sendsOptionFile = (!m_servicePath && !newConfigAPIApproach) || external_config;
+    if (sendsOptionFile)
+        keepRunOptionFile(optionFile);
+    else
+        QFile::remove(runOptionFilePath());
     if (!m_servicePath && !newConfigAPIApproach) {
         m_legacyStartCommand = QStringLiteral("STARTTUK:") + QString::number(indexStartExecutable) +
                                QStringLiteral(":") + QStringLiteral("-tp,") + QStringLiteral("2");
@@ -111,7 +144,8 @@ void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool fla
                             {QStringLiteral("indexStartExecutable"), indexStartExecutable},
                             {QStringLiteral("external_config"), external_config},
                             {QStringLiteral("save_raw"), save_raw},
-                            {QStringLiteral("save_sol"), save_sol}};
+                            {QStringLiteral("save_sol"), save_sol},
+                            {QStringLiteral("run_option_file"), runOptionFilePath()}};
         inputs.insert(QLatin1String(Worker::kGoneProperty), QVariant::fromValue<Worker::GoneFlag>(m_gone));
         // One attach job per controller: a new start ends the one before.
         if (m_attachStop)
@@ -177,10 +211,21 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         const QString runFolder = DataFolder::runFolder(timestamp);
         if (saving && usable) {
             QDir().mkpath(runFolder);
-            copyOptionFile(runFolder);
+            copyOptionFile(runFolder, m_runTaken);
         }
         gotdatasetName(timestamp);
-        sendKeyword(m_startSocket, QByteArrayLiteral("STOPTUK"));
+        if (m_startSocket->state() == QAbstractSocket::ConnectedState || !m_startTookKeywordPath) {
+            sendKeyword(m_startSocket, QByteArrayLiteral("STOPTUK"));
+        } else {
+            // A run taken over from an earlier page: its start connection
+            // went with that page.
+            QTcpSocket stopSocket;
+            stopSocket.connectToHost(m_kortuAddress, m_options.keywordPort);
+            if (!stopSocket.waitForConnected(kKeywordStopWaitMs))
+                return -1;
+            sendKeyword(&stopSocket, QByteArrayLiteral("STOPTUK"));
+            stopSocket.disconnectFromHost();
+        }
         m_startSocket->close();
         if (saving && usable) {
             const QString base = QStringLiteral("output_data/") + timestamp;
@@ -202,17 +247,26 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         delay_ms(kStopSettleMs);
         if (!system.tukConfiguration.stopTUK())
             return -1;
+        // The run is over: its console ends with it.
+        if (m_attachStop)
+            *m_attachStop = true;
+        // A dataset name the module used before gets the next free folder
+        // ("_2", "_3", ...): no run overwrites another run's files.
+        if (saving && !m_moduleDataset.isEmpty()) {
+            m_datasetname = DataFolder::freeRunStamp(m_moduleDataset);
+            emit datasetNameNewApproach(m_datasetname);
+        }
         const QString runFolder = DataFolder::outputData() + QLatin1Char('/') + m_datasetname;
         if (saving) {
             QDir().mkpath(runFolder);
-            copyOptionFile(runFolder);
-            if (!m_datasetname.isEmpty()) {
+            copyOptionFile(runFolder, m_runTaken);
+            if (!m_moduleDataset.isEmpty()) {
                 startJob(&Worker::thread_DataExchange,
                          {{QStringLiteral("ip_kortu"), kortuAddress()},
                           {QStringLiteral("outputdata_path_string"), runFolder},
                           {QStringLiteral("save_raw"), flag_SaveRawData},
                           {QStringLiteral("save_sol"), flag_SaveSolution},
-                          {QStringLiteral("datasetName"), m_datasetname}},
+                          {QStringLiteral("datasetName"), m_moduleDataset}},
                          [this](Worker *w) {
                              connect(w, &Worker::emitSendPercentageRawExchange, this,
                                      &Network::slotSendPercentageRawExchange);
@@ -263,7 +317,64 @@ void Network::gotdatasetName(QString name)
         name.clear();
     }
     m_datasetname = name;
+    m_moduleDataset = name;
     emit datasetNameNewApproach(m_datasetname);
+}
+
+QVariantMap Network::runState() const
+{
+    return {{QStringLiteral("dataset"), m_moduleDataset},
+            {QStringLiteral("servicePath"), m_servicePath},
+            {QStringLiteral("keywordPath"), m_startTookKeywordPath},
+            {QStringLiteral("startIndex"), m_startIndex}};
+}
+
+void Network::resumeRun(const QVariantMap &state)
+{
+    m_servicePath = state.value(QStringLiteral("servicePath")).toBool();
+    m_startTookKeywordPath = state.value(QStringLiteral("keywordPath")).toBool();
+    m_startIndex = state.value(QStringLiteral("startIndex")).toInt();
+    m_runTaken = true;
+    const QString name = state.value(QStringLiteral("dataset")).toString();
+    if (!isPlainName(name))
+        return;
+    m_datasetname = name;
+    m_moduleDataset = name;
+    if (m_startTookKeywordPath)
+        return;
+    // Follow the run's console again (the job ends with the run's stop).
+    if (m_attachStop)
+        *m_attachStop = true;
+    const Worker::GoneFlag stop = std::make_shared<std::atomic<bool>>(false);
+    m_attachStop = stop;
+    startJob(&Worker::thread_TUK_attaching,
+             {{QStringLiteral("ip_kortu"), kortuAddress()},
+              {QStringLiteral("attach_only"), true},
+              {QLatin1String(Worker::kGoneProperty), QVariant::fromValue<Worker::GoneFlag>(m_gone)},
+              {QLatin1String(Worker::kStopProperty), QVariant::fromValue<Worker::GoneFlag>(stop)}},
+             [this](Worker *w) { connect(w, &Worker::gotTUKOutput, this, &Network::attachedOutputTUK); });
+}
+
+QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
+{
+    std::string host;
+    if (!deviceAddress(device, "setCorrectionStream", host))
+        return QStringLiteral("No such device.");
+    KortuSystem system(host);
+    if (!reachable(system))
+        return QStringLiteral("The module does not answer.");
+    Attribute<std::string> ntrip("ntripConfig");
+    ntrip.setString(stream.toStdString());
+    try {
+        system.tukConfiguration.writeAttribute(ntrip);
+        system.tukConfiguration.flushWriteCache();
+    } catch (const kortu_call_exception &e) {
+        const QString reason = QString::fromStdString(e.result.message);
+        return reason.isEmpty() ? QStringLiteral("The module refused the correction stream.") : reason;
+    } catch (const std::exception &) {
+        return QStringLiteral("The module refused the correction stream.");
+    }
+    return QString();
 }
 
 void Network::gotSuccessStartTUK(bool success)

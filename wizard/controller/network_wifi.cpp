@@ -145,7 +145,7 @@ void Network::readNetworkStatus(zelvo_device_t device, const char *operation, vo
     if (!deviceAddress(device, operation, host))
         return;
     KortuSystem system(host);
-    if (!system.testConnection()) {
+    if (!reachable(system)) {
         restartAliveTimer();
         qDebug() << "TCP-connection for Network-Settings failed";
         return;

@@ -49,6 +49,10 @@ void Worker::thread_TUK_attaching()
     const std::string configPath = property("config_path_string").toString().toStdString();
     const int index = property("indexStartExecutable").toInt();
     const bool externalConfig = property("external_config").toBool();
+    // A page that comes back to a run still going only follows its console.
+    const bool attachOnly = property("attach_only").toBool();
+    // Where the run's own option file goes when the module uses its own.
+    const std::string runOptionFile = property("run_option_file").toString().toStdString();
     const auto navigation = Network::navigationModeForStartIndex(index);
     const auto recorder = recorderMode(property("save_raw").toBool(), property("save_sol").toBool());
     const GoneFlag gone = property(kGoneProperty).value<GoneFlag>();
@@ -57,27 +61,34 @@ void Worker::thread_TUK_attaching()
     {
         KortuSystem system(host);
         TukConfiguration &tuk = system.tukConfiguration;
-        try {
-            tuk.setUseExternalConfig(externalConfig);
-        } catch (...) {
-            qDebug() << "Not supported function: setUseExternalConfig(bool externalConfig)";
-        }
-        auto start = [&] {
-            return externalConfig ? tuk.startTUK(configPath, navigation, recorder, true, dataset)
-                                  : tuk.startTUK(navigation, recorder, true, dataset);
-        };
-        bool started = start();
-        if (!started)
+        bool started = attachOnly;
+        if (!attachOnly) {
+            try {
+                tuk.setUseExternalConfig(externalConfig);
+            } catch (...) {
+                qDebug() << "Not supported function: setUseExternalConfig(bool externalConfig)";
+            }
+            auto start = [&] {
+                return externalConfig ? tuk.startTUK(configPath, navigation, recorder, true, dataset)
+                                      : tuk.startTUK(navigation, recorder, true, dataset);
+            };
             started = start();
-        emit emitDatasetName(QString::fromStdString(dataset));
-        emit emitSuccessStartTUK(started);
+            if (!started)
+                started = start();
+            // Before the name is reported: the requester files this copy with the run.
+            if (started && !externalConfig && !runOptionFile.empty() && !tuk.readConfigFile(runOptionFile))
+                qWarning() << "The module did not hand out the run's option file";
+            emit emitDatasetName(QString::fromStdString(dataset));
+            emit emitSuccessStartTUK(started);
+        }
 
-        // Relay the console until an attach call ends successfully. A failed
-        // start has no console to relay. A failed call is followed by a
-        // pause, so that a device that refuses at once does not keep this
-        // thread spinning, and the loop gives up once nobody is left to show
-        // the output or the job is to end; then the next chunk of output ends
-        // the running call instead of reaching a console.
+        // Relay the console until an attach call ends successfully, the run
+        // is stopped or nobody is left to show it. A failed call is followed
+        // by a pause, so that a device that refuses at once does not keep
+        // this thread spinning, and the console says once that it cannot
+        // follow the run. Once the job is to end, the next chunk of output
+        // ends the running call instead of reaching a console.
+        bool toldFailure = false;
         while (started) {
             std::function<void()> abortHandle;
             const bool attached = tuk.attachToTUK(
@@ -91,6 +102,10 @@ void Worker::thread_TUK_attaching()
             abortHandle = nullptr;
             if (attached || ending())
                 break;
+            if (!toldFailure) {
+                toldFailure = true;
+                updateCallback_TUK("Cannot attach to the output of the sensor fusion on the module; trying again.\n");
+            }
             for (int waited = 0; waited < kAttachRetryPauseMs && !ending(); waited += kGoneCheckSliceMs)
                 QThread::msleep(kGoneCheckSliceMs);
             if (ending())

@@ -24,6 +24,9 @@ PageFrame {
     // Start button shown (true) or stop button shown (false).
     property bool showsStart: true
     property bool busy: false
+    // Presses that piled up while a stop held the window are not new presses:
+    // the button takes none for a moment after a stop.
+    property bool settling: false
     property int startIndex: 0
     property string runStamp: ""
     property bool externalConfig: true
@@ -62,12 +65,32 @@ PageFrame {
             saveSolutionEnabled = false
             var dim = GlobalVariables.kortu_att_dim
             startIndex = (dim >= 1 && dim <= 3) ? dim + 3 : 0
-            // A refused write starts nothing (settingsRefusedBox says why).
+            // The start is under way until the module reports its result.
+            busy = true
+            var refused = ""
+            // A refused solution-settings write is said by settingsRefusedBox in
+            // the module's own words; a refused correction stream by startRefusedBox.
+            var saidElsewhere = false
             if (!network_connection.setTukSolutionSettings(Network.KORTU_DEVICE, outputType, lowLatencyCheck.checked,
-                                                      rateText, odoCanCheck.checked, odoUsbCheck.checked,
-                                                      GlobalVariables.upvel_active, GlobalVariables.headvel_active,
-                                                      customerCode.text)) {
-                saveSolutionEnabled = true
+                                                           rateText, odoCanCheck.checked, odoUsbCheck.checked,
+                                                           GlobalVariables.upvel_active,
+                                                           GlobalVariables.headvel_active, customerCode.text)) {
+                refused = "The module refused the solution settings."
+                saidElsewhere = true
+            } else if (GlobalVariables.rtcmRefStream) {
+                var reason = network_connection.setCorrectionStream(Network.KORTU_DEVICE,
+                                                                    GlobalVariables.rtcmRefStream)
+                if (reason !== "")
+                    refused = "The module refused the correction stream: " + reason
+            }
+            if (refused !== "") {
+                busy = false
+                saveSolutionEnabled = outputType === 0
+                runConsole.insertAtEnd(refused + "\n")
+                if (!saidElsewhere) {
+                    startRefusedBox.reason = refused
+                    startRefusedBox.open()
+                }
                 return
             }
             callStart()
@@ -113,39 +136,89 @@ PageFrame {
                                                             odoCanCheck.checked, saveRawCheck.checked,
                                                             saveSolutionCheck.checked)
         showsStart = false
+        // The keyword way reports no start result: the run counts as going.
+        if (!GlobalVariables.newConfigAPIApproach && page.startTookKeywordWay())
+            keepRun()
+    }
+
+    function startTookKeywordWay() {
+        return network_connection.runState().keywordPath === true
+    }
+
+    // What a page coming back to this run needs to show and stop it.
+    function keepRun() {
+        GlobalVariables.liveRun = {
+            "controller": network_connection.runState(), "runStamp": runStamp, "startIndex": startIndex,
+            "startMonitor": startMonitor, "externalConfig": externalConfig,
+            "saveRaw": saveRawCheck.checked, "saveSolution": saveSolutionCheck.checked,
+            "odoUsb": odoUsbCheck.checked, "odoCan": odoCanCheck.checked, "autostart": autostartCheck.checked,
+            "lowLatency": lowLatencyCheck.checked, "outputType": outputType, "rateText": rateText,
+            "customerCode": customerCode.text
+        }
+    }
+
+    // Back on the page while the run goes on: show it running, with its
+    // options, and take it over so that Stop stops it.
+    function resumeRun() {
+        var run = GlobalVariables.liveRun
+        if (!run)
+            return
+        runStamp = run.runStamp
+        startIndex = run.startIndex
+        startMonitor = run.startMonitor
+        externalConfig = run.externalConfig
+        saveRawCheck.checked = run.saveRaw
+        saveSolutionCheck.checked = run.saveSolution
+        odoUsbCheck.checked = run.odoUsb
+        odoCanCheck.checked = run.odoCan
+        autostartCheck.checked = run.autostart
+        autostartRestored = true
+        lowLatencyCheck.checked = run.lowLatency
+        outputChoice.choose(run.outputType)
+        rateChoice.applyRate(Number(run.rateText))
+        customerCode.text = run.customerCode
+        saveSolutionEnabled = false
+        showsStart = false
+        runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Output:\n\n")
+        network_connection.resumeRun(run.controller)
     }
 
     function stopRun() {
         throttlingText.text = ""
         if (outputType === 0)
             saveSolutionEnabled = true
-        busy = false
+        // The stop is under way: the button takes no press until it is over.
+        busy = true
+        var saving = saveRawCheck.checked || saveSolutionCheck.checked
         if (saveRawCheck.checked) {
             pausePolls(true)
             downloadRow.showFull()
-            busy = true
         }
         if (saveSolutionCheck.checked) {
             pausePolls(true)
             kmlRow.showFull()
-            busy = true
         }
         var result = network_connection.stop_Zelvo_TUKSoftware_OnKORTU(
                     startMonitor, autostartCheck.checked, GlobalVariables.newConfigAPIApproach, runStamp,
                     saveRawCheck.checked, saveSolutionCheck.checked, outputType)
-        if (result === -1) {
+        if (result !== 1) {
             stopBox.open()
             busy = false
             // Nothing is downloaded after a failed stop.
             pausePolls(false)
             return
         }
+        GlobalVariables.liveRun = null
         runConsole.insertAtEnd("\n\nZelvo RTK Position- and Attitude Software STOPPED!\n")
         showsStart = true
+        // Busy on while the recording comes and its KML is made.
+        busy = saving
+        settling = true
+        settleTimer.restart()
     }
 
     function buttonClicked() {
-        if (busy)
+        if (busy || settling)
             return
         if (showsStart)
             startRun()
@@ -153,7 +226,16 @@ PageFrame {
             stopRun()
     }
 
-    onLoadCallsDone: io.readLastZelvoConf()
+    onLoadCallsDone: {
+        io.readLastZelvoConf()
+        resumeRun()
+    }
+
+    Timer {
+        id: settleTimer
+        interval: 500
+        onTriggered: page.settling = false
+    }
 
     TUKtoKML {
         id: kml
@@ -198,10 +280,13 @@ PageFrame {
             runConsole.insertAtEnd(network_connection.consoleOutputTUK)
         }
         function onSuccess_StartTUK(b_success_StartTUK) {
-            if (network_connection.b_success_StartTUK)
+            page.busy = false
+            if (network_connection.b_success_StartTUK) {
                 startFailureBox.close()
-            else
+                page.keepRun()
+            } else {
                 startFailureBox.open()
+            }
             page.showsStart = !network_connection.b_success_StartTUK
         }
         function onSendPercentageRawExchange(percentage_RawExchange) {
@@ -340,7 +425,7 @@ PageFrame {
                     id: startStop
                     objectName: "startStopButton"
                     showsStart: page.showsStart
-                    busy: page.busy
+                    busy: page.busy || page.settling
                     onActivated: page.buttonClicked()
                 }
 
@@ -420,6 +505,17 @@ PageFrame {
         standardButtons: Dialogs.StandardButton.Close
         title: "Starting Sensor Fusion Failed"
         text: "A problem encountered: Starting the sensor fusion failed. Please try it again."
+    }
+    Dialogs.MessageDialog {
+        id: startRefusedBox
+        objectName: "startRefusedBox"
+        property string reason: ""
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "Starting Sensor Fusion Failed"
+        // The module's words on a line of their own: the box reads only its
+        // first line for markup, so they are shown as they came.
+        text: "A problem encountered: Starting the sensor fusion failed.\n" + reason
     }
     Dialogs.MessageDialog {
         id: optionFileBox

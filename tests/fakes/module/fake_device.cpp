@@ -288,7 +288,8 @@ Reply FakeDevice::record(const Request& r)
             auto given = m_state.recordedStreams.find(s);
             streams[s] = given != m_state.recordedStreams.end() ? given->second : std::string(s) + " of " + name;
         }
-        streams["ARCHIVE"] = "archive of " + name;
+        auto archive = m_state.recordedStreams.find("ARCHIVE");
+        streams["ARCHIVE"] = archive != m_state.recordedStreams.end() ? archive->second : "archive of " + name;
         return Reply::ok(name);
     }
     if (op == "Record.getMode")

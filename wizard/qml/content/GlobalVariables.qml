@@ -9,6 +9,10 @@ QtObject {
     property string kortuStatusTCPConn: ""
     property string rtcmStatusTCPConn: ""
     property bool wex_cobranded: false
+    // The live run still going on the module (its options and the
+    // controller's state), so that the run page shows it again when the user
+    // comes back to it; null when no run is going.
+    property var liveRun: null
 
     property int kortu_att_dim: 0
     property var tcp_port_kortu_accepted

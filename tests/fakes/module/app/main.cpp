@@ -61,8 +61,10 @@ const char kHelp[] =
     "  --station              play a reference station: role RTCM, corrections on; it\n"
     "                         calibrates and serves the calibration's raw data\n"
     "  --older-software       maintenance software 4.1.0, below the wizard's version gates:\n"
-    "                         it probes the receivers through the keyword server and takes\n"
-    "                         the older network interface\n"
+    "                         it probes the receivers through the keyword server, takes\n"
+    "                         the older network interface and cannot hand out its option\n"
+    "                         file, so runs go the keyword way (run folder named by the\n"
+    "                         start time)\n"
     "  --calibration-seconds S  how long a calibration runs until it ends by itself\n"
     "                         (default 30)\n"
     "\n"
@@ -366,6 +368,70 @@ std::string solutionLog()
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+uint32_t crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putLe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+// A zip archive of `files` with stored (uncompressed) entries, as the
+// module's dataset archive: any unzip tool opens it.
+std::string zipArchive(const std::map<std::string, std::string>& files)
+{
+    constexpr uint32_t kDosDate = (46u << 9) | (1u << 5) | 1u;  // 2026-01-01, 00:00
+    std::string archive;
+    std::string directory;
+    for (const auto& f : files) {
+        const uint32_t offset = uint32_t(archive.size());
+        const uint32_t crc = crc32(f.second);
+        const uint32_t size = uint32_t(f.second.size());
+        std::string common;
+        putLe(common, 10, 2);        // version needed: 1.0
+        putLe(common, 0, 2);         // flags
+        putLe(common, 0, 2);         // method: stored
+        putLe(common, 0, 2);         // time
+        putLe(common, kDosDate, 2);  // date
+        putLe(common, crc, 4);
+        putLe(common, size, 4);      // compressed size
+        putLe(common, size, 4);      // size
+        putLe(common, uint32_t(f.first.size()), 2);
+        putLe(common, 0, 2);         // extra field length
+        putLe(archive, 0x04034b50u, 4);
+        archive += common + f.first + f.second;
+        putLe(directory, 0x02014b50u, 4);
+        putLe(directory, 10, 2);     // made by
+        directory += common;
+        putLe(directory, 0, 2);      // comment length
+        putLe(directory, 0, 2);      // disk
+        putLe(directory, 0, 2);      // internal attributes
+        putLe(directory, 0, 4);      // external attributes
+        putLe(directory, offset, 4);
+        directory += f.first;
+    }
+    const uint32_t directoryOffset = uint32_t(archive.size());
+    archive += directory;
+    putLe(archive, 0x06054b50u, 4);
+    putLe(archive, 0, 2);  // this disk
+    putLe(archive, 0, 2);  // disk with the directory
+    putLe(archive, uint32_t(files.size()), 2);
+    putLe(archive, uint32_t(files.size()), 2);
+    putLe(archive, uint32_t(directory.size()), 4);
+    putLe(archive, directoryOffset, 4);
+    putLe(archive, 0, 2);  // comment length
+    return archive;
+}
+
 std::map<std::string, std::string> recordedFiles()
 {
     std::map<std::string, std::string> files;
@@ -482,6 +548,9 @@ int main(int argc, char** argv)
         s.versions["MAINTENANCE_TOOL"] = version;
         s.versions[""] = version;
         s.recordedStreams = files;
+        // A small real archive: the vehicle bus log and the corrections.
+        s.recordedStreams["ARCHIVE"] =
+            zipArchive({{"LOGcan.ubx", files.at("LOGcan.ubx")}, {"LOGvrs.osr", files.at("LOGvrs.osr")}});
         s.throttled = o.throttled;
         s.silentPingsAfterChange = int(o.awayAfterChange);
         s.silentPingsAfterUpdate = int(o.awayAfterUpdate);
@@ -501,6 +570,10 @@ int main(int argc, char** argv)
             device.setProperty("satellitesVisible", r, "0");
         }
     }
+    // Older software cannot hand out its own option file: the wizard sends
+    // one over the keyword server and takes the keyword way for the run.
+    if (o.olderSoftware)
+        device.failCommand("Navigation.TUK.config.get");
     for (const std::string& op : o.failCommands)
         device.failCommand(op);
     for (const std::string& key : o.failKeys)
