@@ -210,6 +210,10 @@ private slots:
         auto network = m->network();
         startJobPath(*network, 5, true, true);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        // What the page reads as the download ends: why it failed.
+        QString problem;
+        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
+                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
 
         const QString run = dataFolder() + "/output_data/dataset_1";
@@ -225,6 +229,7 @@ private slots:
             QVERIFY(done.count() == 1 || done.wait(kWaitMs));
             QCOMPARE(done.first().first().toBool(), false);
             QCOMPARE(network->property("success_raw_trans").toBool(), false);
+            QCOMPARE(problem, QString("LOGrover1.ubx: ERROR: No response from device within 1500 ms"));
         }
         QVERIFY(!QFileInfo::exists(cut));
         const QByteArray kept = readFile(cut + ".part");

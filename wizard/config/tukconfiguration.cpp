@@ -212,12 +212,19 @@ bool TukConfiguration::getRecorderMode(recorder_mode_t& mode)
 
 bool TukConfiguration::downloadDataset(std::string name, std::string stream, std::string path)
 {
-    return configcall::run(KortuCall("Record.extractStream")
-                               .host(host, port)
-                               .param("-name", name)
-                               .param("-stream", stream)
-                               .param("-outStream", path))
-        .success;
+    std::string reason;
+    return downloadDataset(std::move(name), std::move(stream), std::move(path), reason);
+}
+
+bool TukConfiguration::downloadDataset(std::string name, std::string stream, std::string path, std::string& reason)
+{
+    const kortu_res_t res = configcall::run(KortuCall("Record.extractStream")
+                                                .host(host, port)
+                                                .param("-name", name)
+                                                .param("-stream", stream)
+                                                .param("-outStream", path));
+    reason = res.success ? std::string() : res.message;
+    return res.success;
 }
 
 bool TukConfiguration::downloadDataset(std::string name, std::string path)

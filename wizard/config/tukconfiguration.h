@@ -159,6 +159,8 @@ public:
     bool setRecorderMode(recorder_mode_t mode, std::string& dataset);
     bool getRecorderMode(recorder_mode_t& mode);
     bool downloadDataset(std::string name, std::string stream, std::string path);
+    // As above; a failure's reason (the call's final message) goes to `reason`.
+    bool downloadDataset(std::string name, std::string stream, std::string path, std::string& reason);
     bool downloadDataset(std::string name, std::string path);
     bool deleteDataset(std::string name);
     bool listDatasetNames(std::vector<std::string>& names);

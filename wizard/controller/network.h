@@ -74,6 +74,8 @@ class Network : public QQuickItem
     Q_PROPERTY(bool b_success_StartTUK MEMBER m_b_success_StartTUK NOTIFY success_StartTUK)
     Q_PROPERTY(float percentage_RawExchange MEMBER m_percentage_RawExchange NOTIFY sendPercentageRawExchange)
     Q_PROPERTY(bool success_raw_trans MEMBER m_success_raw_trans NOTIFY transmission_RawData_completed)
+    // Why the last download failed, a line per file that did not come whole.
+    Q_PROPERTY(QString downloadProblem MEMBER m_downloadProblem NOTIFY transmission_RawData_completed)
 
     // ---- antenna information
     Q_PROPERTY(QList<QString> KORTU_IP_Port_List MEMBER m_KORTU_IP_Port_List NOTIFY kortu_antenna_list_changed)
@@ -446,6 +448,7 @@ public slots:
     void gotSuccessStartTUK(bool success);
     void slotSendPercentageRawExchange(double fraction);
     void slotRawExchangeFinished(bool success);
+    void slotDownloadProblem(QString problem);
 
     // ---- antenna information
     void emitSignal_GetConnectionInfo(Network::TukStreamInfoWizard a, Network::TukStreamInfoWizard b,
@@ -604,6 +607,7 @@ private:
     bool m_b_success_StartTUK = false;
     float m_percentage_RawExchange = 0.0f;
     bool m_success_raw_trans = false;
+    QString m_downloadProblem;
 
     // ---- antenna information
     QTcpSocket *m_antennaSocket = nullptr;

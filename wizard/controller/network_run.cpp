@@ -270,6 +270,7 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
                          [this](Worker *w) {
                              connect(w, &Worker::emitSendPercentageRawExchange, this,
                                      &Network::slotSendPercentageRawExchange);
+                             connect(w, &Worker::emitDownloadProblem, this, &Network::slotDownloadProblem);
                              connect(w, &Worker::emitFinished, this, &Network::slotRawExchangeFinished);
                          });
             } else {
@@ -399,8 +400,16 @@ void Network::reportNoDownload()
     QMetaObject::invokeMethod(this, [this] { slotRawExchangeFinished(false); }, Qt::QueuedConnection);
 }
 
+void Network::slotDownloadProblem(QString problem)
+{
+    if (!m_downloadProblem.isEmpty())
+        m_downloadProblem += QLatin1Char('\n');
+    m_downloadProblem += problem;
+}
+
 void Network::slotRawExchangeFinished(bool success)
 {
     m_success_raw_trans = success;
     emit transmission_RawData_completed(m_success_raw_trans);
+    m_downloadProblem.clear();  // said with this download's end
 }

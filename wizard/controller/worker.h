@@ -63,6 +63,8 @@ signals:
     void gotTUKOutput(QString);
     void emitSendPercentageRawExchange(double);
     void emitFinished(bool);
+    // Why a file of a download did not come whole (before emitFinished(false)).
+    void emitDownloadProblem(QString);
     void emitDatasetName(QString);
     void emitSuccessStartTUK(bool);
     void gotTUKVersionOutput(QString, QString navmode);

@@ -154,11 +154,20 @@ void Worker::thread_DataExchange()
                     // file cut short (a silent service, a full disk, the
                     // wizard closed meanwhile) never stands under its own.
                     const QString part = PartialDownload::partPath(item.path);
+                    std::string reason;
                     bool ok = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
-                                                                      QFile::encodeName(part).toStdString());
-                    ok = ok && PartialDownload::commit(part, item.path);
-                    if (!ok)
+                                                                      QFile::encodeName(part).toStdString(), reason);
+                    if (ok && !PartialDownload::commit(part, item.path)) {
+                        ok = false;
+                        reason = "the file could not be stored";
+                    }
+                    if (!ok) {
                         PartialDownload::abandon(part);
+                        QString said = QString::fromUtf8(reason.c_str()).simplified();
+                        if (said.isEmpty())
+                            said = QStringLiteral("the module sent no reason");
+                        emit emitDownloadProblem(QString::fromLatin1(item.stream) + QStringLiteral(": ") + said);
+                    }
                     allOk = ok && allOk;
                 }
                 fraction += step;

@@ -294,6 +294,7 @@ PageFrame {
         }
         function onTransmission_RawData_completed(success_raw_trans) {
             if (!network_connection.success_raw_trans) {
+                downloadBox.problem = network_connection.downloadProblem
                 downloadBox.open()
                 page.busy = false
             }
@@ -498,7 +499,7 @@ PageFrame {
     SettingsRefusedBox {
         network: network_connection
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: startFailureBox
         objectName: "startFailureBox"
         icon: Dialogs.StandardIcon.Warning
@@ -506,18 +507,17 @@ PageFrame {
         title: "Starting Sensor Fusion Failed"
         text: "A problem encountered: Starting the sensor fusion failed. Please try it again."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: startRefusedBox
         objectName: "startRefusedBox"
         property string reason: ""
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "Starting Sensor Fusion Failed"
-        // The module's words on a line of their own: the box reads only its
-        // first line for markup, so they are shown as they came.
+        // The module's words on a line of their own, as plain text.
         text: "A problem encountered: Starting the sensor fusion failed.\n" + reason
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: optionFileBox
         objectName: "optionFileBox"
         icon: Dialogs.StandardIcon.Warning
@@ -525,7 +525,7 @@ PageFrame {
         title: "Zelvo-Wizard couldn't create Config-File"
         text: "A problem encountered: (Config-) files wasn't creatable, because TCP-Connection failed.\nPlease try again."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: sendConfigBox
         objectName: "sendConfigBox"
         readonly property string reason: "The option file could not be sent to the module."
@@ -534,7 +534,7 @@ PageFrame {
         title: "Zelvo-Wizard couldn't send the option file"
         text: "A problem encountered: " + reason + "\nPlease try again."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: stopBox
         objectName: "stopBox"
         icon: Dialogs.StandardIcon.Warning
@@ -542,12 +542,14 @@ PageFrame {
         title: "Zelvo-Wizard couldn't stop sensor fusion"
         text: "A problem encountered: Sensor fusion couldn't be stopped, because TCP-Connection failed.\nPlease try again."
     }
-    Dialogs.MessageDialog {
+    MessageBox {
         id: downloadBox
         objectName: "downloadBox"
+        property string problem: ""
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't transfer the data"
         text: "A problem encountered: The sensor fusion data couldn't be transferred."
+              + (problem ? "\n" + problem : "")
     }
 }
