@@ -112,6 +112,9 @@ public:
 
     bool failed() const { return m_failed; }
     qint64 readEnd() const { return m_bufStart + m_len; }
+    // A read found the end of the file: before the walk's stop, the log
+    // ended (or was cut) inside its stretch.
+    bool reachedEnd() const { return m_reachedEnd; }
 
 private:
     // Keeps bytes from `keep` on and appends up to one block; false at the end.
@@ -137,6 +140,8 @@ private:
         m_len += got;
         if (*m_onRead)
             (*m_onRead)(m_bufStart + m_len);
+        if (got == 0)
+            m_reachedEnd = true;
         return got > 0;
     }
 
@@ -176,6 +181,7 @@ private:
     qint64 m_len = 0;      // valid bytes in m_buf
     qint64 m_pos = 0;      // cursor into m_buf
     bool m_failed = false;
+    bool m_reachedEnd = false;
     ubxchecksum::StretchChecksums m_checksums; // of m_buf
 };
 
@@ -277,6 +283,7 @@ struct Stretch {
     qint64 end = 0;     // where the walk would go on
     qint64 readEnd = 0; // file position after its last read
     bool failed = false;
+    bool reachedEnd = false; // the file ended before the walk reached its stop
 };
 
 } // namespace
@@ -422,6 +429,7 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
                 noRead);
             s.readEnd = walk.readEnd();
             s.failed = walk.failed();
+            s.reachedEnd = walk.reachedEnd();
         },
         [&](qint64 i, Stretch &s) {
             if (s.failed) {
@@ -429,6 +437,7 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
                 return false;
             }
             qint64 readEnd = s.readEnd;
+            bool logEnded = s.reachedEnd;
             // Before the stretch's start: the walk ended at the end of the log.
             if (at >= start + i * stretchBytes && at < s.end) {
                 auto frame =
@@ -438,6 +447,7 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
                     FrameWalk walk(deviceReader(m_device), m_size, m_blockBytes);
                     at = walk.run(at, stretchStop(i), onFrame, noRead);
                     readEnd = walk.readEnd();
+                    logEnded = walk.reachedEnd();
                     if (walk.failed()) {
                         m_failed = true;
                         return false;
@@ -451,12 +461,15 @@ bool KmlFrameScanner::walkInStretches(qint64 start, const OnSolution &onSolution
                     at = s.end;
                 }
             }
-            const qint64 position = i + 1 == count ? readEnd : stretchStop(i);
+            const qint64 position = i + 1 == count || logEnded ? readEnd : stretchStop(i);
             if (m_onRead && position > reported) {
                 reported = position;
                 m_onRead(position);
             }
-            return true;
+            // The log was cut inside this stretch while the walk went on: the
+            // later stretches were read before the cut, and a frame across
+            // the cut is gone, so taking their frames would leave a gap.
+            return !logEnded;
         });
     return true;
 }
