@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 int usableCpuCount()
 {
@@ -25,5 +24,7 @@ int usableCpuCount()
         if (!tooNarrow)
             break;
     }
-    return std::max(int(std::thread::hardware_concurrency()), 1);
+    // The mask could not be read: the machine's core count may be far more
+    // than this process may use, so assume one.
+    return 1;
 }

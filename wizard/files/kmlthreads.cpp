@@ -33,7 +33,10 @@ int usableCpus()
         if (error != EINVAL)
             break;
     }
-    return int(qMax(std::thread::hardware_concurrency(), 1u));
+    // The mask could not be read: the machine's core count may be far more
+    // than this process may use, so assume one (the walk then stays on the
+    // calling thread).
+    return 1;
 }
 
 int workerThreads()
