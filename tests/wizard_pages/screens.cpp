@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -13,6 +15,13 @@ QString screensDir()
     const QString dir = QCoreApplication::applicationDirPath() + "/screens";
     QDir().mkpath(dir);
     return dir;
+}
+
+bool saveShot(QQuickWindow* window, const QString& name)
+{
+    QTest::qWait(200);
+    const QImage shot = window ? window->grabWindow() : QImage();
+    return !shot.isNull() && shot.save(QStringLiteral("%1/%2.png").arg(screensDir(), name));
 }
 
 QColor meanColour(const QImage& image, QPoint centre, int half)

@@ -9,11 +9,15 @@
 #include <QString>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace screens {
 
 // screens/ beside the test binary (made when missing), for a look by eye.
 QString screensDir();
+// Lets the window settle, grabs it and saves it as screens/NAME.png; false
+// when there is no window or picture.
+bool saveShot(QQuickWindow* window, const QString& name);
 // Mean colour of the square of 2 * half + 1 pixels around `centre`.
 QColor meanColour(const QImage& image, QPoint centre, int half = 3);
 // Each channel within `tolerance` of the other's.

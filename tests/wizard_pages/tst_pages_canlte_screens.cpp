@@ -15,6 +15,7 @@
 using screens::meanColour;
 using screens::near;
 using screens::sceneRect;
+using screens::saveShot;
 using screens::screensDir;
 
 namespace {
@@ -31,12 +32,7 @@ bool ready(PageHarness& h)
     return PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9"));
 }
 
-bool grab(PageHarness& h, const QString& name)
-{
-    QTest::qWait(150);
-    const QImage shot = h.window()->grabWindow();
-    return !shot.isNull() && shot.save(QStringLiteral("%1/canlte_%2.png").arg(screensDir(), name));
-}
+bool grab(PageHarness& h, const QString& name) { return saveShot(h.window(), "canlte_" + name); }
 
 // The left edge of the field's frame is red exactly when it is marked.
 bool markedRed(PageHarness& h, const QString& field)

@@ -20,6 +20,7 @@ using pagestate::loadWithState;
 using screens::meanColour;
 using screens::near;
 using screens::sceneRect;
+using screens::saveShot;
 using screens::screensDir;
 
 namespace {
@@ -36,12 +37,7 @@ bool ready(PageHarness& h)
     return PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress());
 }
 
-bool grab(PageHarness& h, const QString& name)
-{
-    QTest::qWait(150);
-    const QImage shot = h.window()->grabWindow();
-    return !shot.isNull() && shot.save(QStringLiteral("%1/input_%2.png").arg(screensDir(), name));
-}
+bool grab(PageHarness& h, const QString& name) { return saveShot(h.window(), "input_" + name); }
 
 }  // namespace
 

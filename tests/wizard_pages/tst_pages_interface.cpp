@@ -80,10 +80,7 @@ void shoot(PageHarness& h, const QString& name)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    QTest::qWait(200);
-    const QImage shot = h.window()->grabWindow();
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(QStringLiteral("%1/interface_%2.png").arg(screens::screensDir(), name)));
+    QVERIFY(screens::saveShot(h.window(), "interface_" + name));
 }
 
 // Scans and waits for the drop-down to hold the fake's two networks.

@@ -16,16 +16,12 @@
 
 using pagestate::loadWithState;
 using screens::sceneRect;
+using screens::saveShot;
 using screens::screensDir;
 
 namespace {
 
-bool save(QQuickWindow* window, const QString& name)
-{
-    QTest::qWait(200);
-    const QImage shot = window ? window->grabWindow() : QImage();
-    return !shot.isNull() && shot.save(QStringLiteral("%1/layout_%2.png").arg(screensDir(), name));
-}
+bool save(QQuickWindow* window, const QString& name) { return saveShot(window, "layout_" + name); }
 
 bool grab(PageHarness& h, const QString& name)
 {
