@@ -109,6 +109,12 @@ void FakeDevice::replyForKey(const std::string& key, const std::string& message)
     m_replies[key] = message;
 }
 
+void FakeDevice::refuseWrite(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusing.insert(key);
+}
+
 void FakeDevice::failCommand(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -125,6 +131,7 @@ void FakeDevice::clearKeySwitches()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failing.clear();
+    m_refusing.clear();
     m_replies.clear();
     m_failingCommands.clear();
     m_failingIndexes.clear();
@@ -166,6 +173,17 @@ bool FakeDevice::switched(const std::string& key, Reply& reply) const
     return false;
 }
 
+bool FakeDevice::writeSwitched(const std::string& key, Reply& reply) const
+{
+    if (switched(key, reply))
+        return true;
+    if (m_refusing.count(key)) {
+        reply = Reply::fail(key + " is locked by the device");
+        return true;
+    }
+    return false;
+}
+
 bool FakeDevice::preset(const std::string& key, Reply& reply) const
 {
     if (switched(key, reply))
@@ -188,7 +206,7 @@ Reply FakeDevice::readKey(const KeyStore& store, const std::string& key) const
 
 bool FakeDevice::writeKey(KeyStore& store, const std::string& key, const Request& r, Reply& refusal)
 {
-    if (switched(key, refusal))
+    if (writeSwitched(key, refusal))
         return false;
     if (!store.count(key) || !r.hasOption("-value")) {
         refusal = Reply::fail("cannot set " + key);
@@ -348,6 +366,8 @@ Reply FakeDevice::properties(const Request& r)
             return it != m_replies.end() ? Reply::ok(it->second) : answer(name, index);
         }
         if (std::string(verb) == "-set") {
+            if (writeSwitched(name, reply))
+                return reply;
             if (!r.hasOption("-value"))
                 return Reply::fail("missing value");
             m_state.writeCache[key] = r.option("-value");

@@ -103,6 +103,9 @@ public:
     void failKey(const std::string& key);
     // Reads of this key (or property) succeed with exactly this reply text.
     void replyForKey(const std::string& key, const std::string& message);
+    // Writes of this key (or property) are refused ("KEY is locked by the
+    // device"); reads still answer.
+    void refuseWrite(const std::string& key);
     // Every request of this operation fails ("injected failure for " + operation).
     void failCommand(const std::string& operation);
     // Reads of any property at this index fail (one receiver's stream record).
@@ -128,6 +131,8 @@ private:
     Reply lte(const Request& r);
     Reply system(const Request& r);
     bool switched(const std::string& key, Reply& reply) const;
+    // A switched failure or a refused write of `key`.
+    bool writeSwitched(const std::string& key, Reply& reply) const;
 
     // The key stores behind "-get" and "-set" (network interface, CAN).
     using KeyStore = std::map<std::string, std::string>;
@@ -141,6 +146,7 @@ private:
     mutable std::mutex m_mutex;
     DeviceState m_state;
     std::set<std::string> m_failing;
+    std::set<std::string> m_refusing;
     std::set<std::string> m_failingCommands;
     std::set<int> m_failingIndexes;
     std::map<std::string, std::string> m_replies;

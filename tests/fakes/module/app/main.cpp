@@ -73,6 +73,10 @@ const char kHelp[] =
     "  --fail-calibrate       the calibration fails after a short while\n"
     "  --fail-command OP      every request of operation OP fails (repeatable)\n"
     "  --fail-key KEY         every read or write of setting or property KEY fails (repeatable)\n"
+    "  --refuse-key KEY       every write of setting or property KEY is refused with\n"
+    "                         \"KEY is locked by the device\"; reads answer (repeatable)\n"
+    "  --key-value KEY=TEXT   every read of setting or property KEY answers TEXT, e.g. an\n"
+    "                         odd value such as \"4 (of 31)\" (repeatable)\n"
     "  --fail-receiver N      the stream record of receiver N (1-3) cannot be read\n"
     "  --no-antenna N         receiver N (1-3) streams but has no antenna (repeatable)\n"
     "  --throttled FLAGS      the processor reports these throttling flags (1 under-voltage,\n"
@@ -133,6 +137,8 @@ struct Options {
     bool failCalibrate = false;
     std::vector<std::string> failCommands;
     std::vector<std::string> failKeys;
+    std::vector<std::string> refuseKeys;
+    std::vector<std::pair<std::string, std::string>> keyValues;
     long failReceiver = 0;
     std::set<long> noAntenna;
     std::string throttled = "0";
@@ -211,6 +217,15 @@ int parse(int argc, char** argv, Options& o)
             if (!text(s))
                 return usage("--fail-key needs a key");
             o.failKeys.push_back(s);
+        } else if (a == "--refuse-key") {
+            if (!text(s))
+                return usage("--refuse-key needs a key");
+            o.refuseKeys.push_back(s);
+        } else if (a == "--key-value") {
+            const auto eq = text(s) ? s.find('=') : std::string::npos;
+            if (eq == std::string::npos || eq == 0)
+                return usage("--key-value needs KEY=TEXT");
+            o.keyValues.emplace_back(s.substr(0, eq), s.substr(eq + 1));
         } else if (a == "--fail-receiver") {
             if (!number(1, kReceiverCount, o.failReceiver))
                 return usage("--fail-receiver needs a receiver 1 to 3");
@@ -578,6 +593,10 @@ int main(int argc, char** argv)
         device.failCommand(op);
     for (const std::string& key : o.failKeys)
         device.failKey(key);
+    for (const std::string& key : o.refuseKeys)
+        device.refuseWrite(key);
+    for (const auto& kv : o.keyValues)
+        device.replyForKey(kv.first, kv.second);
     if (o.failReceiver)
         device.failPropertyIndex(int(o.failReceiver));
 
