@@ -156,11 +156,11 @@ private slots:
         QTRY_COMPARE(QGuiApplication::focusWindow(), h.window());
 
         QVERIFY(h.typeText("antenna1X", "1.5"));
-        QVERIFY(h.typeText("antenna1Y", "-2.25"));
+        QVERIFY(h.typeText("antenna1Y", "-2.5"));
         QVERIFY(h.typeText("antenna1Z", "100"));
         QCOMPARE(h.text("antenna1XNote"), QStringLiteral("[cm]"));
         QCOMPARE(global(h, "valueAX").toDouble(), 1.5);
-        QCOMPARE(global(h, "valueAY").toDouble(), -2.25);
+        QCOMPARE(global(h, "valueAY").toDouble(), -2.5);
         QCOMPARE(global(h, "valueAZ").toDouble(), 100.0);
         QVERIFY(h.isVisible("forwardArrow"));
 
@@ -254,10 +254,17 @@ private slots:
         QVERIFY(!h.isVisible("autoSetButton"));
 
         QVERIFY(h.typeText("antenna1Y", "20"));
+        // A typed tenth of a centimetre reaches the module whole.
+        QVERIFY(h.click("extraButton"));
+        QTRY_VERIFY(h.property("leverArmDialog", "opened").toBool());
+        QVERIFY(h.typeText("lever_imuX", "-12.3"));
+        QVERIFY(h.click("leverOkButton"));
+        QTRY_VERIFY(!h.property("leverArmDialog", "visible").toBool());
         QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
         QVERIFY(h.click("forwardArrow"));
         QTRY_COMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("0.200"));
         QCOMPARE(device.property("Navigation.tuk.rcv1.posBody.x").value, std::string("0.125"));
+        QCOMPARE(device.property("Navigation.tuk.imu.posBody.x").value, std::string("-0.123"));
         QCOMPARE(device.property("Navigation.tuk.imu.posBody.y").value, std::string("0.300"));
         QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml")));
         QVERIFY(PageHarness::verifyNoQmlWarnings());

@@ -89,7 +89,7 @@ private slots:
 
     // Texts typed key by key into an antenna field: kept as typed, and
     // stored only when they are a number in range with a point and at most
-    // two decimals.
+    // one decimal (centimetres reach the module in metres with three).
     void numberFieldKeepsTextAndStoresOnlyNumbers_data()
     {
         QTest::addColumn<QString>("typed");
@@ -102,7 +102,10 @@ private slots:
         QTest::newRow("plus sign") << "+5" << false;
         QTest::newRow("exponent") << "1e2" << false;
         QTest::newRow("limit") << "999" << true;
-        QTest::newRow("negative limit, two decimals") << "-998.75" << true;
+        QTest::newRow("two decimals") << "-12.34" << false;
+        QTest::newRow("a hundredth") << "0.01" << false;
+        QTest::newRow("negative limit, one decimal") << "-998.5" << true;
+        QTest::newRow("a tenth") << "0.1" << true;
         QTest::newRow("zero") << "0" << true;
     }
     void numberFieldKeepsTextAndStoresOnlyNumbers()
@@ -117,7 +120,7 @@ private slots:
         QCOMPARE(h.property("antenna1X", "valid").toBool(), stored);
         QCOMPARE(global(h, "valueAX").toDouble(), stored ? typed.toDouble() : -1.0);
         if (!stored)
-            QCOMPARE(h.text("antenna1XNote"), QStringLiteral("-999 to 999,\npoint, 2 decimals"));
+            QCOMPARE(h.text("antenna1XNote"), QStringLiteral("-999 to 999,\npoint, 1 decimal"));
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 

@@ -102,13 +102,16 @@ private slots:
     }
 
     // Rover grid at +-999 with three antennas and a wrong field: labels,
-    // markers and titles do not run into each other.
+    // markers and titles do not run into each other; an axis label that a
+    // marker's picture or name would cover is not drawn.
     void roverGridAtItsLimits_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QVariantList>("xyz");
         QTest::newRow("post +-999") << "SelectionPage4_POST_Rover_Dim.qml"
                                     << QVariantList{999, -999, 0, -999, 999, 0, 0, 0, 0};
+        QTest::newRow("post corners") << "SelectionPage4_POST_Rover_Dim.qml"
+                                      << QVariantList{999, -999, 0, -999, 999, 0, -999, -999, 0};
         QTest::newRow("post start") << "SelectionPage4_POST_Rover_Dim.qml"
                                     << QVariantList{-1, -1, -1, -1, -1, -1, -1, -1, -1};
         QTest::newRow("live centre") << "SelectionPage5_KORTU_Rover_Dim.qml"
@@ -135,6 +138,22 @@ private slots:
             const QRectF label = sceneRect(h.item(QString("markerLabel%1").arg(a)));
             QVERIFY2(!label.intersects(direction), qPrintable(QString("GNSS-%1 and Moving-Direction").arg(a)));
             QVERIFY2(!label.intersects(yTitle), qPrintable(QString("GNSS-%1 and Y [cm]").arg(a)));
+            for (const char* part : {"markerPicture", "markerLabel"}) {
+                QQuickItem* cover = h.item(QString("%1%2").arg(part).arg(a));
+                if (!cover->isVisible())
+                    continue;
+                const QRectF over = sceneRect(cover);
+                for (const char* axis : {"gridLabelX", "gridLabelY"}) {
+                    for (int i = 0; QQuickItem* tick = h.item(QString("%1%2").arg(axis).arg(i)); ++i) {
+                        QVERIFY2(!tick->isVisible() || !sceneRect(tick).intersects(over),
+                                 qPrintable(QString("%1%2 over %3 \"%4\"")
+                                                .arg(part)
+                                                .arg(a)
+                                                .arg(axis)
+                                                .arg(tick->property("text").toString())));
+                    }
+                }
+            }
         }
     }
 

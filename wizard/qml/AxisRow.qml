@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import "GridMath.js" as GridMath
+import "InputCheck.js" as InputCheck
 
 // One axis of an antenna: label, number field and the note beside it.
 Row {
@@ -26,6 +27,7 @@ Row {
         objectName: row.name
         width: 90
         height: 32
+        decimals: 1
         fieldName: row.fieldName
         onTextChanged: row.edited(text)
     }
@@ -35,7 +37,8 @@ Row {
         objectName: row.name + "Note"
         anchors.verticalCenter: parent.verticalCenter
         width: 100
-        text: !numberField.valid ? "-" + numberField.limit + " to " + numberField.limit + ",\npoint, 2 decimals"
+        text: !numberField.valid ? "-" + numberField.limit + " to " + numberField.limit + ",\npoint, "
+                                    + InputCheck.decimalsText(numberField.decimals)
               : (numberField.hasText && GridMath.hasValue(numberField.text) ? "[cm]" : "Please define!")
         textFormat: Text.PlainText
         color: !numberField.valid ? "#d00000" : (GridMath.hasValue(numberField.text) ? "black" : "#ef7a12")

@@ -7,19 +7,27 @@ function str(text) {
     return String(text === undefined || text === null ? "" : text)
 }
 
-// A decimal number with a point as separator, at most two decimals and a
-// magnitude of at most `limit`: "-12", "0.5", "999.99". No sign but "-", no
-// grouping, no exponent, no comma.
-function isNumber(text, limit) {
+// A decimal number with a point as separator, at most `decimals` decimals
+// (two when not given) and a magnitude of at most `limit`: "-12", "0.5",
+// "999.99". No sign but "-", no grouping, no exponent, no comma.
+function isNumber(text, limit, decimals) {
     var t = str(text)
-    if (!/^-?\d+(\.\d{1,2})?$/.test(t))
+    var d = decimals === undefined ? 2 : decimals
+    if (!new RegExp("^-?\\d+(\\.\\d{1," + d + "})?$").test(t))
         return false
     return Math.abs(Number(t)) <= limit
 }
 
+// "1 decimal", "2 decimals".
+function decimalsText(decimals) {
+    var d = decimals === undefined ? 2 : decimals
+    return d + (d === 1 ? " decimal" : " decimals")
+}
+
 // The rule of a number field, as shown beside it and in the boxes.
-function numberRule(limit) {
-    return "a number from " + (-limit) + " to " + limit + ", point as decimal separator, at most 2 decimals"
+function numberRule(limit, decimals) {
+    return "a number from " + (-limit) + " to " + limit + ", point as decimal separator, at most "
+            + decimalsText(decimals)
 }
 
 // Customer code: one to five digits, 0 to 99999.

@@ -95,18 +95,21 @@ Dialog {
                     id: xField
                     objectName: "lever_" + dialog.rowKeys[row.rowIndex] + "X"
                     fieldName: dialog.rowNames[row.rowIndex] + " X"
+                    decimals: 1
                     width: 80
                 }
                 NumberField {
                     id: yField
                     objectName: "lever_" + dialog.rowKeys[row.rowIndex] + "Y"
                     fieldName: dialog.rowNames[row.rowIndex] + " Y"
+                    decimals: 1
                     width: 80
                 }
                 NumberField {
                     id: zField
                     objectName: "lever_" + dialog.rowKeys[row.rowIndex] + "Z"
                     fieldName: dialog.rowNames[row.rowIndex] + " Z"
+                    decimals: 1
                     width: 80
                 }
             }

@@ -21,6 +21,22 @@ Item {
     function labelShown(index, every) {
         return (index - grid.below) % every === 0
     }
+    // Items drawn over the grid (the markers' pictures and names): an axis
+    // label that one of them would cover is not drawn.
+    property var covers: []
+    function covered(x, y, w, h) {
+        for (var i = 0; i < covers.length; ++i) {
+            var c = covers[i]
+            if (!c || !c.visible)
+                continue
+            // Read what places the item, so that the labels follow it.
+            var placed = c.x + c.y + c.width + c.height + (c.parent ? c.parent.x + c.parent.y : 0)
+            var r = c.mapToItem(root, 0, 0, c.width, c.height)
+            if (isFinite(placed) && x < r.x + r.width && r.x < x + w && y < r.y + r.height && r.y < y + h)
+                return true
+        }
+        return false
+    }
     TextMetrics {
         id: widestLabel
         font.pixelSize: root.labelPixelSize
@@ -59,7 +75,7 @@ Item {
                 font.family: "Arial"
                 x: -width - 8
                 y: root.side - index * root.step - height / 2
-                visible: root.labelShown(index, root.labelEveryY)
+                visible: root.labelShown(index, root.labelEveryY) && !root.covered(x, y, width, height)
             }
             Rectangle {
                 objectName: "gridLineV" + index
@@ -76,7 +92,7 @@ Item {
                 font.family: "Arial"
                 x: index * root.step - width / 2
                 y: root.side + 6
-                visible: root.labelShown(index, root.labelEveryX)
+                visible: root.labelShown(index, root.labelEveryX) && !root.covered(x, y, width, height)
             }
         }
     }

@@ -108,10 +108,11 @@ Item {
         markerFy = fy
     }
 
-    // A number as a field shows it: C locale, no float noise; "n/a" for one
-    // that is not finite (the field then asks for a value).
+    // A number as a field shows it: C locale, no float noise, the one
+    // centimetre decimal the fields take (the module's metres have three);
+    // "n/a" for one that is not finite (the field then asks for a value).
     function numberText(value) {
-        return DeviceText.number(value, "", 2)
+        return DeviceText.number(value, "", 1)
     }
 
     // Metres from the module to centimetres; an unusable text changes nothing.
@@ -379,10 +380,22 @@ Item {
             y: rightPart.height - 100 - side
             grid: root.grid
             originAtZero: false
+            covers: {
+                var list = []
+                for (var i = 0; i < markerRepeater.count; ++i) {
+                    var m = markerRepeater.itemAt(i)
+                    if (m)
+                        list.push(m.picture, m.name)
+                }
+                return list
+            }
 
             Repeater {
+                id: markerRepeater
                 model: 3
                 Item {
+                    property alias picture: markerPicture
+                    property alias name: markerName
                     objectName: "marker" + (index + 1)
                     width: 90
                     height: 90
@@ -390,6 +403,8 @@ Item {
                     y: root.markerFy[index] * positionGrid.side - 50
                     visible: index === 0 || (index === 1 && root.antennaCount > 1) || (index === 2 && root.antennaCount === 3)
                     Image {
+                        id: markerPicture
+                        objectName: "markerPicture" + (index + 1)
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 60
                         height: 56
@@ -397,6 +412,7 @@ Item {
                         source: root.markerSource
                     }
                     Text {
+                        id: markerName
                         objectName: "markerLabel" + (index + 1)
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
