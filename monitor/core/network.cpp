@@ -288,6 +288,8 @@ void Network::reconnectLater(int index)
     // Qt does not allow connecting again from inside the socket's own
     // stateChanged handler.
     QTimer::singleShot(0, this, [this, index] {
+        if (!autoReconnect && index == primary)
+            return; // aborted in between
         Connection &c = connections[size_t(index)];
         if (c.socket->state() == QAbstractSocket::UnconnectedState)
             c.connectToHost();
@@ -315,13 +317,46 @@ void Network::connectToPrimary()
         return;
     setLinkNote(QString()); // this attempt says its own outcome
     c.connectToHost();
+    if (c.socket->state() == QAbstractSocket::UnconnectedState) {
+        // It failed at once (no route): nothing is under way, and retrying
+        // will not help; the link note says why.
+        autoReconnect = false;
+        c.reconnectTimer->stop();
+        setState(Disconnected);
+        return;
+    }
     setState(Connecting);
+}
+
+bool Network::connectTo(const QString &ip, const QString &portText)
+{
+    QHostAddress address;
+    if (!address.setAddress(ip)) {
+        setLinkNote(QStringLiteral("Not an IP address: \"%1\"").arg(ip));
+        return false;
+    }
+    bool ok = false;
+    const uint value = portText.toUInt(&ok, 10);
+    if (!ok || value == 0 || value > 65535) {
+        setLinkNote(QStringLiteral("Not a port (1 to 65535): \"%1\"").arg(portText));
+        return false;
+    }
+    setIp(ip);
+    setPort(portText);
+    connectToPrimary();
+    return true;
 }
 
 void Network::disconnectFromPrimary()
 {
     autoReconnect = false;
-    connections[size_t(primary)].socket->abort();
+    Connection &c = connections[size_t(primary)];
+    c.reconnectTimer->stop();
+    c.socket->abort();
+    // A socket between two attempts reports no change when aborted: the
+    // retry it waited for was all there was to stop.
+    if (c.socket->state() == QAbstractSocket::UnconnectedState)
+        setState(Disconnected);
 }
 
 QString Network::getIp() const

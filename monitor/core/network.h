@@ -132,6 +132,10 @@ public:
     Q_INVOKABLE void connectMapToPositionBuffers(QObject *map);
     Q_INVOKABLE void disconnectFromPrimary();
     Q_INVOKABLE void connectToPrimary();
+    // The settings page's Connect: a text that is no address or port is
+    // said in the link note and nothing changes or is dialled (false);
+    // otherwise both are taken and the primary is connected.
+    Q_INVOKABLE bool connectTo(const QString &ip, const QString &port);
     Q_INVOKABLE void registerRosImage(QObject *rosImage);
     Q_INVOKABLE void resetRosImagePointer();
 
