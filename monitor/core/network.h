@@ -123,6 +123,9 @@ public:
     QString getLinkNote() const { return linkNote; }
     QString getPlayButtonText() const;
 
+    // Opens `path` into `file` for reading when it is a regular file, without
+    // waiting (a named pipe is never waited on); returns "" or why not.
+    static QString openRegularFile(QFile &file, const QString &path);
     // Bytes one playback tick sends at `bytesPerSecond` (0 for a rate of 0 or below).
     static qint64 playbackChunkBytes(qint64 bytesPerSecond);
 
