@@ -14,8 +14,14 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -36,6 +42,27 @@ QString endpointText(const QHostAddress &address, quint16 port)
 bool sameAddress(const QHostAddress &a, const QHostAddress &b)
 {
     return a.isEqual(b, QHostAddress::TolerantConversion);
+}
+
+// Why a playback file's path could not be looked at or opened.
+QString pathError(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("File not found");
+    return QStringLiteral("File cannot be read: ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Empty for a regular file, else why it cannot be played.
+QString notRegular(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QString();
+    const char *kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a named pipe"
+                       : S_ISSOCK(mode) ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "something";
+    return QStringLiteral("File cannot be read: %1, not a regular file").arg(QLatin1String(kind));
 }
 
 } // namespace
@@ -288,6 +315,8 @@ void Network::reconnectLater(int index)
     // Qt does not allow connecting again from inside the socket's own
     // stateChanged handler.
     QTimer::singleShot(0, this, [this, index] {
+        if (!autoReconnect && index == primary)
+            return; // aborted in between
         Connection &c = connections[size_t(index)];
         if (c.socket->state() == QAbstractSocket::UnconnectedState)
             c.connectToHost();
@@ -315,13 +344,46 @@ void Network::connectToPrimary()
         return;
     setLinkNote(QString()); // this attempt says its own outcome
     c.connectToHost();
+    if (c.socket->state() == QAbstractSocket::UnconnectedState) {
+        // It failed at once (no route): nothing is under way, and retrying
+        // will not help; the link note says why.
+        autoReconnect = false;
+        c.reconnectTimer->stop();
+        setState(Disconnected);
+        return;
+    }
     setState(Connecting);
+}
+
+bool Network::connectTo(const QString &ip, const QString &portText)
+{
+    QHostAddress address;
+    if (!address.setAddress(ip)) {
+        setLinkNote(QStringLiteral("Not an IP address: \"%1\"").arg(ip));
+        return false;
+    }
+    bool ok = false;
+    const uint value = portText.toUInt(&ok, 10);
+    if (!ok || value == 0 || value > 65535) {
+        setLinkNote(QStringLiteral("Not a port (1 to 65535): \"%1\"").arg(portText));
+        return false;
+    }
+    setIp(ip);
+    setPort(portText);
+    connectToPrimary();
+    return true;
 }
 
 void Network::disconnectFromPrimary()
 {
     autoReconnect = false;
-    connections[size_t(primary)].socket->abort();
+    Connection &c = connections[size_t(primary)];
+    c.reconnectTimer->stop();
+    c.socket->abort();
+    // A socket between two attempts reports no change when aborted: the
+    // retry it waited for was all there was to stop.
+    if (c.socket->state() == QAbstractSocket::UnconnectedState)
+        setState(Disconnected);
 }
 
 QString Network::getIp() const
@@ -419,15 +481,42 @@ void Network::setSolutionFileName(const QString &name)
     solutionFileName = name;
     solutionFile.setFileName(name);
     QString note;
-    if (!name.isEmpty() && !QFile::exists(name))
-        note = QStringLiteral("File not found");
-    else if (!name.isEmpty() && !solutionFile.open(QIODevice::ReadOnly))
-        note = QStringLiteral("File cannot be read: ") + solutionFile.errorString();
+    if (!name.isEmpty()) {
+        // Looked at before it is opened: a named pipe or a device is never
+        // opened at all (opening one may wait for a writer, or do something).
+        struct stat info;
+        note = ::stat(QFile::encodeName(name).constData(), &info) != 0 ? pathError(errno)
+                                                                       : notRegular(info.st_mode);
+        if (note.isEmpty())
+            note = openRegularFile(solutionFile, name);
+    }
     playbackPassEnd = -1;
     setPlaybackNote(note);
     if (another)
         resetPostproc();
     emit solutionFileNameChanged();
+}
+
+QString Network::openRegularFile(QFile &file, const QString &path)
+{
+    // Typed names are opened on the window's thread: the path may have become
+    // a named pipe since it was looked at, so the open does not wait for a
+    // writer, and what was opened is looked at again.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return pathError(errno);
+    struct stat info;
+    const QString why = ::fstat(fd, &info) != 0 ? pathError(errno) : notRegular(info.st_mode);
+    if (!why.isEmpty()) {
+        ::close(fd);
+        return why;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The file owns the descriptor once it is open.
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QString();
+    ::close(fd);
+    return QStringLiteral("File cannot be read: ") + file.errorString();
 }
 
 QString Network::getPlayButtonText() const

@@ -123,6 +123,9 @@ public:
     QString getLinkNote() const { return linkNote; }
     QString getPlayButtonText() const;
 
+    // Opens `path` into `file` for reading when it is a regular file, without
+    // waiting (a named pipe is never waited on); returns "" or why not.
+    static QString openRegularFile(QFile &file, const QString &path);
     // Bytes one playback tick sends at `bytesPerSecond` (0 for a rate of 0 or below).
     static qint64 playbackChunkBytes(qint64 bytesPerSecond);
 
@@ -132,6 +135,10 @@ public:
     Q_INVOKABLE void connectMapToPositionBuffers(QObject *map);
     Q_INVOKABLE void disconnectFromPrimary();
     Q_INVOKABLE void connectToPrimary();
+    // The settings page's Connect: a text that is no address or port is
+    // said in the link note and nothing changes or is dialled (false);
+    // otherwise both are taken and the primary is connected.
+    Q_INVOKABLE bool connectTo(const QString &ip, const QString &port);
     Q_INVOKABLE void registerRosImage(QObject *rosImage);
     Q_INVOKABLE void resetRosImagePointer();
 

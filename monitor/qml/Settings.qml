@@ -67,11 +67,9 @@ Item {
         enabled: network.state === page.stateDisconnected
         text: network.state === page.stateConnecting ? "Connecting"
             : network.state === page.stateConnected ? "Connected" : "Connect"
-        onClicked: {
-            network.ip = ipInput.text
-            network.port = portInput.text
-            network.connectToPrimary()
-        }
+        // A text that is no address or port is said beside the buttons and
+        // stays in its field; nothing is dialled.
+        onClicked: network.connectTo(ipInput.text, portInput.text)
         Rectangle {
             anchors.fill: parent
             color: "#2000FF00"
@@ -88,8 +86,8 @@ Item {
         text: network.state === page.stateConnecting ? "Abort" : "Disconnect"
         onClicked: network.disconnectFromPrimary()
     }
-    // Why the link could not be made (nothing listens, no route): beside the
-    // buttons, above the next heading.
+    // Why the link could not be made (nothing listens, no route, no address
+    // typed): beside the buttons, above the next heading.
     Text {
         objectName: "linkNote"
         x: disconnectButton.x + disconnectButton.width + 20

@@ -548,7 +548,8 @@ private slots:
         QCOMPARE(network->getIsPostprocRunning(), qint64(0));
     }
 
-    // An invalid address is not taken; connecting again uses the previous one.
+    // An invalid address is said and stays in its field; nothing is dialled
+    // until the address is one.
     void settingsPageConnectsToPrimary()
     {
         choose("Settings", "");
@@ -566,11 +567,58 @@ private slots:
         QVERIFY(connectButton->property("enabled").toBool());
         QVERIFY(!disconnectButton->property("enabled").toBool());
 
-        ipInput->setProperty("text", "300.1.2.3");
+        for (const char* typed : {"300.1.2.3", "127.0.0.256"}) {
+            ipInput->setProperty("text", typed);
+            click(qobject_cast<QQuickItem*>(connectButton));
+            QCOMPARE(text("linkNote"), QStringLiteral("Not an IP address: \"%1\"").arg(typed));
+            QCOMPARE(ipInput->property("text").toString(), QString(typed));
+            QCOMPARE(network->getIp(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(network->getState(), Network::Disconnected);
+            QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+            QVERIFY(connectButton->property("enabled").toBool());
+        }
+
+        ipInput->setProperty("text", "127.0.0.1");
         click(qobject_cast<QQuickItem*>(connectButton));
-        QCOMPARE(network->getIp(), QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
         QCOMPARE(disconnectButton->property("text").toString(), QStringLiteral("Disconnect"));
+        QCOMPARE(text("linkNote"), QString());
+    }
+
+    // Connect to an address with no route (only loopback exists here) fails
+    // at once: the page is back at Connect with the reason, not stuck at
+    // "Connecting" / "Abort", and a later Connect makes the link.
+    void settingsPageLinkThatFailsAtOnce()
+    {
+        closeMenu();
+        choose("Settings", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
+        QQuickItem* p = page();
+        QObject* connectButton = findNamed(p, "connectButton");
+        QObject* disconnectButton = findNamed(p, "disconnectButton");
+        QObject* ipInput = findNamed(p, "ipInput");
+        QObject* portInput = findNamed(p, "portInput");
+        QVERIFY(connectButton && disconnectButton && ipInput && portInput);
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_VERIFY(connectButton->property("enabled").toBool());
+        ipInput->setProperty("text", "10.1.2.3");
+        portInput->setProperty("text", "6001");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(text("linkNote"), QStringLiteral("Link to 10.1.2.3:6001 failed: Network unreachable"));
+        // Past a retry's interval it is still so: nothing goes on.
+        QTest::qWait(2 * Network::kReconnectIntervalMs);
+        QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+        QVERIFY(connectButton->property("enabled").toBool());
+        QCOMPARE(disconnectButton->property("text").toString(), QStringLiteral("Disconnect"));
+        QVERIFY(!disconnectButton->property("enabled").toBool());
+        QCOMPARE(ipInput->property("text").toString(), QStringLiteral("10.1.2.3"));
+
+        ipInput->setProperty("text", "127.0.0.1");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        QCOMPARE(text("linkNote"), QString());
     }
 
     // Connecting where nothing listens says that the link failed, and why;

@@ -41,6 +41,10 @@ private slots:
     void ipAndPortSetters();
     void failedLinkIsSaid_data();
     void failedLinkIsSaid();
+    void linkThatFailsAtOnceEndsDisconnected();
+    void abortBetweenRetriesEndsDisconnected();
+    void refusedAddressIsSaid_data();
+    void refusedAddressIsSaid();
     void dataRateIsFractional();
     void peerClosingMidFrame();
     void floodingPeerStaysBounded();
@@ -223,6 +227,80 @@ void TestNetwork::failedLinkIsSaid()
         QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
         QCOMPARE(net.getLinkNote(), QString());
     }
+}
+
+// Connect to an address with no route fails inside the call: the link ends
+// disconnected with its reason, not "Connecting" with nothing under way, and
+// nothing dials it again until the next Connect.
+void TestNetwork::linkThatFailsAtOnceEndsDisconnected()
+{
+    FakePeer peer;
+    QVERIFY(peer.listen(loopback(kBase), Network::kSolutionPort));
+    Network net(loopbackTable(kBase), noTable());
+    QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
+    net.disconnectFromPrimary();
+    QCOMPARE(net.getState(), Network::Disconnected);
+
+    QSignalSpy states(&net, &Network::connectionStateChanged);
+    QVERIFY(net.connectTo(QStringLiteral("10.1.2.3"), QStringLiteral("6001")));
+    QCOMPARE(net.getState(), Network::Disconnected);
+    QCOMPARE(net.getLinkNote(), QStringLiteral("Link to 10.1.2.3:6001 failed: Network unreachable"));
+    QVERIFY(!states.wait(2 * Network::kReconnectIntervalMs + 500));
+    QCOMPARE(net.getState(), Network::Disconnected);
+
+    // The next Connect, to an address that answers, makes the link.
+    QVERIFY(net.connectTo(QStringLiteral("127.0.0.71"), QStringLiteral("6001")));
+    QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
+    QCOMPARE(net.getLinkNote(), QString());
+}
+
+// Abort while the primary waits for its next retry (every attempt failed at
+// once, so its socket is unconnected): the state is Disconnected at once and
+// stays so; nothing is dialled again.
+void TestNetwork::abortBetweenRetriesEndsDisconnected()
+{
+    QVector<Network::Endpoint> unreachable;
+    for (int i = 0; i < 5; ++i)
+        unreachable.append({QHostAddress(QStringLiteral("10.1.2.%1").arg(3 + i)), Network::kSolutionPort});
+    Network net(unreachable, noTable());
+    QCOMPARE(net.getState(), Network::Connecting);
+    net.disconnectFromPrimary();
+    QCOMPARE(net.getState(), Network::Disconnected);
+    QSignalSpy states(&net, &Network::connectionStateChanged);
+    QVERIFY(!states.wait(2 * Network::kReconnectIntervalMs + 500));
+    QCOMPARE(net.getState(), Network::Disconnected);
+}
+
+void TestNetwork::refusedAddressIsSaid_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("octet over 255") << "127.0.0.256" << "6001" << "Not an IP address: \"127.0.0.256\"";
+    QTest::newRow("host name") << "module.local" << "6001" << "Not an IP address: \"module.local\"";
+    QTest::newRow("empty address") << "" << "6001" << "Not an IP address: \"\"";
+    QTest::newRow("port too large") << "127.0.0.71" << "65536" << "Not a port (1 to 65535): \"65536\"";
+    QTest::newRow("port zero") << "127.0.0.71" << "0" << "Not a port (1 to 65535): \"0\"";
+    QTest::newRow("port not a number") << "127.0.0.71" << "60o1" << "Not a port (1 to 65535): \"60o1\"";
+}
+
+// What the settings page's Connect takes: a text that is no address or port
+// is said, and neither the link's address nor its state changes.
+void TestNetwork::refusedAddressIsSaid()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    QFETCH(QString, said);
+    Network net(loopbackTable(kBase), noTable());
+    net.disconnectFromPrimary();
+    QSignalSpy ipSpy(&net, &Network::ipChanged), portSpy(&net, &Network::portChanged);
+    QSignalSpy states(&net, &Network::connectionStateChanged);
+    QVERIFY(!net.connectTo(ip, port));
+    QCOMPARE(net.getLinkNote(), said);
+    QCOMPARE(net.getIp(), QStringLiteral("127.0.0.71"));
+    QCOMPARE(net.getPort(), QStringLiteral("6001"));
+    QCOMPARE(ipSpy.count() + portSpy.count() + states.count(), 0);
+    QCOMPARE(net.getState(), Network::Disconnected);
 }
 
 void TestNetwork::dataRateIsFractional()

@@ -7,6 +7,14 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 
@@ -38,6 +46,66 @@ struct Recording {
     }
 };
 
+// The writer of a named pipe: from `arriveAfterMs` on it keeps trying to
+// open the write end without waiting, which works only while a reader has the
+// pipe open or waits in open() for a writer; it then holds the pipe for
+// `holdMs`, sending nothing, and closes it. A reader that waits on the pipe is
+// so released instead of waiting for good, and `readerSeen` tells it came.
+class PipeWriter
+{
+public:
+    PipeWriter(const QString &path, int arriveAfterMs, int holdMs)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_thread = std::thread([this, name, arriveAfterMs, holdMs] {
+            const auto until = [this](std::chrono::steady_clock::time_point end) {
+                while (!m_stop && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            };
+            until(std::chrono::steady_clock::now() + std::chrono::milliseconds(arriveAfterMs));
+            while (!m_stop) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                readerSeen = true;
+                until(std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs));
+                ::close(fd);
+            }
+        });
+    }
+    ~PipeWriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<bool> readerSeen{false};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The longest time the event loop did not turn while `action` ran and for
+// `afterMs` after it.
+qint64 longestStallMs(const std::function<void()> &action, int afterMs)
+{
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    ticker.start();
+    action();
+    QTest::qWait(afterMs);
+    return qMax(longest, clock.elapsed() - last);
+}
+
 } // namespace
 
 class TestPlayback : public QObject
@@ -50,6 +118,9 @@ private slots:
     void playsToLastByteAndReplays();
     void rejectsForeignClients();
     void missingOrUnreadableFile();
+    void namedPipeIsNeverOpened();
+    void openRegularFileOnly_data();
+    void openRegularFileOnly();
     void fileWithoutFramesSaysSo();
     void rateZeroSendsNothingUntilRaised();
     void anotherFileEndsPlaybackAndResetsDecoding();
@@ -188,6 +259,70 @@ void TestPlayback::missingOrUnreadableFile()
     net.stopPostprocSolution();
     net.resetPostproc();
     QCOMPARE(net.getIsPostprocRunning(), qint64(0));
+}
+
+// A named pipe typed as the file name: it is refused with its reason and
+// never opened, so neither typing nor Start waits for a writer (the window
+// once froze in open() until one came, and in read() while it sent nothing).
+void TestPlayback::namedPipeIsNeverOpened()
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("TUK_solution.bin");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    PipeWriter writer(pipe, 0, 1000);
+    Network net(loopbackTable(kBase), noTable());
+    net.setProperty("postprocDataRate", kFastRate);
+
+    const qint64 typedMs = longestStallMs([&] { net.setSolutionFileName(pipe); }, 50);
+    QVERIFY(!net.getSolutionFileOpened());
+    QCOMPARE(net.getPlaybackNote(), QString("File cannot be read: a named pipe, not a regular file"));
+    const qint64 startMs = longestStallMs([&] { net.startPostprocSolution(); }, 10 * Network::kPlaybackIntervalMs);
+    qInfo("the window stood still for %lld ms on the typed name, %lld ms on Start", typedMs, startMs);
+    net.stopPostprocSolution();
+    QVERIFY(!writer.readerSeen);
+    QCOMPARE(net.solutionDecoder(Network::PlaybackLink)->receivedBytes(), qint64(0));
+}
+
+void TestPlayback::openRegularFileOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("regular file") << "file" << "";
+    QTest::newRow("folder") << "folder" << "File cannot be read: a folder, not a regular file";
+    QTest::newRow("named pipe") << "pipe" << "File cannot be read: a named pipe, not a regular file";
+    QTest::newRow("device") << "device" << "File cannot be read: a device, not a regular file";
+    QTest::newRow("missing") << "missing" << "File not found";
+}
+
+// The open itself, for a path that became something else after it was looked
+// at: it never waits, and takes a regular file only.
+void TestPlayback::openRegularFileOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QString path = dir.filePath(kind);
+    if (kind == "file") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("recorded");
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(kind));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+        path = QStringLiteral("/dev/null");
+    }
+    // Releases an open that would wait on the pipe, so that such a fault
+    // fails the case instead of hanging it.
+    std::unique_ptr<PipeWriter> writer;
+    if (kind == "pipe")
+        writer = std::make_unique<PipeWriter>(path, 0, 100);
+    QFile file;
+    QCOMPARE(Network::openRegularFile(file, path), said);
+    QCOMPARE(file.isOpen(), said.isEmpty());
+    if (said.isEmpty())
+        QCOMPARE(file.readAll(), QByteArray("recorded"));
 }
 
 void TestPlayback::rateZeroSendsNothingUntilRaised()

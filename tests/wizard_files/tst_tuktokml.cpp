@@ -12,6 +12,7 @@
 #include <QTextCodec>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <sched.h>
@@ -1192,6 +1194,113 @@ private slots:
             QCOMPARE(markers, restMarkers);
         if (when == 2)
             QCOMPARE(path.size(), l.epochs.size());
+    }
+
+    // The log cut inside a stretch after the worker threads had read it and
+    // the stretches after it: the stretch is walked again here (the walk of
+    // the whole log stands inside a frame its own walk took), now over the
+    // cut log. The frame across the cut is gone, so the walk ends there; the
+    // later stretches, read before the cut, must not hand on their frames
+    // behind that gap. The device is the seam: the threads read the file
+    // through its handle, the walk here reads through the device, which
+    // cuts the file once every worker thread has ended.
+    void logCutInsideAStretchAlreadyRead()
+    {
+        if (kmlthreads::workerThreads() < 2)
+            QSKIP("the process has too few CPUs to spare for worker threads");
+        constexpr qint64 kBlock = 100; // stretches of 800 bytes
+        const qint64 stretch = kBlock * KmlFrameScanner::kStretchBlocks;
+        const auto padTo = [](Log &l, qint64 at) {
+            QVERIFY(l.bytes.size() <= at);
+            l.raw(QByteArray(int(at - l.bytes.size()), '\0'));
+        };
+        Log l;
+        l.add(epoch(0, 0x2), 241).add(epoch(1, 0x2), 241);
+        padTo(l, stretch - 100);
+        // A frame across the first stretch's stop whose payload ends in a
+        // header that holds and spans the frame after it: the second
+        // stretch's walk, which starts inside that payload, takes it.
+        const QByteArray next = frameWithLength(epoch(3, 0x2), 241);
+        const int spanned = 2 + next.size();
+        const QByteArray header = QByteArray::fromHex("b56202e1") + char(spanned & 0xff) + char(spanned >> 8);
+        QByteArray payload = solstream::solutionPayload(epoch(2, 0x2)).left(KmlSolutionFields::kPayloadBytes);
+        payload += QByteArray(200, '\x55') + header;
+        const QByteArray outer = solstream::frame(solstream::kIdSolution, payload);
+        quint8 a = 0, b = 0;
+        for (char c : header.mid(2) + outer.right(2) + next) {
+            a = quint8(a + quint8(c));
+            b = quint8(b + a);
+        }
+        l.raw(outer).raw(next).raw(QByteArray(1, char(a)) + char(b));
+        // The frame across the second stretch's stop, cut in its payload.
+        padTo(l, 2 * stretch - 100);
+        const qint64 crossing = l.bytes.size();
+        l.add(epoch(4, 0x2), 241);
+        const qint64 cut = crossing + 150;
+        QVERIFY(cut > 2 * stretch && cut < l.bytes.size());
+        for (int i = 5; i < 10; ++i)
+            l.add(epoch(i, 0x2), 241);
+        const QByteArray log = l.bytes;
+        QVERIFY(log.size() > 3 * stretch && log.size() <= 4 * stretch); // four stretches
+
+        // What one walk finds in the whole log, and in the log as cut.
+        const auto walkOf = [](QByteArray bytes) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            KmlFrameScanner scanner(buffer, bytes.size());
+            return framesOf(scanner, 1);
+        };
+        QCOMPARE(walkOf(log).size(), 10);
+        const QList<QByteArray> beforeCut = walkOf(log.left(int(cut)));
+        QCOMPARE(beforeCut.size(), 4);
+
+        // Cuts the file on its first read here, once every worker thread has
+        // ended (so every stretch was read whole), then reads on.
+        class CuttingFile : public QFile
+        {
+        public:
+            CuttingFile(const QString &path, qint64 cutAt, const ThreadCount &threads)
+                : QFile(path), m_cutAt(cutAt), m_threads(threads)
+            {
+            }
+            bool cutDone = false;
+            bool workersEnded = false;
+
+        protected:
+            qint64 readData(char *data, qint64 maxSize) override
+            {
+                if (!cutDone) {
+                    cutDone = true;
+                    for (int waited = 0; waited < 30000 && !workersEnded; ++waited) {
+                        workersEnded = m_threads.started > 0 && m_threads.ended == m_threads.started;
+                        if (!workersEnded)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    resize(fileName(), m_cutAt);
+                }
+                return QFile::readData(data, maxSize);
+            }
+
+        private:
+            qint64 m_cutAt;
+            const ThreadCount &m_threads;
+        };
+
+        QVERIFY(kmltest::writeFile(in(), log));
+        ThreadCount threads;
+        CuttingFile file(in(), cut, threads);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        KmlFrameScanner scanner(file, log.size(), kBlock);
+        QList<QByteArray> frames;
+        QVERIFY(scanner.scan(
+            [&](const uchar *p, int) {
+                frames << QByteArray(reinterpret_cast<const char *>(p), KmlSolutionFields::kPayloadBytes);
+            },
+            {}));
+        QVERIFY(file.cutDone);
+        QVERIFY(file.workersEnded);
+        QCOMPARE(QFileInfo(in()).size(), cut);
+        QCOMPARE(frames, beforeCut);
     }
 
     // A disk that runs full on the document's last bytes: no cut document
