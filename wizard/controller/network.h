@@ -541,6 +541,10 @@ private:
     // Keyword-server helpers
     void sendKeyword(QTcpSocket *socket, const QByteArray &command);
     void requestRecording();
+    void nextRecording();
+    void recordingProblem(const QString &why);
+    void recordingNotFetched();
+    void recordingFileCut(const QString &why);
     void completeRecordingFile();
     void finishRecording(bool success);
     void reportNoDownload();
@@ -596,6 +600,10 @@ private:
     // The file being fetched, under its ".part" name until it came whole.
     std::unique_ptr<PartialDownload::File> m_recordingFile;
     bool m_recordingActive = false;  // from the connection's opening to the download's end
+    bool m_recordingFailed = false;  // a file of this download did not come whole
+    qint64 m_recordingFileBytes = 0;  // of the file being fetched
+    QHostAddress m_recordingAddress;  // where the download's links go (one per file)
+    quint64 m_recordingLink = 0;      // the link now wanted; a queued opening of an older one is dropped
     QTimer *m_configReplyTimer = nullptr;  // the upload's idle bound
     bool m_uploadActive = false;
     bool m_uploadFileSent = false;  // "READY" came and the file went out
