@@ -598,16 +598,16 @@ private slots:
         for (const QString &e : entries)
             expected << "SENDRAWDATABACK:" + e;
         QCOMPARE(m->keywordCommands(), expected);
-        std::set<size_t> links;
-        for (const fake::KeywordRequest &r : m->keyword->requests())
-            links.insert(r.connection);
-        QCOMPARE(links.size(), size_t(entries.size()));
         for (const QString &e : entries) {
             const QByteArray served = QByteArray::fromStdString(m->keyword->fileBytes(e.toStdString()));
             const QString path = dataFolder() + "/" + e;
             const QByteArray stored = QFileInfo::exists(path) ? readFile(path) : readFile(path + ".part");
             QVERIFY2(!stored.isEmpty() && served.startsWith(stored), qPrintable(e));
         }
+        std::set<size_t> links;
+        for (const fake::KeywordRequest &r : m->keyword->requests())
+            links.insert(r.connection);
+        QCOMPARE(links.size(), size_t(entries.size()));
     }
 
     // A link that ends inside every file, a recording connection the server
