@@ -330,6 +330,43 @@ private slots:
         QVERIFY(consoleText(harness).endsWith("KML-File is created! It holds 4 positions.\n"));
     }
 
+    // The page is left while the recording is still coming: the files come
+    // whole all the same, and so does the KML of the solution log beside them.
+    void pageLeftDuringDownloadStillGetsKml()
+    {
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+            s.attachPauseMs = 0;
+        });
+        loadPage();
+        setBranch(true);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        const QString dataset = harness.network()->property("datasetname").toString();
+        QVERIFY(!dataset.isEmpty());
+        const QByteArray solution = solutionLog(6, 48.5, 10.25);
+        harness.module()->device.modify([&](fake::DeviceState& s) {
+            s.datasets[dataset.toStdString()]["TUK_solution.bin"] = solution.toStdString();
+        });
+        // The archive, the first file, comes only after a while.
+        service().scriptOnce("Record.extractStream", fake::Reply()
+                                                         .add(fake::Event::pause(1500))
+                                                         .add(fake::Event::file("outStream", "zip", 7))
+                                                         .add(fake::Event::success("extracted")));
+
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QVERIFY(busy());
+        harness.unload();
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + dataset;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/TUKinKML_solution.kml"), kRunTimeoutMs);
+        QCOMPARE(readAll(folder + "/TUK_solution.bin"), solution);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(10.25, 48.5)),
+                                 kRunTimeoutMs);
+    }
+
     // A download that breaks off: the box, the page not left busy, and the
     // KML export still tried on what the run's folder holds.
     void downloadFailure()
@@ -349,6 +386,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
         QCOMPARE(harness.property("downloadBox", "title").toString(),
                  QString("Zelvo-Wizard couldn't transfer the data"));
+        // Every file was asked for, each on a link of its own, and the box
+        // names each one with why it is not whole.
+        const QString told = harness.property("downloadBox", "text").toString();
+        for (const QString& name : kKeywordFiles)
+            QVERIFY2(told.contains("\n" + name + ": cut off after "), qPrintable(told));
+        QVERIFY(told.contains("the module closed the connection"));
         QVERIFY(consoleText(harness).contains("KML-File is converting..."));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).endsWith("\n"), 10000);
         QVERIFY(!busy());
@@ -460,6 +503,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
         QVERIFY(!busy());
         QVERIFY(showsStart());
+        QCOMPARE(harness.property("downloadBox", "text").toString(),
+                 QString("A problem encountered: The sensor fusion data couldn't be transferred.\n"
+                         "LOGrover0.ubx: not fetched: Connection refused\nLOGrover1.ubx: not fetched\n"
+                         "LOGrover2.ubx: not fetched\nLOGvrs.osr: not fetched\nLOGcan.ubx: not fetched\n"
+                         "TUK_solution.bin: not fetched"));
         const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
         for (const QString& name : kKeywordFiles) {
             QVERIFY2(!QFileInfo::exists(folder + "/" + name), qPrintable(name));

@@ -76,6 +76,9 @@ class Network : public QQuickItem
     Q_PROPERTY(bool success_raw_trans MEMBER m_success_raw_trans NOTIFY transmission_RawData_completed)
     // Why the last download failed, a line per file that did not come whole.
     Q_PROPERTY(QString downloadProblem MEMBER m_downloadProblem NOTIFY transmission_RawData_completed)
+    // The run's solution rate as the page shows it ("5", "55", "105"): the
+    // KML export after the download uses it also when the page has gone.
+    Q_PROPERTY(QString runRateText MEMBER m_runRateText)
 
     // ---- antenna information
     Q_PROPERTY(QList<QString> KORTU_IP_Port_List MEMBER m_KORTU_IP_Port_List NOTIFY kortu_antenna_list_changed)
@@ -616,6 +619,7 @@ private:
     float m_percentage_RawExchange = 0.0f;
     bool m_success_raw_trans = false;
     QString m_downloadProblem;
+    QString m_runRateText;
 
     // ---- antenna information
     QTcpSocket *m_antennaSocket = nullptr;
