@@ -95,6 +95,24 @@ class TestPagesRunLive : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
     }
 
+    // A run started the newer way, with both save options, its console
+    // going; `dataset` gets the module's name of the run.
+    void startJobPathRun(QString& dataset)
+    {
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+            s.attachPauseMs = 0;
+        });
+        loadPage();
+        setBranch(true);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        dataset = harness.network()->property("datasetname").toString();
+        QVERIFY(!dataset.isEmpty());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -295,20 +313,11 @@ private slots:
     // console follows the attach, the stop downloads the dataset's seven files.
     void jobPathRun()
     {
-        harness.module()->device.modify([](fake::DeviceState& s) {
-            s.attachOutput = {"TUK started\n", "epoch 1\n"};
-            s.attachPauseMs = 0;
-        });
-        loadPage();
-        setBranch(true);
-        clickSaveOptions();
-
-        QVERIFY(harness.click("startStopButton"));
-        QVERIFY(!showsStart());
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QString dataset;
+        startJobPathRun(dataset);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!harness.isVisible("startFailureBox"));
-        const QString dataset = harness.network()->property("datasetname").toString();
-        QVERIFY(!dataset.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 5000);
         QCOMPARE(QString::fromStdString(keyword->commandLines().front()), QString("DISABLEAUTOSTART"));
 
@@ -334,17 +343,10 @@ private slots:
     // whole all the same, and so does the KML of the solution log beside them.
     void pageLeftDuringDownloadStillGetsKml()
     {
-        harness.module()->device.modify([](fake::DeviceState& s) {
-            s.attachOutput = {"TUK started\n", "epoch 1\n"};
-            s.attachPauseMs = 0;
-        });
-        loadPage();
-        setBranch(true);
-        clickSaveOptions();
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
-        const QString dataset = harness.network()->property("datasetname").toString();
-        QVERIFY(!dataset.isEmpty());
+        QString dataset;
+        startJobPathRun(dataset);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray solution = solutionLog(6, 48.5, 10.25);
         harness.module()->device.modify([&](fake::DeviceState& s) {
             s.datasets[dataset.toStdString()]["TUK_solution.bin"] = solution.toStdString();
@@ -671,18 +673,11 @@ private slots:
     // the module's run, prints "STOPPED!" and fetches that run's recordings.
     void comeBackToRunningRun()
     {
-        harness.module()->device.modify([](fake::DeviceState& s) {
-            s.attachOutput = {"TUK started\n", "epoch 1\n"};
-            s.attachPauseMs = 0;
-        });
-        loadPage();
-        setBranch(true);
-        clickSaveOptions();
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QString dataset;
+        startJobPathRun(dataset);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
-        const QString dataset = harness.network()->property("datasetname").toString();
-        QVERIFY(!dataset.isEmpty());
 
         QVERIFY(harness.click("backArrow"));
         QVERIFY(harness.waitForPage("SelectionPage7_KORTU_Apriori.qml", 10000));
