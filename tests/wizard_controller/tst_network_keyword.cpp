@@ -633,7 +633,8 @@ private slots:
         for (int i = 1; i < 6; ++i)
             refused << QString(kKeywordFiles[i]) + ": not fetched";
         QTest::newRow("recording refused") << "refuse-recording" << false << 0 << refused;
-        QTest::newRow("link closed 100 ms after each end word") << "close-after-end-word" << true << 6 << QStringList();
+        QTest::newRow("link closed 100 ms after each end word")
+            << "close-after-end-word" << true << 6 << QStringList();
     }
     void downloadReasons()
     {
@@ -671,7 +672,8 @@ private slots:
             expected << "SENDRAWDATABACK:" + entries[i];
         QCOMPARE(m->keywordCommands().filter("SENDRAWDATABACK:"), expected);
         for (int i = 0; i < asked; ++i) {
-            const QByteArray served = QByteArray::fromStdString(m->keyword->fileBytes(entries[i].toStdString()));
+            const QByteArray served =
+                QByteArray::fromStdString(m->keyword->fileBytes(entries[i].toStdString()));
             const QString path = dataFolder() + "/" + entries[i];
             if (success) {
                 QCOMPARE(readFile(path), served);

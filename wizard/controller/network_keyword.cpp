@@ -343,7 +343,8 @@ void Network::nextRecording()
         this,
         [this, link] {
             if (m_recordingActive && link == m_recordingLink)
-                m_recordingSocket->connectToHost(m_recordingAddress, m_options.keywordPort, QIODevice::ReadWrite);
+                m_recordingSocket->connectToHost(m_recordingAddress, m_options.keywordPort,
+                                                 QIODevice::ReadWrite);
         },
         Qt::QueuedConnection);
 }

@@ -268,7 +268,8 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
                           {QStringLiteral("save_raw"), flag_SaveRawData},
                           {QStringLiteral("save_sol"), flag_SaveSolution},
                           {QStringLiteral("datasetName"), m_moduleDataset}},
-                         [this, run = RecordingFollowUp::Run{m_datasetname, output_type, m_runRateText}](Worker *w) {
+                         [this, run = RecordingFollowUp::Run{m_datasetname, output_type,
+                                                             m_runRateText}](Worker *w) {
                              connect(w, &Worker::emitSendPercentageRawExchange, this,
                                      &Network::slotSendPercentageRawExchange);
                              connect(w, &Worker::emitDownloadProblem, this, &Network::slotDownloadProblem);
