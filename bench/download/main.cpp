@@ -3,6 +3,10 @@
 // keyword server on loopback, against a plain QTcpSocket read-to-file loop
 // of the same bytes from the same server, in the same run.
 //
+// The controller asks for each file on a connection of its own (so that the
+// rest of a file whose end word came early cannot reach the next file); the
+// plain loop keeps one connection for all six.
+//
 // Prints MB/s of both, their ratio, and the peak resident memory of each
 // phase (the peak is reset between phases). Budget: the controller reaches at
 // least 0.7x the plain loop, with a peak that does not grow with the files

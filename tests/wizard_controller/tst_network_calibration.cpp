@@ -321,7 +321,9 @@ private slots:
                 QCOMPARE(bytes, served.substr(0, bytes.size()));
             }
         }
-        QCOMPARE(parts, kind == 1 ? 1 : 0);
+        // A link lost inside a file costs that file: each file after it is
+        // asked for on a new link (and here loses its link again).
+        QCOMPARE(parts, kind == 1 ? 4 : 0);
         if (kind >= 2)
             QCOMPARE(filesIn(folder), QStringList());
         if (kind != 0)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -568,6 +569,119 @@ private slots:
         for (const QString &e : entries)
             QCOMPARE(readFile(dataFolder() + "/" + e), QByteArray::fromStdString(m->keyword->fileBytes(e.toStdString())));
         QCOMPARE(failed.count(), 0);
+    }
+
+    // A "SUCCESS" inside a file's data followed by a stall longer than the
+    // end-word wait is taken for the file's end (the device gives no other
+    // mark), while the rest of that file is still coming. Each file is asked
+    // for on a connection of its own, so that rest never reaches the next
+    // file: every file holds the beginning of its own bytes and nothing else.
+    void earlyEndWordKeepsFilesApart()
+    {
+        QStringList entries;
+        for (const char *name : kKeywordFiles)
+            entries << recordingEntry(name);
+        for (int i = 0; i < entries.size(); ++i)
+            m->keyword->setFile(entries[i].toStdString(), patterned(3000 + i, i + 1).toStdString());
+        m->keyword->setChunkSize(400);
+        m->keyword->setSuccessInsideData(true);
+        m->keyword->setStallAfterInnerSuccessMs(700);
+        NetworkOptions options = m->options();
+        options.endWordQuietMs = 200;
+        Network network(options);
+        network.set_KORTU_ip(m->address);
+        QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 0);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs * 2));
+
+        QStringList expected;
+        for (const QString &e : entries)
+            expected << "SENDRAWDATABACK:" + e;
+        QCOMPARE(m->keywordCommands(), expected);
+        for (const QString &e : entries) {
+            const QByteArray served = QByteArray::fromStdString(m->keyword->fileBytes(e.toStdString()));
+            const QString path = dataFolder() + "/" + e;
+            const QByteArray stored = QFileInfo::exists(path) ? readFile(path) : readFile(path + ".part");
+            QVERIFY2(!stored.isEmpty() && served.startsWith(stored), qPrintable(e));
+        }
+        std::set<size_t> links;
+        for (const fake::KeywordRequest &r : m->keyword->requests())
+            links.insert(r.connection);
+        QCOMPARE(links.size(), size_t(entries.size()));
+    }
+
+    // A link that ends inside every file, a recording connection the server
+    // refuses, and a server that closes each file's link 100 ms after its end
+    // word: the page's box names each file that did not come whole with its
+    // reason, the files after a lost link are asked for on a new one, and a
+    // link closed after a whole file costs nothing.
+    void downloadReasons_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("asked");  // SENDRAWDATABACK commands
+        QTest::addColumn<QStringList>("problems");
+        QStringList cut;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = kKeywordFiles[i];
+            cut << QString("%1: cut off after %2 bytes (kept as %1.part): the module closed the connection")
+                       .arg(name)
+                       .arg((2000 + i) / 2);
+        }
+        QTest::newRow("closed in the middle of every file") << "close-mid-file" << false << 6 << cut;
+        QStringList refused{"LOGrover0.ubx: not fetched: Connection refused"};
+        for (int i = 1; i < 6; ++i)
+            refused << QString(kKeywordFiles[i]) + ": not fetched";
+        QTest::newRow("recording refused") << "refuse-recording" << false << 0 << refused;
+        QTest::newRow("link closed 100 ms after each end word")
+            << "close-after-end-word" << true << 6 << QStringList();
+    }
+    void downloadReasons()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, success);
+        QFETCH(int, asked);
+        QFETCH(QStringList, problems);
+        QStringList entries;
+        for (const char *name : kKeywordFiles)
+            entries << recordingEntry(name);
+        for (int i = 0; i < entries.size(); ++i)
+            m->keyword->setFile(entries[i].toStdString(), patterned(2000 + i, i).toStdString());
+        m->keyword->setChunkSize(300, 5);
+        m->keyword->setCloseMidFile(how == "close-mid-file");
+        m->keyword->setRefuseRecording(how == "refuse-recording");
+        m->keyword->setCloseAfterEndWordMs(how == "close-after-end-word" ? 100 : -1);
+        auto network = m->network();
+        if (how == "refuse-recording") {
+            network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, true, true);
+            QTRY_COMPARE_WITH_TIMEOUT(m->keywordCommands(), QStringList{"STARTTUK:4:-tp,2"}, kWaitMs);
+            m->keyword->clearRequests();
+        }
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QStringList said;
+        connect(network.get(), &Network::transmission_RawData_completed, this, [&] {
+            const QString text = network->property("downloadProblem").toString();
+            said = text.isEmpty() ? QStringList() : text.split('\n');
+        });
+        network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 0);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), success);
+        QCOMPARE(said, problems);
+        QStringList expected;
+        for (int i = 0; i < asked; ++i)
+            expected << "SENDRAWDATABACK:" + entries[i];
+        QCOMPARE(m->keywordCommands().filter("SENDRAWDATABACK:"), expected);
+        for (int i = 0; i < asked; ++i) {
+            const QByteArray served =
+                QByteArray::fromStdString(m->keyword->fileBytes(entries[i].toStdString()));
+            const QString path = dataFolder() + "/" + entries[i];
+            if (success) {
+                QCOMPARE(readFile(path), served);
+            } else {
+                QVERIFY(!QFileInfo::exists(path));
+                QCOMPARE(readFile(path + ".part"), served.left(served.size() / 2));
+            }
+        }
     }
 
     // A server that ends the link right after the last file's end word: the

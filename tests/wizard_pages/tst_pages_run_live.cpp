@@ -95,6 +95,24 @@ class TestPagesRunLive : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
     }
 
+    // A run started the newer way, with both save options, its console
+    // going; `dataset` gets the module's name of the run.
+    void startJobPathRun(QString& dataset)
+    {
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.attachOutput = {"TUK started\n", "epoch 1\n"};
+            s.attachPauseMs = 0;
+        });
+        loadPage();
+        setBranch(true);
+        clickSaveOptions();
+        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(!showsStart());
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        dataset = harness.network()->property("datasetname").toString();
+        QVERIFY(!dataset.isEmpty());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -295,20 +313,11 @@ private slots:
     // console follows the attach, the stop downloads the dataset's seven files.
     void jobPathRun()
     {
-        harness.module()->device.modify([](fake::DeviceState& s) {
-            s.attachOutput = {"TUK started\n", "epoch 1\n"};
-            s.attachPauseMs = 0;
-        });
-        loadPage();
-        setBranch(true);
-        clickSaveOptions();
-
-        QVERIFY(harness.click("startStopButton"));
-        QVERIFY(!showsStart());
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QString dataset;
+        startJobPathRun(dataset);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!harness.isVisible("startFailureBox"));
-        const QString dataset = harness.network()->property("datasetname").toString();
-        QVERIFY(!dataset.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 5000);
         QCOMPARE(QString::fromStdString(keyword->commandLines().front()), QString("DISABLEAUTOSTART"));
 
@@ -330,6 +339,36 @@ private slots:
         QVERIFY(consoleText(harness).endsWith("KML-File is created! It holds 4 positions.\n"));
     }
 
+    // The page is left while the recording is still coming: the files come
+    // whole all the same, and so does the KML of the solution log beside them.
+    void pageLeftDuringDownloadStillGetsKml()
+    {
+        QString dataset;
+        startJobPathRun(dataset);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray solution = solutionLog(6, 48.5, 10.25);
+        harness.module()->device.modify([&](fake::DeviceState& s) {
+            s.datasets[dataset.toStdString()]["TUK_solution.bin"] = solution.toStdString();
+        });
+        // The archive, the first file, comes only after a while.
+        service().scriptOnce("Record.extractStream", fake::Reply()
+                                                         .add(fake::Event::pause(1500))
+                                                         .add(fake::Event::file("outStream", "zip", 7))
+                                                         .add(fake::Event::success("extracted")));
+
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QVERIFY(busy());
+        harness.unload();
+
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + dataset;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/TUKinKML_solution.kml"), kRunTimeoutMs);
+        QCOMPARE(readAll(folder + "/TUK_solution.bin"), solution);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(10.25, 48.5)),
+                                 kRunTimeoutMs);
+    }
+
     // A download that breaks off: the box, the page not left busy, and the
     // KML export still tried on what the run's folder holds.
     void downloadFailure()
@@ -349,6 +388,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
         QCOMPARE(harness.property("downloadBox", "title").toString(),
                  QString("Zelvo-Wizard couldn't transfer the data"));
+        // Every file was asked for, each on a link of its own, and the box
+        // names each one with why it is not whole.
+        const QString told = harness.property("downloadBox", "text").toString();
+        for (const QString& name : kKeywordFiles)
+            QVERIFY2(told.contains("\n" + name + ": cut off after "), qPrintable(told));
+        QVERIFY(told.contains("the module closed the connection"));
         QVERIFY(consoleText(harness).contains("KML-File is converting..."));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).endsWith("\n"), 10000);
         QVERIFY(!busy());
@@ -460,6 +505,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
         QVERIFY(!busy());
         QVERIFY(showsStart());
+        QCOMPARE(harness.property("downloadBox", "text").toString(),
+                 QString("A problem encountered: The sensor fusion data couldn't be transferred.\n"
+                         "LOGrover0.ubx: not fetched: Connection refused\nLOGrover1.ubx: not fetched\n"
+                         "LOGrover2.ubx: not fetched\nLOGvrs.osr: not fetched\nLOGcan.ubx: not fetched\n"
+                         "TUK_solution.bin: not fetched"));
         const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
         for (const QString& name : kKeywordFiles) {
             QVERIFY2(!QFileInfo::exists(folder + "/" + name), qPrintable(name));
@@ -623,18 +673,11 @@ private slots:
     // the module's run, prints "STOPPED!" and fetches that run's recordings.
     void comeBackToRunningRun()
     {
-        harness.module()->device.modify([](fake::DeviceState& s) {
-            s.attachOutput = {"TUK started\n", "epoch 1\n"};
-            s.attachPauseMs = 0;
-        });
-        loadPage();
-        setBranch(true);
-        clickSaveOptions();
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QString dataset;
+        startJobPathRun(dataset);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
-        const QString dataset = harness.network()->property("datasetname").toString();
-        QVERIFY(!dataset.isEmpty());
 
         QVERIFY(harness.click("backArrow"));
         QVERIFY(harness.waitForPage("SelectionPage7_KORTU_Apriori.qml", 10000));

@@ -16,6 +16,7 @@
 
 #include "fileio.h"
 #include "network.h"
+#include "recordingfollowup.h"
 #include "tuktokml.h"
 #include "worker.h"
 
@@ -43,6 +44,13 @@ void registerTypes()
     qRegisterMetaType<EthernetConfiguration>("EthernetConfiguration");
     qRegisterMetaType<Network::TukStreamInfoWizard>("Network::TukStreamInfoWizard");
     qmlRegisterType<Network>("Network", 1, 0, "Network");
+    // A run's solution log that came whole after its page had gone still
+    // gets its KML beside it.
+    RecordingFollowUp::setHandler([](const RecordingFollowUp::Run& run) {
+        auto* kml = new TUKtoKML;
+        QObject::connect(kml, &TUKtoKML::kmlFileCreated, kml, &QObject::deleteLater);
+        kml->read_TUKSolution(run.name, run.outputType, run.rateText);
+    });
 }
 
 bool isSoftwareRasteriser(const QString& glRenderer)

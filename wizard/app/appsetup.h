@@ -13,7 +13,8 @@ void configureApplication(QApplication& app);
 
 // QML types FileIO and TUKtoKML, the value types that jobs hand across
 // threads (by name), then the controller Network; each QML type 1.0 under a
-// module of its own name.
+// module of its own name. Also hands the controller the KML export that follows a
+// run's download when its page has gone.
 void registerTypes();
 
 // The installer's maintenance program, beside the wizard's executable.

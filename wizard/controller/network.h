@@ -76,6 +76,9 @@ class Network : public QQuickItem
     Q_PROPERTY(bool success_raw_trans MEMBER m_success_raw_trans NOTIFY transmission_RawData_completed)
     // Why the last download failed, a line per file that did not come whole.
     Q_PROPERTY(QString downloadProblem MEMBER m_downloadProblem NOTIFY transmission_RawData_completed)
+    // The run's solution rate as the page shows it ("5", "55", "105"): the
+    // KML export after the download uses it also when the page has gone.
+    Q_PROPERTY(QString runRateText MEMBER m_runRateText)
 
     // ---- antenna information
     Q_PROPERTY(QList<QString> KORTU_IP_Port_List MEMBER m_KORTU_IP_Port_List NOTIFY kortu_antenna_list_changed)
@@ -541,6 +544,10 @@ private:
     // Keyword-server helpers
     void sendKeyword(QTcpSocket *socket, const QByteArray &command);
     void requestRecording();
+    void nextRecording();
+    void recordingProblem(const QString &why);
+    void recordingNotFetched();
+    void recordingFileCut(const QString &why);
     void completeRecordingFile();
     void finishRecording(bool success);
     void reportNoDownload();
@@ -596,6 +603,10 @@ private:
     // The file being fetched, under its ".part" name until it came whole.
     std::unique_ptr<PartialDownload::File> m_recordingFile;
     bool m_recordingActive = false;  // from the connection's opening to the download's end
+    bool m_recordingFailed = false;  // a file of this download did not come whole
+    qint64 m_recordingFileBytes = 0;  // of the file being fetched
+    QHostAddress m_recordingAddress;  // where the download's links go (one per file)
+    quint64 m_recordingLink = 0;      // the link now wanted; a queued opening of an older one is dropped
     QTimer *m_configReplyTimer = nullptr;  // the upload's idle bound
     bool m_uploadActive = false;
     bool m_uploadFileSent = false;  // "READY" came and the file went out
@@ -608,6 +619,7 @@ private:
     float m_percentage_RawExchange = 0.0f;
     bool m_success_raw_trans = false;
     QString m_downloadProblem;
+    QString m_runRateText;
 
     // ---- antenna information
     QTcpSocket *m_antennaSocket = nullptr;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -252,13 +253,32 @@ void Network::readResponseStartTUK_KORTU()
 
 // ---------------------------------------------------------------- recording download
 
+// Each file is asked for on a connection of its own, the one before closed
+// first. The device marks a file's end only by the end word, which a log may
+// hold too; a file whose end was taken too early may still be arriving on its
+// link, and closing that link drops the rest with it, so no byte of one file
+// ever lands in another. A link lost in the middle of a file costs that file
+// alone: the next one is asked for on a new link.
+
+namespace {
+
+QString recordingName(const QString &entry)
+{
+    return entry.section(QLatin1Char('/'), -1);
+}
+
+}  // namespace
+
 // The download counts from the moment its connection is opened, so that a
 // connection refused or never standing ends it like any other failure.
 void Network::recordingOpening()
 {
     finishRecording(false);  // one still running from an earlier stop
     m_recordingActive = true;
+    m_recordingFailed = false;
     m_recordingIndex = 0;
+    m_recordingAddress.clear();
+    ++m_recordingLink;
     m_recordingStream.reset();
     m_recordingLastData.start();
     m_recordingIdleTimer->start(m_options.keywordReplyMs);
@@ -274,6 +294,9 @@ void Network::connected_to_KORTUModule_for_RawDataExchange()
         finishRecording(true);
         return;
     }
+    // The later files' links go where the first one went.
+    if (m_recordingAddress.isNull())
+        m_recordingAddress = m_recordingSocket->peerAddress();
     QDir().mkpath(DataFolder::path(QLatin1Char('/') + m_recordingFolder));
     requestRecording();
 }
@@ -282,11 +305,14 @@ void Network::requestRecording()
 {
     const QString entry = m_recordingList.at(m_recordingIndex);
     m_recordingStream.reset();
+    m_recordingFileBytes = 0;
     // Written under its ".part" name; a download repeated into the same run
     // folder replaces the file once it came whole.
     m_recordingFile = std::make_unique<PartialDownload::File>(DataFolder::path(QLatin1Char('/') + entry));
     if (!m_recordingFile->open()) {
         qWarning().noquote() << QStringLiteral("Cannot write ") + m_recordingFile->partPath();
+        recordingProblem(QStringLiteral("it cannot be written to the run's folder"));
+        recordingNotFetched();
         finishRecording(false);
         return;
     }
@@ -295,15 +321,75 @@ void Network::requestRecording()
     sendKeyword(m_recordingSocket, QByteArrayLiteral("SENDRAWDATABACK:") + entry.toLatin1());
 }
 
+// The next file on a link of its own (or the end of the download).
+void Network::nextRecording()
+{
+    ++m_recordingIndex;
+    slotSendPercentageRawExchange(double(m_recordingIndex) / double(m_recordingList.size()));
+    if (m_recordingIndex >= m_recordingList.size()) {
+        finishRecording(!m_recordingFailed);
+        return;
+    }
+    m_recordingEndTimer->stop();
+    m_recordingSocket->abort();  // the earlier file's link, with whatever is still on it
+    m_recordingStream.reset();
+    m_recordingFileBytes = 0;
+    m_recordingLastData.start();
+    m_recordingIdleTimer->start(m_options.keywordReplyMs);  // until the new link stands
+    // Not from inside a handler of the old link: the socket may still be
+    // tidying that one up when its handler returns.
+    const quint64 link = ++m_recordingLink;
+    QMetaObject::invokeMethod(
+        this,
+        [this, link] {
+            if (m_recordingActive && link == m_recordingLink)
+                m_recordingSocket->connectToHost(m_recordingAddress, m_options.keywordPort,
+                                                 QIODevice::ReadWrite);
+        },
+        Qt::QueuedConnection);
+}
+
+// Why the current file did not come whole; a line of the page's box.
+void Network::recordingProblem(const QString &why)
+{
+    m_recordingFailed = true;
+    slotDownloadProblem(recordingName(m_recordingList.value(m_recordingIndex)) + QStringLiteral(": ") + why);
+}
+
+// The files after the current one, which this download will not ask for.
+void Network::recordingNotFetched()
+{
+    for (int i = m_recordingIndex + 1; i < m_recordingList.size(); ++i)
+        slotDownloadProblem(recordingName(m_recordingList.at(i)) + QStringLiteral(": not fetched"));
+}
+
+// The current file ends here without having come whole: what came stays
+// "<name>.part".
+void Network::recordingFileCut(const QString &why)
+{
+    const qint64 bytes = m_recordingFileBytes;
+    m_recordingFile.reset();
+    if (bytes > 0)
+        recordingProblem(QStringLiteral("cut off after %1 bytes (kept as %2.part): %3")
+                             .arg(bytes)
+                             .arg(recordingName(m_recordingList.value(m_recordingIndex)), why));
+    else
+        recordingProblem(QStringLiteral("nothing came: ") + why);
+}
+
 bool Network::writeRecording(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return true;
     // Raw bytes whatever the output type: recordings are binary logs.
-    if (m_recordingFile && m_recordingFile->write(bytes))
+    if (m_recordingFile && m_recordingFile->write(bytes)) {
+        m_recordingFileBytes += bytes.size();
         return true;
+    }
     qWarning().noquote() << QStringLiteral("Cannot write ") +
                                 (m_recordingFile ? m_recordingFile->partPath() : QString());
+    recordingProblem(QStringLiteral("it could not be written to disk"));
+    recordingNotFetched();
     finishRecording(false);
     return false;
 }
@@ -329,7 +415,7 @@ void Network::read_Response_KORTUModule_for_RawDataExchange()
 
 void Network::timeout_RawDataFileEnd()
 {
-    if (!m_recordingActive)
+    if (!m_recordingActive || !m_recordingFile)
         return;
     if (m_recordingSocket->bytesAvailable() > 0) {
         read_Response_KORTUModule_for_RawDataExchange();
@@ -354,35 +440,43 @@ void Network::completeRecordingFile()
     const bool whole = m_recordingFile->commit();
     m_recordingFile.reset();
     if (!whole) {
+        recordingProblem(QStringLiteral("it could not be stored in the run's folder"));
+        recordingNotFetched();
         finishRecording(false);
         return;
     }
-    ++m_recordingIndex;
-    slotSendPercentageRawExchange(double(m_recordingIndex) / double(m_recordingList.size()));
-    if (m_recordingIndex < m_recordingList.size())
-        requestRecording();
-    else
-        finishRecording(true);
+    nextRecording();
 }
 
 bool Network::recordingLinkEnded()
 {
     if (!m_recordingActive)
         return false;  // the download was over; its link may end
+    if (!m_recordingFile) {
+        // This file's link never stood: the module cannot be reached now.
+        recordingProblem(QStringLiteral("not fetched: ") + m_recordingSocket->errorString());
+        recordingNotFetched();
+        finishRecording(false);
+        return true;
+    }
     // Bytes that arrived before the link ended are still the file's.
     while (m_recordingActive && m_recordingFile && m_recordingSocket->bytesAvailable() > 0) {
         if (!writeRecording(m_recordingStream.feed(m_recordingSocket->readAll())))
             return true;
     }
-    if (m_recordingActive && m_recordingFile) {
-        if (m_recordingStream.endsWithWord())
-            completeRecordingFile();
-        else
-            writeRecording(m_recordingStream.takeHeld());
-    }
     if (!m_recordingActive)
-        return !m_success_raw_trans;  // that was the last file, or writing failed
-    finishRecording(false);
+        return true;
+    if (m_recordingStream.endsWithWord()) {
+        // A server may end the link after a file: the file is whole.
+        completeRecordingFile();
+        return false;
+    }
+    if (!writeRecording(m_recordingStream.takeHeld()))
+        return true;
+    recordingFileCut(m_recordingSocket->error() == QAbstractSocket::RemoteHostClosedError
+                         ? QStringLiteral("the module closed the connection")
+                         : m_recordingSocket->errorString());
+    nextRecording();
     return true;
 }
 
@@ -393,6 +487,9 @@ void Network::timeout_RawDataExchange()
     if (m_recordingSocket->state() != QAbstractSocket::ConnectedState) {
         qWarning().noquote() << QStringLiteral("Recording download: no connection within %1 ms, giving up")
                                     .arg(m_options.keywordReplyMs);
+        recordingProblem(QStringLiteral("not fetched: no connection to the module within %1 s")
+                             .arg(QLocale::c().toString(m_options.keywordReplyMs / 1000.0)));
+        recordingNotFetched();
         finishRecording(false);
         emit tcpConnectionFailed();
         return;
@@ -406,8 +503,12 @@ void Network::timeout_RawDataExchange()
     }
     qWarning().noquote() << QStringLiteral("Recording download: no data for %1 ms, giving up")
                                 .arg(m_options.downloadIdleMs);
-    writeRecording(m_recordingStream.takeHeld());
-    finishRecording(false);
+    if (!m_recordingFile || writeRecording(m_recordingStream.takeHeld())) {
+        recordingFileCut(QStringLiteral("the module sent nothing for %1 s")
+                             .arg(QLocale::c().toString(m_options.downloadIdleMs / 1000.0)));
+        recordingNotFetched();
+        finishRecording(false);
+    }
 }
 
 void Network::finishRecording(bool success)
@@ -415,6 +516,7 @@ void Network::finishRecording(bool success)
     if (!m_recordingActive)
         return;  // reported once
     m_recordingActive = false;
+    ++m_recordingLink;
     m_recordingIdleTimer->stop();
     m_recordingEndTimer->stop();
     // The file that did not come whole stays "<name>.part" (when it holds bytes).

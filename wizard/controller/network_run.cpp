@@ -16,6 +16,7 @@
 
 #include "datafolder.h"
 #include "kortusystem.h"
+#include "recordingfollowup.h"
 #include "worker.h"
 
 namespace {
@@ -267,11 +268,13 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
                           {QStringLiteral("save_raw"), flag_SaveRawData},
                           {QStringLiteral("save_sol"), flag_SaveSolution},
                           {QStringLiteral("datasetName"), m_moduleDataset}},
-                         [this](Worker *w) {
+                         [this, run = RecordingFollowUp::Run{m_datasetname, output_type,
+                                                             m_runRateText}](Worker *w) {
                              connect(w, &Worker::emitSendPercentageRawExchange, this,
                                      &Network::slotSendPercentageRawExchange);
                              connect(w, &Worker::emitDownloadProblem, this, &Network::slotDownloadProblem);
-                             connect(w, &Worker::emitFinished, this, &Network::slotRawExchangeFinished);
+                             // The KML follows also when the page has gone meanwhile.
+                             RecordingFollowUp::relayEnd(w, this, run);
                          });
             } else {
                 reportNoDownload();

@@ -242,6 +242,14 @@ PageFrame {
         objectName: "kml"
     }
 
+    // The KML export after the download uses the run's rate also when this
+    // page has gone by then.
+    Binding {
+        target: network_connection
+        property: "runRateText"
+        value: page.rateText
+    }
+
     Connections {
         target: io
         function onWhich_exe_should_started(start_executable) { page.startIndex = io.start_executable }
