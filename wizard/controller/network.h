@@ -410,6 +410,9 @@ signals:
     void get_busMode(uint busMode);
     void get_outputEnable(bool outputEnable);
     void get_CAN_input_ConfigList();  // declared for the pages, never emitted
+    // A CAN write did not go through: which key, the module's words, and
+    // whether the keys written before it were put back. A read follows.
+    void canWriteRefused(QString reason);
 
     // ---- correction, solution, geometry
     void getcorrectionSettingsHistory();
