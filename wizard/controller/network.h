@@ -317,7 +317,8 @@ public:
 
     // ---- correction, solution, geometry
     Q_INVOKABLE void getLastRTCMCorrectionStream(Network::zelvo_device_t device);
-    Q_INVOKABLE void setRtcmPaths(Network::zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
+    // False, with settingsWriteRefused, when the device did not take the path.
+    Q_INVOKABLE bool setRtcmPaths(Network::zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
                                   QString rtcmExamplePath2, QString rtcmExamplePath3);
     // The two writes below check every number before anything is sent; false
     // when a value was refused, the device did not answer or the write failed.
@@ -417,8 +418,8 @@ signals:
     // ---- correction, solution, geometry
     void getcorrectionSettingsHistory();
     void signalKortuBodyDimsXYZAvail();
-    // A solution-settings or geometry write did not happen (the module
-    // refused it or did not answer), with a sentence saying what for the page.
+    // A solution-settings, geometry or correction-stream write did not happen
+    // (the device refused it or did not answer), with a sentence for the page.
     void settingsWriteRefused(QString reason);
 
     // ---- calibration, updates
