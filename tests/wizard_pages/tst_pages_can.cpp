@@ -59,6 +59,8 @@ private slots:
     void oddModuleValuesAreNotWrittenBack();
     void maskThatIsNoNumberTurnsTheMessagesOff();
     void canTextsStayInTheirPlace();
+    void canOverviewSaysWhatIsNotShown_data();
+    void canOverviewSaysWhatIsNotShown();
     void unreachableModuleKeepsControlsDisabled();
 
 private:
@@ -435,6 +437,45 @@ void TestCanSection::canTextsStayInTheirPlace()
     for (QQuickItem* line : {first, second})
         QVERIFY2(line->width() <= room && line->property("contentWidth").toReal() <= room,
                  qPrintable(QString::number(line->property("contentWidth").toReal())));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The overview shows at most twelve rows: a longer one ends with a row that
+// says how many lines are not shown. A tab is one blank.
+void TestCanSection::canOverviewSaysWhatIsNotShown_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("more");  // empty: no such row
+    QTest::newRow("twelve lines") << 12 << 12 << "";
+    QTest::newRow("thirteen lines") << 13 << 11 << "... 2 more lines not shown";
+    QTest::newRow("forty lines") << 40 << 11 << "... 29 more lines not shown";
+    QTest::newRow("one line") << 1 << 1 << "";
+}
+
+void TestCanSection::canOverviewSaysWhatIsNotShown()
+{
+    QFETCH(int, lines);
+    QFETCH(int, shown);
+    QFETCH(QString, more);
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    std::string overview;
+    for (int i = 1; i <= lines; ++i)
+        overview += "can" + std::to_string(i) + "\trx\t\t" + std::to_string(i * 10) + "\n";
+    h.module()->device.modify([&](fake::DeviceState& s) { s.canOverview = overview; });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QObject* popup = h.find("explanationPopup");
+    QVERIFY(popup);
+    popup->setProperty("visible", true);
+    QTRY_VERIFY_WITH_TIMEOUT(h.item(QStringLiteral("canOverviewLine%1").arg(shown - 1)) != nullptr, kWaitMs);
+    QVERIFY(!h.item(QStringLiteral("canOverviewLine%1").arg(shown)));
+    for (int i = 0; i < shown; ++i)
+        QCOMPARE(h.text(QStringLiteral("canOverviewLine%1").arg(i)),
+                 QStringLiteral("can%1 rx  %2").arg(i + 1).arg((i + 1) * 10));
+    QCOMPARE(h.isVisible("canOverviewMore"), !more.isEmpty());
+    if (!more.isEmpty())
+        QCOMPARE(h.text("canOverviewMore"), more);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 
