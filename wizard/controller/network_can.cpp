@@ -169,6 +169,29 @@ bool writeSolution(const QString &host, const char *unreachable, const char *suc
     return written;
 }
 
+// One message switched on or off: `mirror` (the controller's copy of the
+// module's mask) changes at once, then takes the mask just read with the
+// record with the message's group set or cleared, so a mask changed on the
+// module since the page's read is not overwritten.
+bool writeSwitch(const QString &host, quint64 group, bool on, quint64 &mirror, QString &why)
+{
+    const char *const name = on ? "setCANSolutionConfig_Element()" : "unsetCANSolutionConfig_Element()";
+    const QByteArray unreachable = QByteArray(name) + ": TCP-connection failed";
+    const QByteArray succeeded = QByteArray(name) + " succeeded!";
+    const QByteArray failed = QByteArray(name) + " failed!";
+    mirror = on ? (mirror | group) : (mirror & ~group);
+    return writeSolution(
+        host, unreachable.constData(), succeeded.constData(), failed.constData(),
+        [&mirror, group, on](CanSolutionConfiguration_t &r) {
+            if (!r.enabledPacketsKnown)
+                return false;
+            mirror = on ? (r.enabledPackets | group) : (r.enabledPackets & ~group);
+            r.enabledPackets = mirror;
+            return true;
+        },
+        why);
+}
+
 } // namespace
 
 void Network::getCANBusConfiguration()
@@ -287,22 +310,8 @@ void Network::setCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
         qDebug() << "setCANSolutionConfig_Element(): CAN solution configuration not read yet";
         return;
     }
-    const quint64 group = groupOf(msg);
-    m_canSolutionMask |= group;
-    // The switch changes the mask just read with the record, so a mask
-    // changed on the module since the page's read is not overwritten.
     QString why;
-    if (writeSolution(
-            kortuAddress(), "setCANSolutionConfig_Element(): TCP-connection failed",
-            "setCANSolutionConfig_Element() succeeded!", "setCANSolutionConfig_Element() failed!",
-            [this, group](CanSolutionConfiguration_t &r) {
-                if (!r.enabledPacketsKnown)
-                    return false;
-                m_canSolutionMask = r.enabledPackets | group;
-                r.enabledPackets = m_canSolutionMask;
-                return true;
-            },
-            why))
+    if (writeSwitch(kortuAddress(), groupOf(msg), true, m_canSolutionMask, why))
         m_enabledPackets = packetsFromMask(m_canSolutionMask);
     else
         solutionWriteFailed(*this, why);
@@ -314,20 +323,8 @@ void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
         qDebug() << "unsetCANSolutionConfig_Element(): CAN solution configuration not read yet";
         return;
     }
-    const quint64 group = groupOf(msg);
-    m_canSolutionMask &= ~group;
     QString why;
-    if (writeSolution(
-            kortuAddress(), "unsetCANSolutionConfig_Element(): TCP-connection failed",
-            "unsetCANSolutionConfig_Element() succeeded!", "unsetCANSolutionConfig_Element() failed!",
-            [this, group](CanSolutionConfiguration_t &r) {
-                if (!r.enabledPacketsKnown)
-                    return false;
-                m_canSolutionMask = r.enabledPackets & ~group;
-                r.enabledPackets = m_canSolutionMask;
-                return true;
-            },
-            why))
+    if (writeSwitch(kortuAddress(), groupOf(msg), false, m_canSolutionMask, why))
         m_enabledPackets = packetsFromMask(m_canSolutionMask);
     else
         solutionWriteFailed(*this, why);
