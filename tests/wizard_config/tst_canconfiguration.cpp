@@ -334,6 +334,28 @@ private slots:
         QVERIFY(stop.notPutBack.empty());
     }
 
+    // A device that goes silent in the middle is not asked again: what was
+    // written before is named as not put back, and nothing more is sent.
+    void silentKeyEndsTheWriteAtOnce()
+    {
+        CanSolutionConfiguration_t c;
+        QVERIFY(can().getSolutionConfiguration(c));
+        f->module.clearRequests();
+        fake::Reply gone;
+        gone.preamble.clear();
+        gone.closeBeforeEnd = true;
+        f->module.scriptOnce("CAN.config.solution", fake::Reply::ok(""));
+        f->module.scriptOnce("CAN.config.solution", gone);
+        c.solutionRateLimit = 65;
+        QVERIFY(!can().setSolutionConfiguration(c));
+        QCOMPARE(f->module.requestCount(), size_t(2));
+        const CanWriteStop& stop = can().lastWriteStop();
+        QCOMPARE(stop.key, std::string("addressOffset"));
+        QVERIFY(!stop.answered);
+        QVERIFY(stop.putBack.empty());
+        QCOMPARE(stop.notPutBack, std::vector<std::string>{"rateLimit"});
+    }
+
     // A record nobody read has nothing to put back: the keys written before
     // the refusal are named as not put back.
     void refusalWithoutReadNamesWhatStayed()

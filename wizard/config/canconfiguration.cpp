@@ -93,9 +93,11 @@ bool CanConfiguration::writeInOrder(const KeyValues& writes, const std::map<std:
         stop.key = key;
         stop.reason = res.message;
         stop.answered = res.connected;
+        // A device that did not answer is not asked again: each put back
+        // would wait its whole bound.
         for (auto it = written.rbegin(); it != written.rend(); ++it) {
             const auto earlier = before.find(*it);
-            if (earlier != before.end() && setSolutionConf(*it, earlier->second))
+            if (stop.answered && earlier != before.end() && setSolutionConf(*it, earlier->second))
                 stop.putBack.insert(stop.putBack.begin(), *it);
             else
                 stop.notPutBack.insert(stop.notPutBack.begin(), *it);
