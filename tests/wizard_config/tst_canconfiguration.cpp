@@ -249,21 +249,133 @@ private slots:
         QVERIFY(!b.busSpeedKnown);
     }
 
-    void failedWrites()
+    // A key the device refuses ends the write there: nothing after it is
+    // sent, and what this write sent before it goes back to the texts read.
+    void refusedKeyStopsTheWrite_data()
     {
-        f->device.modify([](fake::DeviceState& st) { st.can["rateLimit"] = "1"; });
-        f->device.failKey("addressOffset");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QStringList>("sets");  // the keys of the -set requests, in order
+        QTest::addColumn<QStringList>("putBack");
+        QTest::newRow("solution, first key") << "rateLimit" << QStringList{"rateLimit"} << QStringList{};
+        QTest::newRow("solution, middle key") << "addressOffset"
+                                              << QStringList{"rateLimit", "addressOffset", "rateLimit"}
+                                              << QStringList{"rateLimit"};
+        QTest::newRow("solution, last key")
+            << "solutionMask"
+            << QStringList{"rateLimit", "addressOffset", "solutionMask", "addressOffset", "rateLimit"}
+            << QStringList{"rateLimit", "addressOffset"};
+        QTest::newRow("bus, first key") << "busSpeed" << QStringList{"busSpeed"} << QStringList{};
+        QTest::newRow("bus, middle key")
+            << "operatingMode" << QStringList{"busSpeed", "termination", "operatingMode", "termination", "busSpeed"}
+            << QStringList{"busSpeed", "termination"};
+        QTest::newRow("bus, last key")
+            << "idTag"
+            << QStringList{"busSpeed", "termination", "operatingMode", "outputEnable", "idMask", "idTag",
+                           "idMask", "outputEnable", "operatingMode", "termination", "busSpeed"}
+            << QStringList{"busSpeed", "termination", "operatingMode", "outputEnable", "idMask"};
+    }
+    void refusedKeyStopsTheWrite()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QStringList, sets);
+        QFETCH(QStringList, putBack);
+        // Texts as a device may word them: they go back as they were read.
+        f->device.modify([](fake::DeviceState& st) {
+            st.can["rateLimit"] = "5";
+            st.can["addressOffset"] = "0x1f";
+            st.can["solutionMask"] = "0x8A";
+            st.can["busSpeed"] = "500000";
+            st.can["termination"] = "true";
+            st.can["operatingMode"] = "0";
+            st.can["outputEnable"] = "off";
+            st.can["idMask"] = "0x0";
+            st.can["idTag"] = "0x0";
+        });
+        const auto before = f->device.state().can;
+        f->device.refuseWrite(refused.toStdString());
+        const bool bus = sets.front().startsWith("b");
+        bool written = true;
+        if (bus) {
+            CanBusConfiguration_t b;
+            QVERIFY(can().getBusConfiguration(b));
+            f->module.clearRequests();
+            b.busSpeed = 250000;
+            b.terminationEnabled = false;
+            b.busMode = 1;
+            b.outputEnable = true;
+            b.idMask = 0xFF;
+            b.idTag = 0x7;
+            written = can().setBusConfiguration(b);
+        } else {
+            CanSolutionConfiguration_t c;
+            QVERIFY(can().getSolutionConfiguration(c));
+            f->module.clearRequests();
+            c.solutionRateLimit = 65;
+            c.canAddressOffset = 0x2A;
+            c.enabledPackets = 0x38A;
+            written = can().setSolutionConfiguration(c);
+        }
+        QVERIFY(!written);
+        QStringList sent;
+        for (const fake::Request& r : f->module.requests())
+            if (r.hasOption("-set"))
+                sent << QString::fromStdString(r.option("-set"));
+        QCOMPARE(sent, sets);
+        QCOMPARE(f->device.state().can, before);
+
+        const CanWriteStop& stop = can().lastWriteStop();
+        QCOMPARE(QString::fromStdString(stop.key), refused);
+        QCOMPARE(QString::fromStdString(stop.reason), refused + " is locked by the device");
+        QVERIFY(stop.answered);
+        QStringList back;
+        for (const std::string& k : stop.putBack)
+            back << QString::fromStdString(k);
+        QCOMPARE(back, putBack);
+        QVERIFY(stop.notPutBack.empty());
+    }
+
+    // A device that goes silent in the middle is not asked again: what was
+    // written before is named as not put back, and nothing more is sent.
+    void silentKeyEndsTheWriteAtOnce()
+    {
+        CanSolutionConfiguration_t c;
+        QVERIFY(can().getSolutionConfiguration(c));
+        f->module.clearRequests();
+        fake::Reply gone;
+        gone.preamble.clear();
+        gone.closeBeforeEnd = true;
+        f->module.scriptOnce("CAN.config.solution", fake::Reply::ok(""));
+        f->module.scriptOnce("CAN.config.solution", gone);
+        c.solutionRateLimit = 65;
+        QVERIFY(!can().setSolutionConfiguration(c));
+        QCOMPARE(f->module.requestCount(), size_t(2));
+        const CanWriteStop& stop = can().lastWriteStop();
+        QCOMPARE(stop.key, std::string("addressOffset"));
+        QVERIFY(!stop.answered);
+        QVERIFY(stop.putBack.empty());
+        QCOMPARE(stop.notPutBack, std::vector<std::string>{"rateLimit"});
+    }
+
+    // A record nobody read has nothing to put back: the keys written before
+    // the refusal are named as not put back.
+    void refusalWithoutReadNamesWhatStayed()
+    {
+        f->device.refuseWrite("addressOffset");
         CanSolutionConfiguration_t s{20, 7, 9};
         QVERIFY(!can().setSolutionConfiguration(s));
-        QCOMPARE(f->module.requestCount(), size_t(3));
+        QCOMPARE(f->module.requestCount(), size_t(2));
         QCOMPARE(f->device.state().can.at("rateLimit"), std::string("20"));
-        QCOMPARE(f->device.state().can.at("solutionMask"), std::string("0x0000000000000009"));
+        const CanWriteStop& stop = can().lastWriteStop();
+        QCOMPARE(stop.key, std::string("addressOffset"));
+        QVERIFY(stop.putBack.empty());
+        QCOMPARE(stop.notPutBack, std::vector<std::string>{"rateLimit"});
 
         f->reset();
         CanBusConfiguration_t b;
         b.bigEndian = true;
         QVERIFY(!can().setBusConfiguration(b));
         QCOMPARE(f->module.requestCount(), size_t(6));
+        QVERIFY(can().lastWriteStop().key.empty());
     }
 
     void statusTexts()

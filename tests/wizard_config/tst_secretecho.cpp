@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include "config_test_support.h"
 #include "configcall.h"
 
@@ -104,6 +106,39 @@ private slots:
         std::size_t held = 0;
         QCOMPARE(QString::fromStdString(fedInPieces(secrets, t, bytes, &held)), expected);
         QVERIFY(held <= longest);
+    }
+
+    // What a log line about a correction path shows: neither the password nor
+    // the user name, also when the user name is an e-mail address.
+    void correctionPathMasked_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("credentials");
+        QTest::newRow("plain user") << "RTCM_User:caster-pw-99@caster.example:2101/ZELVO"
+                                    << "RTCM_User:caster-pw-99";
+        QTest::newRow("e-mail address as user") << "me@mail.example:pw-31@caster.example:2101/MOUNT"
+                                                << "me@mail.example:pw-31";
+        QTest::newRow("at signs in user and password") << "me@mail.example:p@w-31@caster.example:2101/M"
+                                                       << "me@mail.example:p@w-31";
+        QTest::newRow("bracketed IPv6 host") << "me@mail.example:pw-31@[2001:db8::1]:2101/MOUNT"
+                                             << "me@mail.example:pw-31";
+    }
+    void correctionPathMasked()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, credentials);
+        const std::string p = path.toStdString();
+        const Secrets secrets = configcall::correctionPathSecrets(p);
+        QVERIFY(std::find(secrets.begin(), secrets.end(), credentials.toStdString()) != secrets.end());
+        // The credentials alone, as an echo may quote them, and the whole path.
+        const std::string line =
+            "ntripConfig now " + p + " (login " + credentials.toStdString() + "@caster)\n";
+        const std::string masked = configcall::redact(line, secrets);
+        QVERIFY2(masked.find("pw-31") == std::string::npos && masked.find("caster-pw-99") == std::string::npos,
+                 masked.c_str());
+        QVERIFY2(masked.find("me@mail") == std::string::npos && masked.find("RTCM_User") == std::string::npos,
+                 masked.c_str());
+        QVERIFY2(masked.find("ntripConfig now ****") == 0, masked.c_str());
     }
 
     void echoSplitAcrossReads_data()

@@ -381,6 +381,78 @@ private slots:
                  (QStringList{"TCP-connection for CAN failed", "TCP-connection for CAN failed"}));
     }
 
+    // A key refused in the middle of a write: the write stops there, what it
+    // wrote before goes back, the page is told the key and the module's
+    // words, and the module's values are read again for it.
+    void refusalInTheMiddleIsSaid_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("putBack");
+        QTest::newRow("bus settings") << "bus" << "operatingMode" << "busSpeed, termination";
+        QTest::newRow("offset") << "offset" << "addressOffset" << "rateLimit";
+        QTest::newRow("message switch") << "switch" << "solutionMask" << "rateLimit, addressOffset";
+        QTest::newRow("rate") << "rate" << "addressOffset" << "rateLimit";
+    }
+    void refusalInTheMiddleIsSaid()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, refused);
+        QFETCH(QString, putBack);
+        f->device.modify([](fake::DeviceState &s) {
+            s.can["busSpeed"] = "500000";
+            s.can["termination"] = "on";
+            s.can["operatingMode"] = "0";
+            s.can["outputEnable"] = "off";
+            s.can["addressOffset"] = "0x1f";
+            s.can["solutionMask"] = "0x8A";
+            s.can["rateLimit"] = "5";
+        });
+        const auto before = f->device.state().can;
+        auto n = controller();
+        readSolution(*n);
+        f->device.refuseWrite(refused.toStdString());
+        QSignalSpy said(n.get(), &Network::canWriteRefused);
+        QSignalSpy busRead(n.get(), &Network::get_terminationEnabled);
+        QSignalSpy solutionRead(n.get(), &Network::get_canAddressOffset);
+        if (operation == "bus")
+            n->setCANBusConfiguration(4, false, true, 1);
+        else if (operation == "offset")
+            QVERIFY(!n->setCANAddressOffset(QStringLiteral("2A")));
+        else if (operation == "switch")
+            n->setCANSolutionConfig_Element(Network::VEL_NED);
+        else
+            n->setCANSolutionRate(true);
+
+        QCOMPARE(said.count(), 1);
+        const QString text = said.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("The module refused %1: %1 is locked by the device").arg(refused)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("(%1) was put back").arg(putBack)), qPrintable(text));
+        QCOMPARE(f->device.state().can, before);
+        // Nothing after the refused key was sent.
+        bool afterRefused = false;
+        for (const auto &r : f->requestsOf("CAN.config.solution")) {
+            if (!r.hasOption("-set"))
+                continue;
+            if (afterRefused)
+                QVERIFY2(text.contains(QString::fromStdString(r.option("-set"))), r.option("-set").c_str());
+            afterRefused = afterRefused || r.option("-set") == refused.toStdString();
+        }
+        QVERIFY(afterRefused);
+
+        // The page gets the module's values again.
+        if (operation == "bus") {
+            QVERIFY(busRead.wait(kWaitMs));
+            QCOMPARE(busRead.at(0).at(0).toBool(), true);
+            QCOMPARE(n->property("busMode").toUInt(), 0u);
+        } else {
+            QVERIFY(solutionRead.wait(kWaitMs));
+            QCOMPARE(n->property("canAddressOffset").toString(), QStringLiteral("1f"));
+            QCOMPARE(n->property("enabledPackets").toULongLong(), quint64(0b1011));
+        }
+    }
+
     void offsetTexts_data()
     {
         QTest::addColumn<QString>("text");

@@ -130,7 +130,7 @@ private slots:
         auto n = controller();
         roles::StdoutCapture capture;
         roles::DebugLines log;
-        n->setRtcmPaths(Network::KORTU_DEVICE, input, "A", "B", "C");
+        QVERIFY(n->setRtcmPaths(Network::KORTU_DEVICE, input, "A", "B", "C"));
         const std::string out = capture.finish();
         QCOMPARE(history(), expected);
         QCOMPARE(prop("ntripConfig"), input);
@@ -138,15 +138,63 @@ private slots:
         QVERIFY(!log.mentions(QStringLiteral("secret-pw")));
     }
 
+    // A path the device does not take, on its first key or a later one: the
+    // page is told the key with the device's words, and nothing of the path
+    // is on the device or left waiting to be committed.
+    void refusedPathIsSaid_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("module, input path") << int(Network::KORTU_DEVICE) << "ntripConfig";
+        QTest::newRow("module, newest history entry") << int(Network::KORTU_DEVICE) << "configHistory0";
+        QTest::newRow("station, last history entry") << int(Network::RTCM_STATION_DEVICE) << "configHistory2";
+    }
+    void refusedPathIsSaid()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, refused);
+        setHistory({"A", "B", "C"});
+        f->device.setProperty("ntripConfig", 0, "A");
+        f->device.refuseWrite(refused.toStdString());
+        auto n = controller();
+        n->set_RTCM_ip(QString::fromStdString(kAddress));
+        QSignalSpy said(n.get(), &Network::settingsWriteRefused);
+        QVERIFY(!n->setRtcmPaths(Network::zelvo_device_t(device), "me@mail.example:pw@new.example:2101/N", "A",
+                                 "B", "C"));
+        QCOMPARE(said.size(), 1);
+        const QString text = said.at(0).at(0).toString();
+        const QString who = device == Network::KORTU_DEVICE ? "module" : "station";
+        QVERIFY2(text.startsWith(QStringLiteral("The %1 refused the correction stream (%2): %2 is locked by the device")
+                                     .arg(who, refused)),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith("Nothing of it was written."), qPrintable(text));
+        QVERIFY2(!text.contains("pw@"), qPrintable(text));
+        QCOMPARE(history(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(prop("ntripConfig"), QStringLiteral("A"));
+        QVERIFY(!f->device.hasPendingWrites());
+        // A later commit (another settings write) carries nothing of the path.
+        QVERIFY(n->setTukSolutionSettings(Network::zelvo_device_t(device), 0, false, "5", false, false, false,
+                                          false, "0"));
+        QCOMPARE(history(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(prop("ntripConfig"), QStringLiteral("A"));
+    }
+
     void pathFailures()
     {
         auto n = controller();
         roles::DebugLines log;
-        n->setRtcmPaths(Network::zelvo_device_t(9), "x", "A", "B", "C");
+        QSignalSpy said(n.get(), &Network::settingsWriteRefused);
+        QVERIFY(!n->setRtcmPaths(Network::zelvo_device_t(9), "x", "A", "B", "C"));
         f->device.failKey("ntripConfig");
-        n->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C");
+        QVERIFY(!n->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C"));
+        QCOMPARE(said.size(), 2);
+        QVERIFY2(said.at(1).at(0).toString().contains("injected failure for ntripConfig"),
+                 qPrintable(said.at(1).at(0).toString()));
         auto gone = controller(kNowhere);
-        gone->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C");
+        QSignalSpy goneSaid(gone.get(), &Network::settingsWriteRefused);
+        QVERIFY(!gone->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C"));
+        QCOMPARE(goneSaid.size(), 1);
+        QVERIFY(goneSaid.at(0).at(0).toString().startsWith("The module did not answer"));
         gone->getLastRTCMCorrectionStream(Network::KORTU_DEVICE);
         QCOMPARE(log.lines(),
                  (QStringList{"setRtcmExamplePaths(): Unknown device",

@@ -377,6 +377,19 @@ private slots:
         QTest::newRow("no at sign") << "user:secret-caster.example:2101/MOUNT" << false;
         QTest::newRow("no slash after the port") << "user:secret@caster.example:2101" << false;
         QTest::newRow("empty user") << ":secret@caster.example:2101/MOUNT" << false;
+        QTest::newRow("e-mail address as user") << "me@mail.example:pw@caster.example:2101/MOUNT" << true;
+        QTest::newRow("e-mail user, password with at sign") << "me@mail.example:p@w@caster.example:2101/M" << true;
+        QTest::newRow("bracketed IPv6 host") << "user:pw@[2001:db8::1]:2101/MOUNT" << true;
+        QTest::newRow("bracketed IPv6 loopback") << "user:pw@[::1]:2101/MOUNT" << true;
+        QTest::newRow("IPv6 host without brackets") << "user:pw@2001:db8::1:2101/MOUNT" << false;
+        QTest::newRow("brackets around no IPv6 address") << "user:pw@[caster.example]:2101/MOUNT" << false;
+        QTest::newRow("brackets around IPv4") << "user:pw@[192.168.1.1]:2101/MOUNT" << false;
+        QTest::newRow("empty brackets") << "user:pw@[]:2101/MOUNT" << false;
+        QTest::newRow("unclosed bracket") << "user:pw@[2001:db8::1:2101/MOUNT" << false;
+        QTest::newRow("IPv6 without port") << "user:pw@[2001:db8::1]/MOUNT" << false;
+        QTest::newRow("leading blank") << " user:pw@caster.example:2101/MOUNT" << false;
+        QTest::newRow("leading tab") << "\tuser:pw@caster.example:2101/MOUNT" << false;
+        QTest::newRow("trailing blank") << "user:pw@caster.example:2101/MOUNT " << false;
         QTest::newRow("empty") << "" << false;
     }
     void correctionPathForm()

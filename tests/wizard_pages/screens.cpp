@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -22,6 +23,22 @@ bool saveShot(QQuickWindow* window, const QString& name)
     QTest::qWait(200);
     const QImage shot = window ? window->grabWindow() : QImage();
     return !shot.isNull() && shot.save(QStringLiteral("%1/%2.png").arg(screensDir(), name));
+}
+
+bool saveOtherWindows(QQuickWindow* main, const QString& name)
+{
+    QTest::qWait(200);
+    int saved = 0;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(w);
+        if (!quick || quick == main || !quick->isVisible())
+            continue;
+        const QImage shot = quick->grabWindow();
+        const QString file = saved == 0 ? name : QStringLiteral("%1_%2").arg(name).arg(saved + 1);
+        if (!shot.isNull() && shot.save(QStringLiteral("%1/%2.png").arg(screensDir(), file)))
+            ++saved;
+    }
+    return saved > 0;
 }
 
 QColor meanColour(const QImage& image, QPoint centre, int half)

@@ -18,6 +18,9 @@ QString screensDir();
 // Lets the window settle, grabs it and saves it as screens/NAME.png; false
 // when there is no window or picture.
 bool saveShot(QQuickWindow* window, const QString& name);
+// Grabs every other visible window (a message box is a window of its own)
+// and saves it as screens/NAME.png, NAME_2.png, ...; false when there is none.
+bool saveOtherWindows(QQuickWindow* main, const QString& name);
 // Mean colour of the square of 2 * half + 1 pixels around `centre`.
 QColor meanColour(const QImage& image, QPoint centre, int half = 3);
 // Each channel within `tolerance` of the other's.

@@ -54,9 +54,13 @@ private slots:
     void offsetAndRate();
     void offsetIsCheckedWhole_data();
     void offsetIsCheckedWhole();
+    void refusedWriteIsSaidAndShowsTheModule_data();
+    void refusedWriteIsSaidAndShowsTheModule();
     void oddModuleValuesAreNotWrittenBack();
     void maskThatIsNoNumberTurnsTheMessagesOff();
     void canTextsStayInTheirPlace();
+    void canOverviewSaysWhatIsNotShown_data();
+    void canOverviewSaysWhatIsNotShown();
     void unreachableModuleKeepsControlsDisabled();
 
 private:
@@ -204,13 +208,19 @@ void TestCanSection::offsetAndRate()
     QTRY_COMPARE_WITH_TIMEOUT(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x2B"), kWaitMs);
     QCOMPARE(maskOf(h.module()->device.state().can.at("addressOffset")), quint64(0x2B));
 
-    // A refused offset leaves the shown one.
+    // An offset that cannot be written (its read fails) is said, and the
+    // section goes back to the offset the module holds.
     h.module()->device.failKey("addressOffset");
     QVERIFY(h.typeText("canOffsetField", "3C"));
     QVERIFY(h.click("canOffsetApply"));
     QVERIFY(h.module()->service.waitForIdle(kWaitMs));
-    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x2B"));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canWriteRefusedBox", "visible").toBool(), kWaitMs);
+    QVERIFY(h.text("canWriteRefusedBox").contains("nothing was written"));
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x2b"));
+    QCOMPARE(h.text("canOffsetField"), QStringLiteral("2b"));
+    QCOMPARE(maskOf(h.module()->device.state().can.at("addressOffset")), quint64(0x2B));
     h.module()->device.clearKeySwitches();
+    h.find("canWriteRefusedBox")->setProperty("visible", false);
 
     QVERIFY(h.click("canRate5Hz"));
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(h.module()->device.state().can.at("rateLimit")),
@@ -270,6 +280,61 @@ void TestCanSection::offsetIsCheckedWhole()
         QCOMPARE(h.module()->device.state().can.at("addressOffset"), std::string("0x0000001a"));
         QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x1a"));
     }
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A write the module refuses, on its first key or in the middle: the box names
+// the key with the module's words and says what was put back, nothing after
+// the key is written, and the section shows the module's values again.
+void TestCanSection::refusedWriteIsSaidAndShowsTheModule_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("after");  // how the box ends its first line
+    QTest::newRow("offset") << "canOffsetApply" << "addressOffset" << "(rateLimit) was put back.";
+    QTest::newRow("termination, speed refused") << "canTerminationSwitch" << "busSpeed"
+                                                << "Nothing was changed on the module.";
+    QTest::newRow("termination, mode refused") << "canTerminationSwitch" << "operatingMode"
+                                               << "(busSpeed, termination) was put back.";
+}
+
+void TestCanSection::refusedWriteIsSaidAndShowsTheModule()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, refused);
+    QFETCH(QString, after);
+    PageHarness h;
+    QVERIFY2(loadRead(h), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canBusSpeedCombo", "enabled").toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.property(control, "enabled").toBool(), kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    const auto before = h.module()->device.state().can;
+    h.module()->device.refuseWrite(refused.toStdString());
+
+    QVERIFY(pageview::scrollTo(h, kList, control));
+    if (control == "canOffsetApply") {
+        QVERIFY(h.typeText("canOffsetField", "2A"));
+        QVERIFY(h.click("canOffsetApply"));
+    } else {
+        QVERIFY(h.property(control, "checked").toBool());
+        QVERIFY(h.click(control));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canWriteRefusedBox", "visible").toBool(), kWaitMs);
+    const QString text = h.text("canWriteRefusedBox");
+    QVERIFY2(text.startsWith(QStringLiteral("The module refused %1: %1 is locked by the device\n").arg(refused)),
+             qPrintable(text));
+    QVERIFY2(text.contains(after), qPrintable(text));
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QCOMPARE(h.module()->device.state().can, before);
+    for (const char* key : {"outputEnable", "idMask", "idTag", "solutionMask"})
+        QVERIFY2(canWrites(h, key).empty(), key);
+
+    // The module's values, not the click.
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canTerminationSwitch", "checked").toBool(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("canOffsetField"), QStringLiteral("1a"), kWaitMs);
+    QCOMPARE(h.text("canCurrentOffset"), QStringLiteral("Current Offset: 0x1a"));
+    QVERIFY(h.property("canModeListenOnly", "checked").toBool());
+    QCOMPARE(h.property("canBusSpeedCombo", "currentIndex").toInt(), 6);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 
@@ -372,6 +437,45 @@ void TestCanSection::canTextsStayInTheirPlace()
     for (QQuickItem* line : {first, second})
         QVERIFY2(line->width() <= room && line->property("contentWidth").toReal() <= room,
                  qPrintable(QString::number(line->property("contentWidth").toReal())));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The overview shows at most twelve rows: a longer one ends with a row that
+// says how many lines are not shown. A tab is one blank.
+void TestCanSection::canOverviewSaysWhatIsNotShown_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("more");  // empty: no such row
+    QTest::newRow("twelve lines") << 12 << 12 << "";
+    QTest::newRow("thirteen lines") << 13 << 11 << "... 2 more lines not shown";
+    QTest::newRow("forty lines") << 40 << 11 << "... 29 more lines not shown";
+    QTest::newRow("one line") << 1 << 1 << "";
+}
+
+void TestCanSection::canOverviewSaysWhatIsNotShown()
+{
+    QFETCH(int, lines);
+    QFETCH(int, shown);
+    QFETCH(QString, more);
+    PageHarness h;
+    QVERIFY(startFilledModule(h));
+    std::string overview;
+    for (int i = 1; i <= lines; ++i)
+        overview += "can" + std::to_string(i) + "\trx\t\t" + std::to_string(i * 10) + "\n";
+    h.module()->device.modify([&](fake::DeviceState& s) { s.canOverview = overview; });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QObject* popup = h.find("explanationPopup");
+    QVERIFY(popup);
+    popup->setProperty("visible", true);
+    QTRY_VERIFY_WITH_TIMEOUT(h.item(QStringLiteral("canOverviewLine%1").arg(shown - 1)) != nullptr, kWaitMs);
+    QVERIFY(!h.item(QStringLiteral("canOverviewLine%1").arg(shown)));
+    for (int i = 0; i < shown; ++i)
+        QCOMPARE(h.text(QStringLiteral("canOverviewLine%1").arg(i)),
+                 QStringLiteral("can%1 rx  %2").arg(i + 1).arg((i + 1) * 10));
+    QCOMPARE(h.isVisible("canOverviewMore"), !more.isEmpty());
+    if (!more.isEmpty())
+        QCOMPARE(h.text("canOverviewMore"), more);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

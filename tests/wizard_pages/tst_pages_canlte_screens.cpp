@@ -95,6 +95,43 @@ private slots:
         QVERIFY(grab(h, "can_bus"));
     }
 
+    // A bus write the module refuses in the middle (operating mode) after a
+    // click on Termination: the box names the key with the module's words,
+    // and the section shows the module's values again (termination on).
+    void canWriteRefused()
+    {
+        PageHarness h;
+        QVERIFY(ready(h));
+        h.module()->device.modify([](fake::DeviceState& s) {
+            s.can["busSpeed"] = "500000";
+            s.can["termination"] = "on";
+            s.can["addressOffset"] = "0x1f";
+        });
+        QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("canBusSpeedCombo", "enabled").toBool(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("canOffsetApply", "enabled").toBool(), kWaitMs);
+        QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+        h.module()->device.refuseWrite("operatingMode");
+        QVERIFY(pageview::scrollTo(h, kList, "canTerminationSwitch"));
+        QVERIFY(h.click("canTerminationSwitch"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("canWriteRefusedBox", "visible").toBool(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("canTerminationSwitch", "checked").toBool(), kWaitMs);
+        QVERIFY(grab(h, "refused_bus"));
+        QVERIFY(screens::saveOtherWindows(h.window(), "canlte_refused_bus_box"));
+        h.find("canWriteRefusedBox")->setProperty("visible", false);
+
+        // A refused offset: the typed one gives way to the module's.
+        h.module()->device.clearKeySwitches();
+        h.module()->device.refuseWrite("addressOffset");
+        QVERIFY(pageview::scrollTo(h, kList, "canOffsetField"));
+        QVERIFY(h.typeText("canOffsetField", "2A"));
+        QVERIFY(h.click("canOffsetApply"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("canWriteRefusedBox", "visible").toBool(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.text("canOffsetField"), QStringLiteral("1f"), kWaitMs);
+        QVERIFY(grab(h, "refused_offset"));
+        QVERIFY(screens::saveOtherWindows(h.window(), "canlte_refused_offset_box"));
+    }
+
     void canOverviewPopup()
     {
         PageHarness h;

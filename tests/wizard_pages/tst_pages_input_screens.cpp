@@ -202,6 +202,24 @@ private slots:
     }
 
     // A long zip path breaks after its folder separators.
+    // A correction path the station refuses: the box says so with the
+    // station's words, and the page stays with the typed path.
+    void streamPathRefused()
+    {
+        PageHarness h;
+        QVERIFY(ready(h));
+        h.station()->device.refuseWrite("ntripConfig");
+        QVERIFY2(loadWithState(h, QStringLiteral("SelectionPage4_RTCM_Calib_Modus.qml"),
+                               {{"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QVERIFY(h.typeText("streamField", QStringLiteral("me@mail.example:pa55@[2001:db8::1]:2101/M5")));
+        QVERIFY(h.isVisible("streamArrow0"));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("settingsRefusedBox", "visible").toBool(), kWaitMs);
+        QVERIFY(grab(h, "stream_refused"));
+        QVERIFY(screens::saveOtherWindows(h.window(), "input_stream_refused_box"));
+    }
+
     void updatePageLongZipPath()
     {
         PageHarness harness;

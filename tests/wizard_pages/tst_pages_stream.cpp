@@ -300,6 +300,53 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // A path the device does not take is said with its words, the page stays
+    // (no calibration on the station's old stream), and nothing of it is on
+    // the device.
+    void refusedPathIsSaidAndThePageStays_data()
+    {
+        QTest::addColumn<bool>("station");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("module, input path") << false << "ntripConfig";
+        QTest::newRow("station, input path") << true << "ntripConfig";
+        QTest::newRow("station, history entry") << true << "configHistory1";
+    }
+    void refusedPathIsSaidAndThePageStays()
+    {
+        QFETCH(bool, station);
+        QFETCH(QString, refused);
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(h.startStation());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = (station ? h.station() : h.module())->device;
+        device.setProperty("ntripConfig", 0, kPath0.toStdString());
+        device.setProperty("configHistory0", 0, kPath0.toStdString());
+        device.setProperty("configHistory1", 0, kPath1.toStdString());
+        device.setProperty("configHistory2", 0, kPath2.toStdString());
+        device.refuseWrite(refused.toStdString());
+        QVERIFY2(loadWithState(h, station ? kStreamStation : kStreamLive, {{"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        const QString typed = QStringLiteral("me@mail.example:pa55@caster.e:2101/M5");
+        QVERIFY(h.typeText("streamField", typed));
+        QVERIFY(h.isVisible("streamArrow0"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        const QString text = h.text("settingsRefusedBox");
+        QVERIFY2(text.contains(QStringLiteral("refused the correction stream (%1): %1 is locked by the device")
+                                   .arg(refused)),
+                 qPrintable(text));
+        QVERIFY2(text.startsWith(station ? "The station" : "The module"), qPrintable(text));
+        QTest::qWait(300);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(QString::fromStdString(device.property("ntripConfig").value), kPath0);
+        QCOMPARE(QString::fromStdString(device.property("configHistory0").value), kPath0);
+        QVERIFY(!device.hasPendingWrites());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     void stationModes_data()
     {
         QTest::addColumn<bool>("leastSquares");

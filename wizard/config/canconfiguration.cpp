@@ -67,6 +67,7 @@ bool CanConfiguration::getSolutionConfiguration(CanSolutionConfiguration_t& conf
     if (!ok)
         return false;
     CanSolutionConfiguration_t read;
+    read.readTexts = {{"rateLimit", rate}, {"addressOffset", offset}, {"solutionMask", mask}};
     read.rateLimitKnown = toU32(rate, read.solutionRateLimit);
     read.addressOffsetKnown = toU32(offset, read.canAddressOffset);
     read.enabledPacketsKnown = toU64(mask, read.enabledPackets);
@@ -74,16 +75,48 @@ bool CanConfiguration::getSolutionConfiguration(CanSolutionConfiguration_t& conf
     return read.rateLimitKnown && read.addressOffsetKnown && read.enabledPacketsKnown;
 }
 
+bool CanConfiguration::writeInOrder(const KeyValues& writes, const std::map<std::string, std::string>& before)
+{
+    stop = CanWriteStop{};
+    std::vector<std::string> written;
+    for (const auto& [key, value] : writes) {
+        const kortu_res_t res =
+            configcall::run(KortuCall(kSolution).host(host, port).param("-set", key).param("-value", value));
+        if (res.success) {
+            written.push_back(key);
+            continue;
+        }
+        // Going on would leave the device with part of this change and part
+        // of the old settings; putting back the keys already written (the
+        // last first) leaves it as it was.
+        ok = false;
+        stop.key = key;
+        stop.reason = res.message;
+        stop.answered = res.connected;
+        // A device that did not answer is not asked again: each put back
+        // would wait its whole bound.
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            const auto earlier = before.find(*it);
+            if (stop.answered && earlier != before.end() && setSolutionConf(*it, earlier->second))
+                stop.putBack.insert(stop.putBack.begin(), *it);
+            else
+                stop.notPutBack.insert(stop.notPutBack.begin(), *it);
+        }
+        return false;
+    }
+    return true;
+}
+
 bool CanConfiguration::setSolutionConfiguration(CanSolutionConfiguration_t& config)
 {
-    bool result = true;
+    KeyValues writes;
     if (config.rateLimitKnown)
-        result = setSolutionConf("rateLimit", wirenum::formatUnsigned(config.solutionRateLimit)) && result;
+        writes.emplace_back("rateLimit", wirenum::formatUnsigned(config.solutionRateLimit));
     if (config.addressOffsetKnown)
-        result = setSolutionConf("addressOffset", n2hexstr(config.canAddressOffset, 8)) && result;
+        writes.emplace_back("addressOffset", n2hexstr(config.canAddressOffset, 8));
     if (config.enabledPacketsKnown)
-        result = setSolutionConf("solutionMask", n2hexstr(config.enabledPackets, 16)) && result;
-    return result;
+        writes.emplace_back("solutionMask", n2hexstr(config.enabledPackets, 16));
+    return writeInOrder(writes, config.readTexts);
 }
 
 bool CanConfiguration::getBusConfiguration(CanBusConfiguration_t& config)
@@ -97,6 +130,8 @@ bool CanConfiguration::getBusConfiguration(CanBusConfiguration_t& config)
     const std::string idTag = getSolutionConf("idTag");
     CanBusConfiguration_t read;  // all zero or false: the record on any failed read
     if (ok) {
+        read.readTexts = {{"busSpeed", speed},       {"termination", termination}, {"operatingMode", mode},
+                          {"outputEnable", output}, {"idMask", idMask},           {"idTag", idTag}};
         read.terminationEnabled = isOn(termination);
         read.bigEndian = false;
         read.outputEnable = isOn(output);
@@ -111,19 +146,20 @@ bool CanConfiguration::getBusConfiguration(CanBusConfiguration_t& config)
 
 bool CanConfiguration::setBusConfiguration(CanBusConfiguration_t& config)
 {
-    bool result = true;
+    KeyValues writes;
     if (config.busSpeedKnown)
-        result = setSolutionConf("busSpeed", wirenum::formatUnsigned(config.busSpeed)) && result;
-    result = setSolutionConf("termination", config.terminationEnabled ? "on" : "off") && result;
+        writes.emplace_back("busSpeed", wirenum::formatUnsigned(config.busSpeed));
+    writes.emplace_back("termination", config.terminationEnabled ? "on" : "off");
     if (config.busModeKnown)
-        result = setSolutionConf("operatingMode", wirenum::formatUnsigned(config.busMode)) && result;
-    result = setSolutionConf("outputEnable", config.outputEnable ? "on" : "off") && result;
+        writes.emplace_back("operatingMode", wirenum::formatUnsigned(config.busMode));
+    writes.emplace_back("outputEnable", config.outputEnable ? "on" : "off");
     if (config.idMaskKnown)
-        result = setSolutionConf("idMask", n2hexstr(config.idMask, 16)) && result;
+        writes.emplace_back("idMask", n2hexstr(config.idMask, 16));
     if (config.idTagKnown)
-        result = setSolutionConf("idTag", n2hexstr(config.idTag, 16)) && result;
+        writes.emplace_back("idTag", n2hexstr(config.idTag, 16));
+    const bool written = writeInOrder(writes, config.readTexts);
     // The device knows only one byte order; a big-endian request cannot be honoured.
-    return result && !config.bigEndian;
+    return written && !config.bigEndian;
 }
 
 bool CanConfiguration::getCanStatus(std::string& text)

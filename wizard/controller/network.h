@@ -320,7 +320,8 @@ public:
 
     // ---- correction, solution, geometry
     Q_INVOKABLE void getLastRTCMCorrectionStream(Network::zelvo_device_t device);
-    Q_INVOKABLE void setRtcmPaths(Network::zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
+    // False, with settingsWriteRefused, when the device did not take the path.
+    Q_INVOKABLE bool setRtcmPaths(Network::zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
                                   QString rtcmExamplePath2, QString rtcmExamplePath3);
     // The two writes below check every number before anything is sent; false
     // when a value was refused, the device did not answer or the write failed.
@@ -413,12 +414,15 @@ signals:
     void get_busMode(uint busMode);
     void get_outputEnable(bool outputEnable);
     void get_CAN_input_ConfigList();  // declared for the pages, never emitted
+    // A CAN write did not go through: which key, the module's words, and
+    // whether the keys written before it were put back. A read follows.
+    void canWriteRefused(QString reason);
 
     // ---- correction, solution, geometry
     void getcorrectionSettingsHistory();
     void signalKortuBodyDimsXYZAvail();
-    // A solution-settings or geometry write did not happen (the module
-    // refused it or did not answer), with a sentence saying what for the page.
+    // A solution-settings, geometry or correction-stream write did not happen
+    // (the device refused it or did not answer), with a sentence for the page.
     void settingsWriteRefused(QString reason);
 
     // ---- calibration, updates

@@ -70,15 +70,84 @@ quint32 busSpeedForIndex(int index)
     return index >= 1 && index <= 8 ? kSpeeds[index - 1] : 0;
 }
 
+// A device's words for a message box: control characters as blanks, one
+// line, bounded.
+QString deviceWords(const std::string &text)
+{
+    constexpr int kMaxChars = 200;
+    static const QRegularExpression kControls(
+        QStringLiteral("[\\x{0}-\\x{1f}\\x{7f}-\\x{9f}\\x{2028}\\x{2029}]"));
+    QString words = QString::fromStdString(text).replace(kControls, QStringLiteral(" ")).simplified();
+    if (words.size() > kMaxChars)
+        words = words.left(kMaxChars - 3) + QStringLiteral("...");
+    return words.isEmpty() ? QStringLiteral("no reason given") : words;
+}
+
+// What the page says when a CAN write stopped at a key.
+QString stopText(const CanWriteStop &stop)
+{
+    const QString key = QString::fromStdString(stop.key);
+    QString text = stop.answered
+                       ? QStringLiteral("The module refused %1: %2").arg(key, deviceWords(stop.reason))
+                       : QStringLiteral("The module did not answer the write of %1: %2")
+                             .arg(key, deviceWords(stop.reason));
+    auto keys = [](const std::vector<std::string> &list) {
+        QStringList names;
+        for (const std::string &k : list)
+            names << QString::fromStdString(k);
+        return names.join(QStringLiteral(", "));
+    };
+    if (stop.putBack.empty() && stop.notPutBack.empty())
+        text += QStringLiteral("\nNothing was changed on the module.");
+    else if (stop.notPutBack.empty())
+        text += QStringLiteral("\nWhat this change had written before it (%1) was put back.")
+                    .arg(keys(stop.putBack));
+    else
+        text += QStringLiteral("\nPutting back what this change had written before it failed for %1: "
+                               "the module may hold part of the change.")
+                    .arg(keys(stop.notPutBack));
+    return text + QStringLiteral("\nThe CAN settings show what the module holds now.");
+}
+
+const QString kNotRead = QStringLiteral("The module's CAN settings could not be read: nothing was written.");
+const QString kNoAnswer =
+    QStringLiteral("The module did not answer: nothing was written to its CAN settings.");
+
+// The page shows the click until the module's values come back: after a
+// write that stopped they are read again; when nothing was written (no
+// answer, no read) the page goes back to the values it read last.
+bool nothingWritten(const QString &why)
+{
+    return why == kNoAnswer || why == kNotRead;
+}
+
+void busWriteFailed(Network &network, const QString &why)
+{
+    emit network.canWriteRefused(why);
+    if (!nothingWritten(why))
+        network.getCANBusConfiguration();
+}
+
+void solutionWriteFailed(Network &network, const QString &why)
+{
+    if (why.isEmpty())
+        return;
+    emit network.canWriteRefused(why);
+    if (!nothingWritten(why))
+        network.getCANSolutionConfiguration();
+}
+
 // One write of the CAN solution record: connection test, read, change, write,
 // with the operation's debug lines. The change returns false when it cannot
-// be made on the record read. False when nothing or not all was written.
+// be made on the record read. False when nothing or not all was written, with
+// `why` saying so for the page (empty when the change itself declined).
 bool writeSolution(const QString &host, const char *unreachable, const char *succeeded, const char *failed,
-                   const std::function<bool(CanSolutionConfiguration_t &)> &change)
+                   const std::function<bool(CanSolutionConfiguration_t &)> &change, QString &why)
 {
     KortuSystem system(host.toStdString());
     if (!system.testConnection()) {
         qDebug().noquote() << unreachable;
+        why = kNoAnswer;
         return false;
     }
     // A value the module holds that is no number does not stop the write:
@@ -86,6 +155,7 @@ bool writeSolution(const QString &host, const char *unreachable, const char *suc
     CanSolutionConfiguration_t record;
     if (!system.canConfiguration.getSolutionConfiguration(record) && !system.canConfiguration.repliesOk()) {
         qDebug().noquote() << failed;
+        why = kNotRead;
         return false;
     }
     if (!change(record)) {
@@ -94,7 +164,32 @@ bool writeSolution(const QString &host, const char *unreachable, const char *suc
     }
     const bool written = system.canConfiguration.setSolutionConfiguration(record);
     qDebug().noquote() << (written ? succeeded : failed);
+    if (!written)
+        why = stopText(system.canConfiguration.lastWriteStop());
     return written;
+}
+
+// One message switched on or off: `mirror` (the controller's copy of the
+// module's mask) changes at once, then takes the mask just read with the
+// record with the message's group set or cleared, so a mask changed on the
+// module since the page's read is not overwritten.
+bool writeSwitch(const QString &host, quint64 group, bool on, quint64 &mirror, QString &why)
+{
+    const char *const name = on ? "setCANSolutionConfig_Element()" : "unsetCANSolutionConfig_Element()";
+    const QByteArray unreachable = QByteArray(name) + ": TCP-connection failed";
+    const QByteArray succeeded = QByteArray(name) + " succeeded!";
+    const QByteArray failed = QByteArray(name) + " failed!";
+    mirror = on ? (mirror | group) : (mirror & ~group);
+    return writeSolution(
+        host, unreachable.constData(), succeeded.constData(), failed.constData(),
+        [&mirror, group, on](CanSolutionConfiguration_t &r) {
+            if (!r.enabledPacketsKnown)
+                return false;
+            mirror = on ? (r.enabledPackets | group) : (r.enabledPackets & ~group);
+            r.enabledPackets = mirror;
+            return true;
+        },
+        why);
 }
 
 } // namespace
@@ -165,6 +260,7 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
     KortuSystem system(kortuAddress().toStdString());
     if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
+        busWriteFailed(*this, kNoAnswer);
         return;
     }
     // A value the module holds that is no number stays unwritten unless the
@@ -172,6 +268,7 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
     CanBusConfiguration_t record;
     if (!system.canConfiguration.getBusConfiguration(record) && !system.canConfiguration.repliesOk()) {
         qDebug() << "Set  CAN Bus-Configuration failed!";
+        busWriteFailed(*this, kNotRead);
         return;
     }
     // An index past the list stands for a speed the module reported that the
@@ -187,10 +284,22 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
         record.busModeKnown = true;
     }
     record.outputEnable = output_enabled;
-    if (system.canConfiguration.setBusConfiguration(record))
+    if (system.canConfiguration.setBusConfiguration(record)) {
         qDebug() << "Set  CAN Bus-Configuration succeeded!";
-    else
-        qDebug() << "Set  CAN Bus-Configuration failed!";
+        // What the module holds now, for a page that goes back to it later.
+        m_busSpeed = record.busSpeedKnown ? record.busSpeed : 0;
+        m_busSpeedKnown = record.busSpeedKnown;
+        m_terminationEnabled = record.terminationEnabled;
+        m_busMode = record.busModeKnown ? record.busMode : 0;
+        m_busModeKnown = record.busModeKnown;
+        m_outputEnable = record.outputEnable;
+        return;
+    }
+    qDebug() << "Set  CAN Bus-Configuration failed!";
+    const CanWriteStop &stop = system.canConfiguration.lastWriteStop();
+    busWriteFailed(*this, stop.key.empty()
+                              ? QStringLiteral("The module's CAN bus settings were not all written.")
+                              : stopText(stop));
 }
 
 void Network::setCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
@@ -201,19 +310,11 @@ void Network::setCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
         qDebug() << "setCANSolutionConfig_Element(): CAN solution configuration not read yet";
         return;
     }
-    const quint64 group = groupOf(msg);
-    m_canSolutionMask |= group;
-    // The switch changes the mask just read with the record, so a mask
-    // changed on the module since the page's read is not overwritten.
-    writeSolution(kortuAddress(), "setCANSolutionConfig_Element(): TCP-connection failed",
-                  "setCANSolutionConfig_Element() succeeded!", "setCANSolutionConfig_Element() failed!",
-                  [this, group](CanSolutionConfiguration_t &r) {
-                      if (!r.enabledPacketsKnown)
-                          return false;
-                      m_canSolutionMask = r.enabledPackets | group;
-                      r.enabledPackets = m_canSolutionMask;
-                      return true;
-                  });
+    QString why;
+    if (writeSwitch(kortuAddress(), groupOf(msg), true, m_canSolutionMask, why))
+        m_enabledPackets = packetsFromMask(m_canSolutionMask);
+    else
+        solutionWriteFailed(*this, why);
 }
 
 void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
@@ -222,29 +323,31 @@ void Network::unsetCANSolutionConfig_Element(zelvo_CANsolution_msg_t msg)
         qDebug() << "unsetCANSolutionConfig_Element(): CAN solution configuration not read yet";
         return;
     }
-    const quint64 group = groupOf(msg);
-    m_canSolutionMask &= ~group;
-    writeSolution(kortuAddress(), "unsetCANSolutionConfig_Element(): TCP-connection failed",
-                  "unsetCANSolutionConfig_Element() succeeded!", "unsetCANSolutionConfig_Element() failed!",
-                  [this, group](CanSolutionConfiguration_t &r) {
-                      if (!r.enabledPacketsKnown)
-                          return false;
-                      m_canSolutionMask = r.enabledPackets & ~group;
-                      r.enabledPackets = m_canSolutionMask;
-                      return true;
-                  });
+    QString why;
+    if (writeSwitch(kortuAddress(), groupOf(msg), false, m_canSolutionMask, why))
+        m_enabledPackets = packetsFromMask(m_canSolutionMask);
+    else
+        solutionWriteFailed(*this, why);
 }
 
 void Network::setCANSolutionRate(bool b_highest_output_rate)
 {
     const quint32 rate = b_highest_output_rate ? 65 : 5;
-    writeSolution(kortuAddress(), "setCANSolutionRate(): TCP-connection failed",
-                  "setCANSolutionRate() succeeded!", "setCANSolutionRate() failed!",
-                  [rate](CanSolutionConfiguration_t &r) {
-                      r.solutionRateLimit = rate;
-                      r.rateLimitKnown = true;
-                      return true;
-                  });
+    QString why;
+    if (writeSolution(
+            kortuAddress(), "setCANSolutionRate(): TCP-connection failed", "setCANSolutionRate() succeeded!",
+            "setCANSolutionRate() failed!",
+            [rate](CanSolutionConfiguration_t &r) {
+                r.solutionRateLimit = rate;
+                r.rateLimitKnown = true;
+                return true;
+            },
+            why)) {
+        m_solution_rate = rate;
+        m_solutionRateKnown = true;
+    } else {
+        solutionWriteFailed(*this, why);
+    }
 }
 
 bool Network::setCANAddressOffset(QString offset)
@@ -259,11 +362,20 @@ bool Network::setCANAddressOffset(QString offset)
         qDebug() << "setCANAddressOffset(): CanAddressOffset-conversion failed!";
         return false;
     }
-    return writeSolution(kortuAddress(), "setCANAddressOffset(): TCP-connection failed",
-                         "setCANAddressOffset(): succeeded!", "setCANAddressOffset(): failed!",
-                         [value](CanSolutionConfiguration_t &r) {
-                             r.canAddressOffset = value;
-                             r.addressOffsetKnown = true;
-                             return true;
-                         });
+    QString why;
+    const bool written = writeSolution(
+        kortuAddress(), "setCANAddressOffset(): TCP-connection failed", "setCANAddressOffset(): succeeded!",
+        "setCANAddressOffset(): failed!",
+        [value](CanSolutionConfiguration_t &r) {
+            r.canAddressOffset = value;
+            r.addressOffsetKnown = true;
+            return true;
+        },
+        why);
+    if (written) {
+        m_canAddressOffset = QString::number(value, 16);
+        m_canAddressOffsetKnown = true;
+    }
+    solutionWriteFailed(*this, why);
+    return written;
 }

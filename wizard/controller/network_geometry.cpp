@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <array>
+#include <iterator>
 #include <cmath>
 
 #include "kortu_exception.h"
@@ -145,22 +146,33 @@ void Network::getLastRTCMCorrectionStream(zelvo_device_t device)
     emit getcorrectionSettingsHistory();
 }
 
-void Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
+bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString rtcmExamplePath1,
                            QString rtcmExamplePath2, QString rtcmExamplePath3)
 {
+    const QString what = device == RTCM_STATION_DEVICE ? QStringLiteral("station") : QStringLiteral("module");
     std::string host;
-    if (!deviceAddress(device, "setRtcmExamplePaths", host))
-        return;
+    if (!deviceAddress(device, "setRtcmExamplePaths", host)) {
+        emit settingsWriteRefused(QStringLiteral("No device to write the correction stream to."));
+        return false;
+    }
     KortuSystem system(host);
     if (!reachable(system)) {
         qDebug() << "TCP-connection for setRtcmExamplePaths failed";
-        return;
+        emit settingsWriteRefused(
+            QStringLiteral("The %1 did not answer: the correction stream was not written.").arg(what));
+        return false;
     }
     TukConfiguration &tuk = system.tukConfiguration;
     CorrectionSettings settings;
-    if (!guarded("getCorrectionSettings(correctionSettings)",
-                 [&] { settings = tuk.getCorrectionSettings(); }))
-        return;
+    QString reason;
+    if (!guardedWrite("getCorrectionSettings(correctionSettings)", reason,
+                      [&] { settings = tuk.getCorrectionSettings(); })) {
+        emit settingsWriteRefused(QStringLiteral("The %1's correction stream could not be read, so it was not "
+                                                 "written: %2")
+                                      .arg(what, reason));
+        return false;
+    }
+    const CorrectionSettings read = settings;
     const QString &input = rtcmInputPath;
     // The newest path first; an input that is the newest already, or none,
     // leaves the history as read.
@@ -176,7 +188,38 @@ void Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
     for (int i = 0; i < history.size(); ++i)
         settings.configHistory[size_t(i)].setString(history.at(i).toStdString());
     settings.ntripConfig.setString(input.toStdString());
-    guarded("setCorrectionSettings(correctionSettings)", [&] { tuk.setCorrectionSettings(settings); });
+
+    // Key by key, so that a refused key ends the write: the keys cached
+    // before it go back to the values read and nothing of the change is
+    // committed (a later commit must not carry half of it).
+    Attribute<std::string> *const keys[] = {&settings.ntripConfig, &settings.configHistory[0],
+                                            &settings.configHistory[1], &settings.configHistory[2]};
+    const Attribute<std::string> *const before[] = {&read.ntripConfig, &read.configHistory[0],
+                                                    &read.configHistory[1], &read.configHistory[2]};
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, [&] { tuk.writeAttribute(*keys[k]); }))
+            continue;
+        const QString key = QString::fromStdString(keys[k]->getName());
+        bool putBack = guarded("setCorrectionSettings(correctionSettings)", [&] {
+            for (size_t j = 0; j < k; ++j) {
+                Attribute<std::string> earlier = *before[j];
+                tuk.writeAttribute(earlier);
+            }
+            tuk.flushWriteCache();
+        });
+        emit settingsWriteRefused(
+            QStringLiteral("The %1 refused the correction stream (%2): %3\n%4")
+                .arg(what, key, reason,
+                     putBack ? QStringLiteral("Nothing of it was written.")
+                             : QStringLiteral("Putting back the keys written before it failed: "
+                                              "the %1 may hold part of it.")
+                                   .arg(what)));
+        return false;
+    }
+    if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, [&] { tuk.flushWriteCache(); }))
+        return true;
+    emit settingsWriteRefused(QStringLiteral("The %1 refused the correction stream: %2").arg(what, reason));
+    return false;
 }
 
 bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool lowLatencyChecked,

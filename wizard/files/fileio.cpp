@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
@@ -531,14 +532,20 @@ bool FileIO::proofRTCMRegEx(QString rtcmInputStream)
             return false;
     }
     // The whole text: user ":" password "@" host ":" port "/" mount point.
-    // The password may hold ":" and "@" (the last "@" ends it); host, port
-    // and mount point hold no blank.
-    static const QRegularExpression form(
-        QStringLiteral("\\A[^:@]+:.+@([^\\s:@/]+):([0-9]{1,5})/\\S+\\z"));
+    // The user name ends at the first ":" and may hold "@" (an e-mail
+    // address); the password may hold ":" and "@" (the last "@" ends it, as
+    // the masking in logs splits there). The host is a name, an IPv4 address
+    // or a bracketed IPv6 address; host, port and mount point hold no blank,
+    // and the text neither starts nor ends with one.
+    static const QRegularExpression form(QStringLiteral(
+        "\\A[^:\\s][^:]*:.+@(\\[([^\\]]+)\\]|[^\\s:@/\\[\\]]+):([0-9]{1,5})/\\S+\\z"));
     const QRegularExpressionMatch m = form.match(rtcmInputStream);
     if (!m.hasMatch())
         return false;
-    const int port = m.captured(2).toInt();
+    const QString bracketed = m.captured(2);
+    if (!bracketed.isEmpty() && QHostAddress(bracketed).protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const int port = m.captured(3).toInt();
     return port >= 1 && port <= 65535;
 }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Dialogs 1.3 as Dialogs
 import Network 1.0
 import "InputCheck.js" as InputCheck
 
@@ -112,6 +113,7 @@ Item {
     }
 
     Connections {
+        id: readBack
         target: section.network
         function onGet_busSpeed() {
             section.busSpeedKnown = section.network.busSpeedKnown
@@ -164,6 +166,35 @@ Item {
     InputProblemBox {
         id: offsetProblemBox
         objectName: "canOffsetProblemBox"
+    }
+
+    // A write the module did not take: its words in a box, and the controls
+    // back at the module's values (those read last at once; the controller
+    // reads them again after a write that stopped half-way).
+    MessageBox {
+        id: writeRefusedBox
+        objectName: "canWriteRefusedBox"
+        icon: Dialogs.StandardIcon.Warning
+        title: "The module did not take the CAN setting"
+        standardButtons: Dialogs.StandardButton.Close
+    }
+    Connections {
+        target: section.network
+        function onCanWriteRefused(reason) {
+            writeRefusedBox.text = reason
+            writeRefusedBox.open()
+            if (section.busSettingsRead) {
+                readBack.onGet_busSpeed()
+                readBack.onGet_terminationEnabled()
+                readBack.onGet_busMode()
+                readBack.onGet_outputEnable()
+            }
+            if (section.solutionRead) {
+                readBack.onGet_enabledPackets()
+                readBack.onGet_canAddressOffset()
+                readBack.onGet_solutionRate()
+            }
+        }
     }
 
     Text {

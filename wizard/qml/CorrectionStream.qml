@@ -54,8 +54,12 @@ Item {
                 ++differing
         }
         if (GlobalVariables.newConfigAPIApproach) {
-            frame.network_connection.setRtcmPaths(device, text, sharedHistory(0), sharedHistory(1),
-                                                  sharedHistory(2))
+            // A path the device did not take is said (refusedBox) and the page
+            // stays: a calibration must not start on whatever stream the
+            // station held before.
+            if (!frame.network_connection.setRtcmPaths(device, text, sharedHistory(0), sharedHistory(1),
+                                                       sharedHistory(2)))
+                return
         } else if (differing === 3) {
             // The newest first; the oldest drops out.
             GlobalVariables.rtcmExamplePaths_Global = [text, sharedHistory(0), sharedHistory(1)]
@@ -93,6 +97,10 @@ Item {
             var net = root.frame.network_connection
             root.historyArrived([net.RTCMExamplePath1, net.RTCMExamplePath2, net.RTCMExamplePath3])
         }
+    }
+
+    SettingsRefusedBox {
+        network: root.frame ? root.frame.network_connection : null
     }
 
     MessageBox {

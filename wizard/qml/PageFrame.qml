@@ -437,21 +437,44 @@ Rectangle {
                 font.bold: true
             }
             // The overview's lines as the device sends them, each elided to
-            // the popup's width and their number bounded, so none spills out.
+            // the popup's width and their number bounded, so none spills out;
+            // a longer overview ends with a line that says how many are not
+            // shown. A tab is one blank (a wide gap would push the rest out).
             Column {
+                id: canOverview
                 objectName: "canOverviewText"
-                readonly property var lines: frame.canOverviewText.split(/\r\n|\n|\r/).slice(0, 12)
+                readonly property int maxRows: 12
+                readonly property var allLines: {
+                    var t = frame.canOverviewText
+                    if (t === "")
+                        return []
+                    var l = t.split(/\r\n|\n|\r/)
+                    if (l[l.length - 1] === "")
+                        l.pop()
+                    return l
+                }
+                readonly property int hidden: allLines.length > maxRows ? allLines.length - (maxRows - 1) : 0
+                readonly property var lines: allLines.slice(0, hidden > 0 ? maxRows - 1 : maxRows)
                 Repeater {
-                    model: parent.lines
+                    model: canOverview.lines
                     Text {
                         objectName: "canOverviewLine" + index
                         width: explanationPopup.availableWidth
-                        text: modelData.replace(/[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u2028\u2029]/g, " ")
+                        text: modelData.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, " ")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.family: "monospace"
                         font.pixelSize: 10
                     }
+                }
+                Text {
+                    objectName: "canOverviewMore"
+                    visible: canOverview.hidden > 0
+                    text: "... " + canOverview.hidden + (canOverview.hidden === 1 ? " more line" : " more lines")
+                          + " not shown"
+                    font.family: "monospace"
+                    font.pixelSize: 10
+                    font.italic: true
                 }
             }
             Text {
