@@ -491,8 +491,12 @@ void KortuRequest::wait()
         return;
     }
     if (peerClosed && !done.load()) {
-        // The service went away with its response still open.
+        // The service went away with its response still open. Its own failure
+        // text, when it sent one, says more; any other text (a success already
+        // received) would pass a cut exchange off as a good one.
         printLine("WARNING: unexpected behavior of file descriptor");
+        if (!deviceFailed && failureReason.empty())
+            failureReason = "ERROR: The device closed the connection before its response ended";
         setStatus(FAILED);
         done = true;
     }
@@ -639,9 +643,11 @@ void KortuRequest::event(const std::string& type, const std::string& data)
         err += decodeEntities(data);
     } else if (type == "success") {
         message = decodeEntities(data);
+        deviceFailed = false;
         setStatus(SUCCEEDED);
     } else if (type == "failure") {
         message = decodeEntities(data);
+        deviceFailed = true;
         setStatus(FAILED);
     } else if (type.size() > 3 && type.compare(0, 3, "out") == 0) {
         resources.processOutputEvent(type, data);
