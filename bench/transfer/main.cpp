@@ -209,9 +209,9 @@ int main()
     std::printf("base64 -d 256 MiB: %8.1f MB/s  (%.3f s)\n", toolDec, tToolDecode);
     std::printf("upload    64 MiB : %8.1f MB/s  (%.3f s)\n", upRate, tUpload);
     std::printf("base64    64 MiB : %8.1f MB/s  (%.3f s)\n", toolEnc, tToolEncode);
-    std::printf("download   1 MiB in %zu-byte events: %8.1f MB/s  (%.3f s)\n", kSmallEventBytes,
+    std::printf("download   1 MiB in %zu-byte events: %8.3f MB/s  (%.3f s)\n", kSmallEventBytes,
                 mbPerSecond(kSmallEventsShort, tEventsShort), tEventsShort);
-    std::printf("download   4 MiB in %zu-byte events: %8.1f MB/s  (%.3f s)\n", kSmallEventBytes,
+    std::printf("download   4 MiB in %zu-byte events: %8.3f MB/s  (%.3f s)\n", kSmallEventBytes,
                 mbPerSecond(kSmallEventsLong, tEventsLong), tEventsLong);
     std::printf("peak RSS: start %ld MiB, after 16 MiB download %ld MiB, after 256 MiB download %ld MiB, "
                 "after 64 MiB upload %ld MiB (before it %ld MiB)\n",

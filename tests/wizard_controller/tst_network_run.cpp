@@ -87,6 +87,9 @@ private slots:
         QVERIFY(console.wait(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(m->monitorLog().contains("cwd:" + QDir(m->appDir.path()).canonicalPath()), kWaitMs);
 
+        for (const char *name :
+             {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"})
+            m->keyword->setFile(("output_data/" + stamp + "/" + name).toStdString(), std::string("log ") + name);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(true, false, false, stamp, true, true, 0), 1);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
