@@ -56,6 +56,15 @@ class tst_NetworkRun : public QObject
         QCOMPARE(started.first().first().toBool(), true);
     }
 
+    // Stops a job-path run, fetching all its data; `problem` receives what the
+    // page reads as the download ends (why it failed).
+    void stopJobPathHearingProblem(Network &network, QString &problem)
+    {
+        QObject::connect(&network, &Network::transmission_RawData_completed, &network,
+                         [&problem, n = &network] { problem = n->property("downloadProblem").toString(); });
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
+    }
+
 private slots:
     void initTestCase() { Worker::registerMetaTypes(); }
 
@@ -213,11 +222,8 @@ private slots:
         auto network = m->network();
         startJobPath(*network, 5, true, true);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
-        // What the page reads as the download ends: why it failed.
         QString problem;
-        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
-                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
-        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
+        stopJobPathHearingProblem(*network, problem);
 
         const QString run = dataFolder() + "/output_data/dataset_1";
         const QString cut = run + "/LOGrover1.ubx";
@@ -270,9 +276,7 @@ private slots:
         startJobPath(*network, 5, true, true);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QString problem;
-        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
-                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
-        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
+        stopJobPathHearingProblem(*network, problem);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
         QCOMPARE(done.first().first().toBool(), false);
         QCOMPARE(problem.split('\n'),
