@@ -192,11 +192,13 @@ int main()
 
     // Small events: every event costs its own parse, so a parser that looks
     // further than the event it is on turns the download quadratic.
+    // The two sizes take turns, so that a busy spell on the machine slows
+    // both alike rather than one of them.
     double tEventsShort = -1, tEventsLong = -1;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         tEventsShort = best(tEventsShort, download(module, kSmallEventsShort, dir + "/events1.bin", kSmallEventBytes));
-    for (int i = 0; i < 2; ++i)
         tEventsLong = best(tEventsLong, download(module, kSmallEventsLong, dir + "/events4.bin", kSmallEventBytes));
+    }
     if (tEventsShort < 0 || tEventsLong < 0)
         return 1;
 
