@@ -1,7 +1,9 @@
 // Transfer throughput of the command client through the fake module on loopback:
 // result-file download (16 MiB and 256 MiB) and upload (64 MiB), each beside the
-// coreutils `base64` doing comparable work on the same bytes in the same run.
-// Every figure is the best of a few runs.
+// coreutils `base64` doing comparable work on the same bytes in the same run;
+// and downloads cut into the small events a module's recording stream uses
+// (7 bytes each, 1 MiB and 4 MiB), whose cost must grow with the file, not
+// with its square. Every figure is the best of a few runs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,12 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kSmallDownload = 16 * kMiB;
 constexpr uint64_t kLargeDownload = 256 * kMiB;
 constexpr uint64_t kUpload = 64 * kMiB;
+// The fake's recording stream hands out this many raw bytes per event.
+constexpr size_t kSmallEventBytes = 7;
+constexpr uint64_t kSmallEventsShort = kMiB;
+constexpr uint64_t kSmallEventsLong = 4 * kMiB;
+// Four times the bytes may take at most this many times as long.
+constexpr double kSmallEventsGrowthBudget = 4.5;
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -90,9 +98,10 @@ double timeTool(const std::vector<std::string>& args, const std::string& in, con
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds(t0, t1) : -1;
 }
 
-double download(fake::FakeModule& module, uint64_t size, const std::string& path)
+double download(fake::FakeModule& module, uint64_t size, const std::string& path, size_t eventBytes = 48 * 1024)
 {
-    module.script("Record.extractStream", fake::Reply().add(fake::Event::generated("outStream", size)).add(fake::Event::success("")));
+    module.script("Record.extractStream",
+                  fake::Reply().add(fake::Event::generated("outStream", size, eventBytes)).add(fake::Event::success("")));
     const auto t0 = std::chrono::steady_clock::now();
     const kortu_res_t res = KortuCall("Record.extractStream")
                                 .host("127.0.0.1", module.port())
@@ -181,6 +190,18 @@ int main()
         tToolEncode = best(tToolEncode, timeTool({"base64", "-w0"}, up, dir + "/upload.b64"));
     }
 
+    // Small events: every event costs its own parse, so a parser that looks
+    // further than the event it is on turns the download quadratic.
+    // The two sizes take turns, so that a busy spell on the machine slows
+    // both alike rather than one of them.
+    double tEventsShort = -1, tEventsLong = -1;
+    for (int i = 0; i < 3; ++i) {
+        tEventsShort = best(tEventsShort, download(module, kSmallEventsShort, dir + "/events1.bin", kSmallEventBytes));
+        tEventsLong = best(tEventsLong, download(module, kSmallEventsLong, dir + "/events4.bin", kSmallEventBytes));
+    }
+    if (tEventsShort < 0 || tEventsLong < 0)
+        return 1;
+
     const double dlSmall = mbPerSecond(kSmallDownload, tSmall), dlLarge = mbPerSecond(kLargeDownload, tLarge);
     const double toolDec = mbPerSecond(kLargeDownload, tToolDecode);
     const double upRate = mbPerSecond(kUpload, tUpload), toolEnc = mbPerSecond(kUpload, tToolEncode);
@@ -190,6 +211,10 @@ int main()
     std::printf("base64 -d 256 MiB: %8.1f MB/s  (%.3f s)\n", toolDec, tToolDecode);
     std::printf("upload    64 MiB : %8.1f MB/s  (%.3f s)\n", upRate, tUpload);
     std::printf("base64    64 MiB : %8.1f MB/s  (%.3f s)\n", toolEnc, tToolEncode);
+    std::printf("download   1 MiB in %zu-byte events: %8.3f MB/s  (%.3f s)\n", kSmallEventBytes,
+                mbPerSecond(kSmallEventsShort, tEventsShort), tEventsShort);
+    std::printf("download   4 MiB in %zu-byte events: %8.3f MB/s  (%.3f s)\n", kSmallEventBytes,
+                mbPerSecond(kSmallEventsLong, tEventsLong), tEventsLong);
     std::printf("peak RSS: start %ld MiB, after 16 MiB download %ld MiB, after 256 MiB download %ld MiB, "
                 "after 64 MiB upload %ld MiB (before it %ld MiB)\n",
                 rssStart, rssAfterSmall, rssAfterLarge, peakRssMiB(), rssBeforeUpload);
@@ -199,13 +224,17 @@ int main()
     const bool dlBudget = dlLarge >= 0.5 * toolDec;
     const bool upBudget = upRate >= 0.5 * toolEnc;
     const bool linear = linearity >= 0.75 && linearity <= 1.25;
+    const double eventsGrowth = tEventsLong / tEventsShort;
+    const bool eventsLinear = eventsGrowth <= kSmallEventsGrowthBudget;
     std::printf("\nbudget: download >= half of base64 -d: %s (%.2fx)\n", dlBudget ? "met" : "MISSED", dlLarge / toolDec);
     std::printf("budget: upload >= half of base64: %s (%.2fx)\n", upBudget ? "met" : "MISSED", upRate / toolEnc);
     std::printf("budget: download time per MB, 256 MiB vs 16 MiB within 25%%: %s (ratio %.2f)\n",
                 linear ? "met" : "MISSED", linearity);
+    std::printf("budget: %zu-byte events, 4 MiB within %.1fx the time of 1 MiB: %s (%.2fx)\n", kSmallEventBytes,
+                kSmallEventsGrowthBudget, eventsLinear ? "met" : "MISSED", eventsGrowth);
 
-    for (const char* f : {"/warmup.bin", "/small.bin", "/large.bin", "/upload.bin", "/upload.b64"})
+    for (const char* f : {"/warmup.bin", "/small.bin", "/large.bin", "/events1.bin", "/events4.bin", "/upload.bin", "/upload.b64"})
         ::unlink((dir + f).c_str());
     ::rmdir(dir.c_str());
-    return dlBudget && upBudget && linear ? 0 : 2;
+    return dlBudget && upBudget && linear && eventsLinear ? 0 : 2;
 }

@@ -192,17 +192,29 @@ void TestRequest::responses_data()
     {
         Reply r = rawReply(ev("out", "a") + "<events><type>success</type><sessionUid>1</sess");
         r.closeBeforeEnd = true;
-        QTest::newRow("close mid-event") << r << false << true << "" << "a" << "";
+        QTest::newRow("close mid-event") << r << false << true << "ERROR: The device closed the connection before its response ended" << "a" << "";
     }
     {
         Reply r = rawReply(ok);
         r.closeBeforeEnd = true;
-        QTest::newRow("close after success before end") << r << false << true << "done" << "" << "";
+        // The success text is no reason for a response that never ended.
+        QTest::newRow("close after success before end") << r << false << true << "ERROR: The device closed the connection before its response ended" << "" << "";
     }
     {
         Reply r = rawReply(ev("out", "x"));
         r.closeBeforeEnd = true;
-        QTest::newRow("close without final event") << r << false << true << "" << "x" << "";
+        QTest::newRow("close without final event") << r << false << true << "ERROR: The device closed the connection before its response ended" << "x" << "";
+    }
+    {
+        // The device's own failure text says more than the close after it.
+        Reply r = rawReply(ev("failure", "broke"));
+        r.closeBeforeEnd = true;
+        QTest::newRow("close after failure before end") << r << false << true << "broke" << "" << "";
+    }
+    {
+        Reply r = rawReply(ev("failure", "broke") + ok);
+        r.closeBeforeEnd = true;
+        QTest::newRow("close after failure then success") << r << false << true << "ERROR: The device closed the connection before its response ended" << "" << "";
     }
 }
 

@@ -2,6 +2,7 @@
 // the station's command service, and the updates, through the controller
 // against the fake module (and the fake keyword server for the download).
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -337,6 +338,69 @@ private slots:
             QVERIFY(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name)));
     }
 
+    // A second calibration in the minute of an earlier one saves into the
+    // next free folder ("_2"), while the station is asked for the raw data by
+    // its own name of the calibration, the minute: it has no other.
+    void secondCalibrationOfTheMinute()
+    {
+        auto n = controller();
+        QString minute, stamp;
+        for (int attempt = 0; attempt < 3 && stamp != minute + QStringLiteral("_2"); ++attempt) {
+            minute = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm"));
+            QDir(runFolder(minute + QStringLiteral("_2"))).removeRecursively();
+            // The first calibration of this minute has its folder.
+            QVERIFY(QDir().mkpath(runFolder(minute)));
+            stamp = n->newCalibrationStamp();
+        }
+        QCOMPARE(stamp, minute + QStringLiteral("_2"));
+        fake::FakeKeywordServer keyword(kAddress, 6010);
+        QVERIFY(keyword.start());
+        for (const char *name : kRawNames)
+            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(minute, name).toStdString(),
+                            std::string("station's ") + name + std::string(3000, 's'));
+        QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        n->stopRTCMCalibonKORTU(stamp, true);
+        QVERIFY(completed.wait(kWaitMs));
+        QCOMPARE(n->property("downloadProblem").toString(), QString());
+        QCOMPARE(completed.at(0).at(0).toBool(), true);
+        std::vector<std::string> asked;
+        for (const char *name : kRawNames) {
+            asked.push_back(QStringLiteral("SENDRAWDATABACK:output_data/%1/%2").arg(minute, name).toStdString());
+            QFile file(runFolder(stamp) + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll().toStdString(), std::string("station's ") + name + std::string(3000, 's'));
+        }
+        QCOMPARE(keyword.commandLines(), asked);
+        QCOMPARE(filesIn(runFolder(minute)), QStringList());
+        QDir(runFolder(minute)).removeRecursively();
+        QDir(runFolder(stamp)).removeRecursively();
+    }
+
+    // A station that answers with the end word alone (it has no such file)
+    // gives no file: each one is named on the page, the download fails, and
+    // nothing stands in the folder as a whole (empty) recording.
+    void stationWithoutTheFiles()
+    {
+        const QString stamp = QStringLiteral("20260102_1030");
+        QDir(runFolder(stamp)).removeRecursively();
+        fake::FakeKeywordServer keyword(kAddress, 6010);
+        QVERIFY(keyword.start());
+        auto n = controller();
+        QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        QString problem;
+        QObject::connect(n.get(), &Network::transmission_RawData_completed, n.get(),
+                         [&problem, c = n.get()] { problem = c->property("downloadProblem").toString(); });
+        n->stopRTCMCalibonKORTU(stamp, true);
+        QVERIFY(completed.wait(kWaitMs));
+        QCOMPARE(completed.at(0).at(0).toBool(), false);
+        QStringList named;
+        for (const char *name : kRawNames)
+            named << QLatin1String(name) + QStringLiteral(": the device sent no data for it");
+        QCOMPARE(problem.split(QLatin1Char('\n')), named);
+        QCOMPARE(keyword.commandLines().size(), size_t(4));
+        QCOMPARE(filesIn(runFolder(stamp)), QStringList());
+    }
+
     // The controller goes away (page left, wizard closed) while the raw logs
     // are still coming: the station's command service is restarted all the
     // same, and the file that was coming is not left under its name (kept as
@@ -402,7 +466,8 @@ private slots:
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("reason");
         QTest::newRow("silent") << true << "ERROR: No response from device within 500 ms";
-        QTest::newRow("connection closed") << false << "The station closed the connection.";
+        QTest::newRow("connection closed") << false
+                                           << "ERROR: The device closed the connection before its response ended";
     }
     void calibrationStationSilentOrGone()
     {

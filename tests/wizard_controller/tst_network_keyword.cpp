@@ -341,7 +341,6 @@ private slots:
         QTest::newRow("six files") << true << true << 3000 << 1000 << false;
         QTest::newRow("five raw files") << true << false << 700 << 4096 << false;
         QTest::newRow("end word inside the data") << true << true << 2000 << 300 << true;
-        QTest::newRow("empty file") << false << true << 0 << 3 << false;
     }
     void download()
     {
@@ -392,6 +391,38 @@ private slots:
         const QString copy = dataFolder() + "/output_data/" + kStamp + "/ZELVO.conf";
         QCOMPARE(readFile(copy), runfix::optionFileBytes());
         QCOMPARE(QFileInfo(copy).permissions() & 0x0077, 0);
+    }
+
+    // A file the keyword server answers for with its end word alone comes
+    // with no byte: it is named with the download's failure, leaves no file
+    // (an older download of the run keeps its name), and the files after it
+    // still come.
+    void downloadOfEmptyFile()
+    {
+        const QString empty = recordingEntry("LOGrover1.ubx");
+        QStringList entries;
+        for (const char *name : kKeywordFiles) {
+            entries << recordingEntry(name);
+            if (entries.last() != empty)
+                m->keyword->setFile(entries.last().toStdString(), patterned(900, 1).toStdString());
+        }
+        m->keyword->setFile(empty.toStdString(), std::string());
+        QVERIFY(writeFile(dataFolder() + "/" + empty, "older download"));
+        auto network = m->network();
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QString problem;
+        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
+                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
+        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 1), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(problem, QString("LOGrover1.ubx: the device sent no data for it"));
+        QCOMPARE(m->keywordCommands().size(), entries.size());
+        QCOMPARE(readFile(dataFolder() + "/" + empty), QByteArray("older download"));
+        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + empty + ".part"));
+        for (const QString &e : entries)
+            if (e != empty)
+                QCOMPARE(readFile(dataFolder() + "/" + e), patterned(900, 1));
     }
 
     void downloadFailure_data()

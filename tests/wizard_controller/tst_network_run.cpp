@@ -56,6 +56,15 @@ class tst_NetworkRun : public QObject
         QCOMPARE(started.first().first().toBool(), true);
     }
 
+    // Stops a job-path run, fetching all its data; `problem` receives what the
+    // page reads as the download ends (why it failed).
+    void stopJobPathHearingProblem(Network &network, QString &problem)
+    {
+        QObject::connect(&network, &Network::transmission_RawData_completed, &network,
+                         [&problem, n = &network] { problem = n->property("downloadProblem").toString(); });
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
+    }
+
 private slots:
     void initTestCase() { Worker::registerMetaTypes(); }
 
@@ -87,6 +96,9 @@ private slots:
         QVERIFY(console.wait(kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(m->monitorLog().contains("cwd:" + QDir(m->appDir.path()).canonicalPath()), kWaitMs);
 
+        for (const char *name :
+             {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"})
+            m->keyword->setFile(("output_data/" + stamp + "/" + name).toStdString(), std::string("log ") + name);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(true, false, false, stamp, true, true, 0), 1);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
@@ -210,11 +222,8 @@ private slots:
         auto network = m->network();
         startJobPath(*network, 5, true, true);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
-        // What the page reads as the download ends: why it failed.
         QString problem;
-        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
-                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
-        QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "unused", true, true, 0), 1);
+        stopJobPathHearingProblem(*network, problem);
 
         const QString run = dataFolder() + "/output_data/dataset_1";
         const QString cut = run + "/LOGrover1.ubx";
@@ -236,6 +245,52 @@ private slots:
         QVERIFY(!kept.isEmpty() && kept.size() < int(served.size()));
         QCOMPARE(kept, QByteArray(kept.size(), 'r'));
         QCOMPARE(readFile(run + "/LOGrover2.ubx"), QByteArray("LOGrover2.ubx of dataset_1"));
+        QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
+    }
+
+    // Each file of a job-path download that did not come whole is named with
+    // its own reason, and the files after it are still fetched: a service that
+    // closes the connection before its response ended (after its success
+    // text), one that refuses a stream, and one that answers for a file with
+    // no byte of it. None of them stands under its own name.
+    void jobPathDownloadNamesEachFailure()
+    {
+        m->module->setHandler([this](const fake::Request &r) {
+            if (r.operation() != "Record.extractStream")
+                return m->device.handle(r);
+            const std::string stream = r.option("-stream");
+            if (stream == "LOGrover0.ubx") {
+                fake::Reply reply = fake::Reply()
+                                        .add(fake::Event::file("outStream", std::string(3000, 'c'), 7))
+                                        .add(fake::Event::success("extracted"));
+                reply.closeBeforeEnd = true;
+                return reply;
+            }
+            if (stream == "LOGrover2.ubx")
+                return fake::Reply().add(fake::Event::failure("no such stream"));
+            if (stream == "LOGcan.ubx")
+                return fake::Reply().add(fake::Event::success("extracted"));
+            return m->device.handle(r);
+        });
+        auto network = m->network();
+        startJobPath(*network, 5, true, true);
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QString problem;
+        stopJobPathHearingProblem(*network, problem);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(problem.split('\n'),
+                 QStringList({"LOGrover0.ubx: ERROR: The device closed the connection before its response ended",
+                              "LOGrover2.ubx: no such stream", "LOGcan.ubx: the module sent no data for it"}));
+
+        const QString run = dataFolder() + "/output_data/dataset_1";
+        QVERIFY(!QFileInfo::exists(run + "/LOGrover0.ubx"));
+        QCOMPARE(readFile(run + "/LOGrover0.ubx.part"), QByteArray(3000, 'c'));
+        QVERIFY(!QFileInfo::exists(run + "/LOGrover2.ubx"));
+        QVERIFY(!QFileInfo::exists(run + "/LOGcan.ubx"));
+        QVERIFY(!QFileInfo::exists(run + "/LOGcan.ubx.part"));
+        QCOMPARE(readFile(run + "/LOGrover1.ubx"), QByteArray("LOGrover1.ubx of dataset_1"));
+        QCOMPARE(readFile(run + "/LOGvrs.osr"), QByteArray("LOGvrs.osr of dataset_1"));
         QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
     }
 

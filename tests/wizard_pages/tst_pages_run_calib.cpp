@@ -176,16 +176,15 @@ private slots:
 
     // A second calibration in the same minute as an earlier one (whose run
     // folder exists) gets the next free name, "_2", and its raw data leave
-    // the earlier calibration's files as they were.
+    // the earlier calibration's files as they were. The station knows the
+    // calibration by the minute alone: it is asked by that name.
     void sameMinuteGetsOwnFolder()
     {
         const QDateTime now = QDateTime::currentDateTime();
         const QStringList minutes{now.toString("yyyyMMdd_HHmm"), now.addSecs(60).toString("yyyyMMdd_HHmm")};
         for (const QString& minute : minutes) {
             QVERIFY(writeFile(PageHarness::dataFolder() + "/output_data/" + minute + "/LOGrover0.ubx", "earlier"));
-            for (int i = 0; i < kRawFiles.size(); ++i)
-                keyword->setFile(("output_data/" + minute + "_2/" + kRawFiles.at(i)).toStdString(),
-                                 rawLog(i).toStdString());
+            serveRawFiles(minute);
         }
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
@@ -196,11 +195,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         QVERIFY(harness.click("startStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
+        QVERIFY(!harness.property("downloadBox", "visible").toBool());
         for (int i = 0; i < kRawFiles.size(); ++i)
             QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/" + kRawFiles.at(i)), rawLog(i));
         for (const QString& minute : minutes)
             QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + minute + "/LOGrover0.ubx"),
                      QByteArray("earlier"));
+        std::vector<std::string> asked;
+        for (const QString& name : kRawFiles)
+            asked.push_back(("SENDRAWDATABACK:output_data/" + stamp.chopped(2) + "/" + name).toStdString());
+        QCOMPARE(keyword->commandLines(), asked);
+    }
+
+    // The station answers for the raw files with its end word alone (it has
+    // none under that name): the box names each file, and no empty file
+    // stands under a recording's name.
+    void stationWithoutRawFiles()
+    {
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        loadPage(true, 2);
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
+        QVERIFY(harness.property("downloadBox", "visible").toBool());
+        const QString text = harness.property("downloadBox", "text").toString();
+        for (const QString& name : kRawFiles)
+            QVERIFY2(text.contains(name + ": the device sent no data for it"), qPrintable(text));
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + pageValue(harness, "runStamp").toString();
+        for (const QString& name : kRawFiles) {
+            QVERIFY(!QFileInfo::exists(folder + "/" + name));
+            QVERIFY(!QFileInfo::exists(folder + "/" + name + ".part"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
     }
 
     // Without "Save raw-data" the stop leaves the page ready at once, fetches

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <random>
 #include <set>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,17 @@ constexpr std::size_t kDefaultRetainedStatistics = 100;
 const std::string kEventsOpen = "<events>";
 const std::string kEventsClose = "</events>";
 const std::string kResponseClose = "</remoteResponse>";
+
+// Where `text` lies wholly inside [from, to) of `buffer`, or npos: the search
+// never reads past `to`, however far the buffer goes on.
+std::size_t findWithin(const std::string& buffer, std::string_view text, std::size_t from, std::size_t to)
+{
+    if (to > buffer.size())
+        to = buffer.size();
+    if (from >= to)
+        return std::string::npos;
+    return std::string_view(buffer.data(), to).find(text, from);
+}
 
 std::atomic<long> g_idleTimeoutMs{kDefaultIdleTimeoutMs};
 std::atomic<long> g_probeIdleTimeoutMs{kDefaultProbeIdleTimeoutMs};
@@ -479,8 +491,12 @@ void KortuRequest::wait()
         return;
     }
     if (peerClosed && !done.load()) {
-        // The service went away with its response still open.
+        // The service went away with its response still open. Its own failure
+        // text, when it sent one, says more; any other text (a success already
+        // received) would pass a cut exchange off as a good one.
         printLine("WARNING: unexpected behavior of file descriptor");
+        if (!deviceFailed && failureReason.empty())
+            failureReason = "ERROR: The device closed the connection before its response ended";
         setStatus(FAILED);
         done = true;
     }
@@ -548,9 +564,11 @@ void KortuRequest::parse()
         if (eventStart == std::string::npos) {
             const long open = rfind(kEventsOpen, receivedHead);
             // Whatever follows the end of the response is not part of it, however
-            // the bytes were split into reads.
-            const long responseEnd = rfind(kResponseClose, receivedHead);
-            if (responseEnd >= 0 && (open < 0 || responseEnd < open)) {
+            // the bytes were split into reads. Only the stretch before the next
+            // event can hold that end: looking past it, once for every event,
+            // would cost the square of the bytes in the buffer.
+            const std::size_t stretchEnd = open < 0 ? received.size() : std::size_t(open);
+            if (findWithin(received, kResponseClose, receivedHead, stretchEnd) != std::string::npos) {
                 done = true;
                 break;
             }
@@ -583,10 +601,7 @@ void KortuRequest::parse()
 
         // Every field is looked for inside this event only, so a malformed event
         // cannot swallow the events that follow it.
-        auto findIn = [&](const char* tag, std::size_t from) -> std::size_t {
-            const std::size_t p = received.find(tag, from);
-            return (p == std::string::npos || p + std::strlen(tag) > end) ? std::string::npos : p;
-        };
+        auto findIn = [&](const char* tag, std::size_t from) { return findWithin(received, tag, from, end); };
         const std::size_t typeOpen = findIn("<type>", begin);
         if (typeOpen == std::string::npos)
             continue;
@@ -628,9 +643,11 @@ void KortuRequest::event(const std::string& type, const std::string& data)
         err += decodeEntities(data);
     } else if (type == "success") {
         message = decodeEntities(data);
+        deviceFailed = false;
         setStatus(SUCCEEDED);
     } else if (type == "failure") {
         message = decodeEntities(data);
+        deviceFailed = true;
         setStatus(FAILED);
     } else if (type.size() > 3 && type.compare(0, 3, "out") == 0) {
         resources.processOutputEvent(type, data);

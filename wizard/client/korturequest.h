@@ -123,6 +123,7 @@ private:
 
     std::string failureReason;  // the client's own reason for a failed result
     bool peerClosed = false;
+    bool deviceFailed = false;  // the last result event was a failure
     bool reportToHistory = true;
     long idleBoundMs = 0;  // 0: no bound (see idleBoundMillis)
     long long lastActivityMs = 0;

@@ -345,8 +345,9 @@ public:
     Q_INVOKABLE void startRTCMCalibonKORTU(int calib_mode, bool external_config);
     Q_INVOKABLE void stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData);
     // The run stamp of a new calibration: the minute ("yyyyMMdd_HHmm"), with
-    // "_2", "_3", ... when a run folder of that name exists already.
-    Q_INVOKABLE QString newCalibrationStamp() const;
+    // "_2", "_3", ... when a run folder of that name exists already. The
+    // station knows the calibration by the minute alone.
+    Q_INVOKABLE QString newCalibrationStamp();
     Q_INVOKABLE void get_Updates_for_KORTUModule(int mode, Network::zelvo_device_t device, QString path);
 
 signals:
@@ -598,9 +599,11 @@ private:
     bool m_runTaken = false;         // this controller started the run or took it over
     QStringList m_unreachableHosts;  // failed connection tests of this step
     int m_outputType = 0;
-    QList<QString> m_recordingList;  // paths below the data folder
+    QList<QString> m_recordingList;  // the files as the device names them
     int m_recordingIndex = 0;
-    QString m_recordingFolder;       // "output_data/" + run stamp
+    QString m_recordingFolder;       // "output_data/" + run stamp: where the files go
+    QString m_calibrationStamp;         // the latest stamp of newCalibrationStamp()
+    QString m_calibrationStationStamp;  // the station's name of that calibration
     QTimer *m_recordingEndTimer = nullptr;  // confirms a held end word
     QElapsedTimer m_recordingLastData;      // since the last bytes arrived
     RecordingStream m_recordingStream;

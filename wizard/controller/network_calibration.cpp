@@ -88,9 +88,12 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
         reportNoDownload();
         return;
     }
+    // The station keeps the raw data under its own name of the calibration;
+    // only the local folder takes the next free name when the minute had one.
+    const QString stationStamp = timestamp == m_calibrationStamp ? m_calibrationStationStamp : timestamp;
     m_recordingList.clear();
     for (const char *file : kStationRawFiles)
-        m_recordingList << QStringLiteral("output_data/") + timestamp + QLatin1String(file);
+        m_recordingList << QStringLiteral("output_data/") + stationStamp + QLatin1String(file);
     m_recordingFolder = QStringLiteral("output_data/") + timestamp;
     // The folder is this calibration's from now on: a next one in the same
     // minute takes the next free name.
@@ -105,9 +108,11 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
     openKeyword(m_recordingSocket, m_rtcmAddress);
 }
 
-QString Network::newCalibrationStamp() const
+QString Network::newCalibrationStamp()
 {
-    return DataFolder::freeRunStamp(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")));
+    m_calibrationStationStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm"));
+    m_calibrationStamp = DataFolder::freeRunStamp(m_calibrationStationStamp);
+    return m_calibrationStamp;
 }
 
 void Network::restartStationAfterDownload()
@@ -139,8 +144,9 @@ Network::StationDownloadGuard::~StationDownloadGuard()
     n.m_recordingEndTimer->stop();
     if (n.m_recordingFile) {
         n.m_recordingFile->write(n.m_recordingStream.feed(n.m_recordingSocket->readAll()));
-        // A file that came whole takes its name; any other stays ".part".
-        if (n.m_recordingStream.endsWithWord()) {
+        // A file that came whole takes its name; any other stays ".part"
+        // (the end word alone is no file and leaves nothing).
+        if (n.m_recordingStream.endsWithWord() && n.m_recordingFile->size() > 0) {
             n.m_recordingFile->commit();
         } else {
             n.m_recordingFile->write(n.m_recordingStream.takeHeld());

@@ -308,7 +308,9 @@ void Network::requestRecording()
     m_recordingFileBytes = 0;
     // Written under its ".part" name; a download repeated into the same run
     // folder replaces the file once it came whole.
-    m_recordingFile = std::make_unique<PartialDownload::File>(DataFolder::path(QLatin1Char('/') + entry));
+    // The device's name of the file may hold a folder other than the local one.
+    m_recordingFile = std::make_unique<PartialDownload::File>(DataFolder::path(
+        QLatin1Char('/') + m_recordingFolder + QLatin1Char('/') + entry.section(QLatin1Char('/'), -1)));
     if (!m_recordingFile->open()) {
         qWarning().noquote() << QStringLiteral("Cannot write ") + m_recordingFile->partPath();
         recordingProblem(QStringLiteral("it cannot be written to the run's folder"));
@@ -435,9 +437,16 @@ void Network::timeout_RawDataFileEnd()
 void Network::completeRecordingFile()
 {
     m_recordingStream.reset();  // the end word is not part of the file
+    // The end word alone is no file (the device has none by that name): it is
+    // named, never left as a whole file, and the files after it still come.
+    const bool empty = m_recordingFile->size() == 0;
+    if (empty) {
+        recordingProblem(QStringLiteral("the device sent no data for it"));
+        m_recordingFile->abandon();
+    }
     // A file whose last bytes did not reach the disk, or that cannot take
     // its name (its folder went), fails the download.
-    const bool whole = m_recordingFile->commit();
+    const bool whole = empty || m_recordingFile->commit();
     m_recordingFile.reset();
     if (!whole) {
         recordingProblem(QStringLiteral("it could not be stored in the run's folder"));

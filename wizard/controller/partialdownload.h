@@ -42,6 +42,8 @@ public:
     // Closes and abandons now; returns what abandon() returns.
     QString abandon();
 
+    // The bytes written so far.
+    qint64 size() const { return m_file.size(); }
     QString path() const { return m_path; }
     QString partPath() const { return m_file.fileName(); }
 

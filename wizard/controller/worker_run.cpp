@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -157,6 +158,13 @@ void Worker::thread_DataExchange()
                     std::string reason;
                     bool ok = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
                                                                       QFile::encodeName(part).toStdString(), reason);
+                    // A file the module answered for without a byte of it is
+                    // not taken for a whole one: nothing tells it from a file
+                    // the module could not find.
+                    if (ok && QFileInfo(part).size() == 0) {
+                        ok = false;
+                        reason = "the module sent no data for it";
+                    }
                     if (ok && !PartialDownload::commit(part, item.path)) {
                         ok = false;
                         reason = "the file could not be stored";

@@ -116,8 +116,10 @@ PageFrame {
             downloadRow.value = network_connection.percentage_RawExchange
         }
         function onTransmission_RawData_completed(success_raw_trans) {
-            if (!network_connection.success_raw_trans)
+            if (!network_connection.success_raw_trans) {
+                downloadBox.problem = network_connection.downloadProblem
                 downloadBox.open()
+            }
             downloadRow.fadeOut()
             page.busy = false
         }
@@ -204,10 +206,12 @@ PageFrame {
     MessageBox {
         id: downloadBox
         objectName: "downloadBox"
+        property string problem: ""
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't transfer the raw data"
         text: "A problem encountered: The raw data of the RTCM station couldn't be transferred.\n"
               + "Files that arrived in part are kept with the ending \".part\"."
+              + (problem ? "\n" + problem : "")
     }
 }
