@@ -11,6 +11,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
 #include <QVariant>
 
 #include "pageharness.h"
@@ -94,6 +95,16 @@ inline QByteArray solutionLog(int count, double latitude, double longitude)
 inline QByteArray kmlPoint(double longitude, double latitude)
 {
     return QByteArray::number(longitude, 'f', 10) + "," + QByteArray::number(latitude, 'f', 10);
+}
+
+// A deliberate press of the run pages' start/stop button: the button takes no
+// press for a moment after a press or after a start or stop was reported, so
+// the press waits until that is over (bounded), as a user would.
+inline bool pressStartStop(PageHarness& h, int timeoutMs = 5000)
+{
+    if (!QTest::qWaitFor([&] { return !h.property("startStopButton", "holding").toBool(); }, timeoutMs))
+        return false;
+    return h.click("startStopButton");
 }
 
 }  // namespace runpages

@@ -112,7 +112,7 @@ private slots:
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(!showsStart());
         QVERIFY(pollPaused());
         QVERIFY(!harness.property("saveRawCheck", "enabled").toBool());
@@ -127,7 +127,7 @@ private slots:
         const QString stamp = pageValue(harness, "runStamp").toString();
         QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
         serveRawFiles(stamp);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QVERIFY(busy());
         QVERIFY(harness.isVisible("downloadRow"));
@@ -163,7 +163,7 @@ private slots:
             serveRawFiles(minute + "_2");
         }
         service().clearScripts();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         const QString second = pageValue(harness, "runStamp").toString();
         QVERIFY(!second.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(2), 10000);
@@ -190,11 +190,11 @@ private slots:
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         const QString stamp = pageValue(harness, "runStamp").toString();
         QVERIFY2(stamp.endsWith("_2") && minutes.contains(stamp.chopped(2)), qPrintable(stamp));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
         for (int i = 0; i < kRawFiles.size(); ++i)
             QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/" + kRawFiles.at(i)), rawLog(i));
@@ -209,13 +209,13 @@ private slots:
     {
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 1);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         const fake::Request calib = calibrations().front();
         QCOMPARE(QString::fromStdString(calib.option("-epochs")), QString("360"));
         QCOMPARE(QString::fromStdString(calib.option("-fix")), QString("true"));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QVERIFY(!busy());
         QVERIFY(!harness.isVisible("downloadRow"));
@@ -231,12 +231,12 @@ private slots:
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         QVERIFY(!harness.property("downloadBox", "visible").toBool());
         keyword.reset();  // nothing listens on the keyword port any more
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         QVERIFY(harness.property("downloadBox", "visible").toBool());
@@ -250,7 +250,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(folder + "/" + name));
         // Once the box is closed, the button works again.
         harness.find("downloadBox")->setProperty("visible", false);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(!showsStart());
     }
 
@@ -262,7 +262,7 @@ private slots:
         loadPage(true, 1);
         // The refusal can come back while the click is still being handled,
         // so the page may already show Start again when the click returns.
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
         QVERIFY(!busy());
@@ -276,7 +276,7 @@ private slots:
         // A calibration that then succeeds shows no box.
         harness.find("calibrationFailureBox")->setProperty("visible", false);
         service().clearScripts();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 2 && showsStart(), 10000);
         QTest::qWait(200);
         QVERIFY(!harness.property("calibrationFailureBox", "visible").toBool());
@@ -290,11 +290,11 @@ private slots:
         keyword->setChunkSize(100, 50);
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         const QString stamp = pageValue(harness, "runStamp").toString();
         serveRawFiles(stamp);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(busy());
         QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 10000);
         QCOMPARE(restarts(), size_t(0));
@@ -313,7 +313,7 @@ private slots:
     {
         loadPage(false, 2);
         QVERIFY(harness.setText("customerCodeField", "77"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!calibrations().empty(), 10000);
         QCOMPARE(QString::fromStdString(calibrations().front().option("-externalConfig")), QString("true"));
         QVERIFY(QString::fromStdString(keyword->commandLines().front()).startsWith("SENDCONFIG:"));
@@ -326,6 +326,58 @@ private slots:
         QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
         QVERIFY(!busy());
         QVERIFY(!pollPaused());
+    }
+
+    // A double press on a station that answers at once: the second press,
+    // 150, 400 or 700 ms after the first, is no second action: Start does
+    // not stop the calibration it started, Stop does not start a new one. A
+    // deliberate press once the button takes presses again does the
+    // opposite action.
+    void doublePress_data()
+    {
+        QTest::addColumn<bool>("onStop");
+        QTest::addColumn<int>("gapMs");
+        for (int gap : {150, 400, 700}) {
+            QTest::addRow("start pressed twice, %d ms", gap) << false << gap;
+            QTest::addRow("stop pressed twice, %d ms", gap) << true << gap;
+        }
+    }
+    void doublePress()
+    {
+        QFETCH(bool, onStop);
+        QFETCH(int, gapMs);
+        service().script("Navigation.RTCM.calibrate", longCalibration());
+        loadPage(true, 2);
+        if (onStop) {
+            QVERIFY(pressStartStop(harness));
+            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 5000);
+        bool secondDone = false;
+        QTimer::singleShot(gapMs, harness.page(), [&] {
+            harness.click("startStopButton");
+            secondDone = true;
+        });
+        QVERIFY(harness.click("startStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY2(showsStart() == onStop, qPrintable(consoleText(harness) + "|" +
+                                                    harness.property("calibrationFailureBox", "text").toString()));
+        QCOMPARE(calibrations().size(), size_t(1));
+        QCOMPARE(consoleText(harness).count("Calibration stopped!"), onStop ? 1 : 0);
+        if (onStop)
+            QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        else
+            QCOMPARE(restarts(), size_t(0));
+
+        // Once the hold is over, a press is a press.
+        QVERIFY(pressStartStop(harness));
+        if (onStop) {
+            QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(2), 10000);
+        } else {
+            QVERIFY(showsStart());
+            QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        }
     }
 };
 
