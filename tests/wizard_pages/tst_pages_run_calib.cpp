@@ -346,7 +346,13 @@ private slots:
     {
         QFETCH(bool, onStop);
         QFETCH(int, gapMs);
-        service().script("Navigation.RTCM.calibrate", longCalibration());
+        // A calibration that goes on until it is stopped, however slow the
+        // machine is today.
+        fake::Reply endless;
+        endless.add(fake::Event::out("calibrating slowly\n"));
+        endless.add(fake::Event::pause(60000));
+        endless.add(fake::Event::success("calibrated"));
+        service().script("Navigation.RTCM.calibrate", endless);
         loadPage(true, 2);
         if (onStop) {
             QVERIFY(pressStartStop(harness));
@@ -361,9 +367,10 @@ private slots:
         QVERIFY(harness.click("startStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(secondDone, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        // The calibration's call leaves from a job: give it its time.
+        QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(1), 10000);
         QVERIFY2(showsStart() == onStop, qPrintable(consoleText(harness) + "|" +
                                                     harness.property("calibrationFailureBox", "text").toString()));
-        QCOMPARE(calibrations().size(), size_t(1));
         QCOMPARE(consoleText(harness).count("Calibration stopped!"), onStop ? 1 : 0);
         if (onStop)
             QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
