@@ -333,15 +333,7 @@ private slots:
     // not stop the calibration it started, Stop does not start a new one. A
     // deliberate press once the button takes presses again does the
     // opposite action.
-    void doublePress_data()
-    {
-        QTest::addColumn<bool>("onStop");
-        QTest::addColumn<int>("gapMs");
-        for (int gap : {150, 400, 700}) {
-            QTest::addRow("start pressed twice, %d ms", gap) << false << gap;
-            QTest::addRow("stop pressed twice, %d ms", gap) << true << gap;
-        }
-    }
+    void doublePress_data() { addDoublePressRows(); }
     void doublePress()
     {
         QFETCH(bool, onStop);
@@ -358,14 +350,7 @@ private slots:
             QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 5000);
-        bool secondDone = false;
-        QTimer::singleShot(gapMs, harness.page(), [&] {
-            harness.click("startStopButton");
-            secondDone = true;
-        });
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 10000);
+        QVERIFY(doublePressStartStop(harness, gapMs));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         // The calibration's call leaves from a job: give it its time.
         QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(1), 10000);

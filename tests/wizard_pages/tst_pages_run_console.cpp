@@ -2,6 +2,8 @@
 // 1,000,000 characters and drops the oldest in blocks of 100,000, on the
 // live-run page (output as it comes), the post-processing start page (the
 // local software's output) and the calibration page (one paragraph a line).
+// The consoles show output only: they take no typing, and what they show can
+// be selected and copied.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -10,6 +12,23 @@
 #include "runpages_support.h"
 
 using namespace runpages;
+
+namespace {
+
+// The run pages and how each adds output to its console.
+void addRunPageRows()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("live run") << "SelectionPage8_KORTU_Start_TUK.qml"
+                              << "insertAtEnd";
+    QTest::newRow("post-processing") << "SelectionPage6_POST_Start_TUK.qml"
+                                     << "insertAtEnd";
+    QTest::newRow("calibration") << "SelectionPage5_RTCM_Start_Calib.qml"
+                                 << "appendParagraph";
+}
+
+}  // namespace
 
 class TestPagesRunConsole : public QObject {
     Q_OBJECT
@@ -31,17 +50,7 @@ private slots:
         QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
     }
 
-    void consoleIsBounded_data()
-    {
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("method");
-        QTest::newRow("live run") << "SelectionPage8_KORTU_Start_TUK.qml"
-                                  << "insertAtEnd";
-        QTest::newRow("post-processing") << "SelectionPage6_POST_Start_TUK.qml"
-                                         << "insertAtEnd";
-        QTest::newRow("calibration") << "SelectionPage5_RTCM_Start_Calib.qml"
-                                     << "appendParagraph";
-    }
+    void consoleIsBounded_data() { addRunPageRows(); }
 
     void consoleIsBounded()
     {
@@ -71,17 +80,7 @@ private slots:
     // The console is output only: typing into it (after a click, or with the
     // focus put there) changes nothing, and its text can still be selected
     // and copied.
-    void consoleTakesNoTyping_data()
-    {
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("method");
-        QTest::newRow("live run") << "SelectionPage8_KORTU_Start_TUK.qml"
-                                  << "insertAtEnd";
-        QTest::newRow("post-processing") << "SelectionPage6_POST_Start_TUK.qml"
-                                         << "insertAtEnd";
-        QTest::newRow("calibration") << "SelectionPage5_RTCM_Start_Calib.qml"
-                                     << "appendParagraph";
-    }
+    void consoleTakesNoTyping_data() { addRunPageRows(); }
     void consoleTakesNoTyping()
     {
         QFETCH(QString, page);

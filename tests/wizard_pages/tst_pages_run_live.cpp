@@ -574,15 +574,7 @@ private slots:
     // second action: Start does not stop the run it started, Stop does not
     // start a new one. A deliberate press once the button takes presses
     // again does the opposite action.
-    void doublePress_data()
-    {
-        QTest::addColumn<bool>("onStop");
-        QTest::addColumn<int>("gapMs");
-        for (int gap : {150, 400, 700}) {
-            QTest::addRow("start pressed twice, %d ms", gap) << false << gap;
-            QTest::addRow("stop pressed twice, %d ms", gap) << true << gap;
-        }
-    }
+    void doublePress_data() { addDoublePressRows(); }
     void doublePress()
     {
         QFETCH(bool, onStop);
@@ -595,14 +587,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
         }
         QCOMPARE(starts(), onStop ? 1 : 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!holding(), 5000);
-        bool secondDone = false;
-        QTimer::singleShot(gapMs, harness.page(), [&] {
-            harness.click("startStopButton");
-            secondDone = true;
-        });
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 10000);
+        QVERIFY(doublePressStartStop(harness, gapMs));
         // A second start would hold the page busy until the module reports it.
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         QCOMPARE(showsStart(), onStop);

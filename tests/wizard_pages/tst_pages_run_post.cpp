@@ -243,15 +243,7 @@ private slots:
     // does not start a new one. A deliberate press once the button takes
     // presses again does the opposite action. The stand-in program notes
     // each start and end in "runs.log".
-    void doublePress_data()
-    {
-        QTest::addColumn<bool>("onStop");
-        QTest::addColumn<int>("gapMs");
-        for (int gap : {150, 400, 700}) {
-            QTest::addRow("start pressed twice, %d ms", gap) << false << gap;
-            QTest::addRow("stop pressed twice, %d ms", gap) << true << gap;
-        }
-    }
+    void doublePress_data() { addDoublePressRows(); }
     void doublePress()
     {
         QFETCH(bool, onStop);
@@ -268,14 +260,7 @@ private slots:
             QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 5000);
-        bool secondDone = false;
-        QTimer::singleShot(gapMs, harness.page(), [&] {
-            harness.click("startStopButton");
-            secondDone = true;
-        });
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 10000);
+        QVERIFY(doublePressStartStop(harness, gapMs));
         // The program has said how it ended, or has been started and said so.
         QTRY_COMPARE_WITH_TIMEOUT(localRunRunning(), !onStop, 10000);
         if (!onStop)
