@@ -19,7 +19,7 @@ Rectangle {
     property bool showsStart: true
     property bool busy: false
     // True while the button takes no press after a press or a report.
-    readonly property bool holding: hold.holdUntil > 0
+    readonly property bool holding: hold.running
     signal activated()
 
     readonly property int kReportHoldMs: 500
@@ -34,7 +34,7 @@ Rectangle {
 
     function holdFor(ms) {
         var until = Date.now() + ms
-        if (until <= hold.holdUntil)
+        if (hold.running && until <= hold.holdUntil)
             return
         hold.holdUntil = until
         hold.interval = ms
@@ -47,20 +47,12 @@ Rectangle {
             holdFor(kReportHoldMs)
     }
 
+    // Runs while the button holds; the end time only decides whether a new
+    // hold reaches further than the running one (the timer, not the clock,
+    // ends a hold, so a clock set back cannot make it last).
     Timer {
         id: hold
-        // Wall-clock end of the hold (0: none); the timer only clears it, the
-        // check on a press compares the clock, so a late timer adds no press.
         property double holdUntil: 0
-        onTriggered: {
-            var left = holdUntil - Date.now()
-            if (left > 0) {
-                interval = left
-                restart()
-            } else {
-                holdUntil = 0
-            }
-        }
     }
 
     Image {
@@ -76,7 +68,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: {
-            if (root.busy || Date.now() < hold.holdUntil)
+            if (root.busy || hold.running)
                 return
             root.holdFor(root.kPressHoldMs)
             root.activated()
