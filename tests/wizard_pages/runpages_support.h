@@ -11,6 +11,8 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <QVariant>
 
 #include "pageharness.h"
@@ -94,6 +96,44 @@ inline QByteArray solutionLog(int count, double latitude, double longitude)
 inline QByteArray kmlPoint(double longitude, double latitude)
 {
     return QByteArray::number(longitude, 'f', 10) + "," + QByteArray::number(latitude, 'f', 10);
+}
+
+// A deliberate press of the run pages' start/stop button: the button takes no
+// press for a moment after a press or after a start or stop was reported, so
+// the press waits until that is over (bounded), as a user would.
+inline bool pressStartStop(PageHarness& h, int timeoutMs = 5000)
+{
+    if (!QTest::qWaitFor([&] { return !h.property("startStopButton", "holding").toBool(); }, timeoutMs))
+        return false;
+    return h.click("startStopButton");
+}
+
+// The rows of a double-press case: Start or Stop pressed twice, the second
+// press 150, 400 or 700 ms after the first.
+inline void addDoublePressRows()
+{
+    QTest::addColumn<bool>("onStop");
+    QTest::addColumn<int>("gapMs");
+    for (int gap : {150, 400, 700}) {
+        QTest::addRow("start pressed twice, %d ms", gap) << false << gap;
+        QTest::addRow("stop pressed twice, %d ms", gap) << true << gap;
+    }
+}
+
+// Presses the start/stop button (once it takes presses) and again `gapMs`
+// later, as a hasty user does; returns once both presses are made.
+inline bool doublePressStartStop(PageHarness& h, int gapMs)
+{
+    if (!QTest::qWaitFor([&] { return !h.property("startStopButton", "holding").toBool(); }, 5000))
+        return false;
+    bool secondDone = false;
+    QTimer::singleShot(gapMs, h.page(), [&] {
+        h.click("startStopButton");
+        secondDone = true;
+    });
+    if (!h.click("startStopButton"))
+        return false;
+    return QTest::qWaitFor([&] { return secondDone; }, 10000);
 }
 
 }  // namespace runpages

@@ -168,7 +168,8 @@ private slots:
         served["TUK_solution.bin"] = solution;
 
         QSignalSpy completed(h.network(), SIGNAL(transmission_RawData_completed(bool)));
-        QVERIFY(h.click("startStopButton"));
+        // The button takes no press for a moment after the start.
+        QVERIFY(pressStartStop(h));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(completed.count() > 0, kRunTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);

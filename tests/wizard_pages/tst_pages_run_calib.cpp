@@ -112,7 +112,7 @@ private slots:
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(!showsStart());
         QVERIFY(pollPaused());
         QVERIFY(!harness.property("saveRawCheck", "enabled").toBool());
@@ -127,7 +127,7 @@ private slots:
         const QString stamp = pageValue(harness, "runStamp").toString();
         QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
         serveRawFiles(stamp);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QVERIFY(busy());
         QVERIFY(harness.isVisible("downloadRow"));
@@ -163,7 +163,7 @@ private slots:
             serveRawFiles(minute + "_2");
         }
         service().clearScripts();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         const QString second = pageValue(harness, "runStamp").toString();
         QVERIFY(!second.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(2), 10000);
@@ -189,11 +189,11 @@ private slots:
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         const QString stamp = pageValue(harness, "runStamp").toString();
         QVERIFY2(stamp.endsWith("_2") && minutes.contains(stamp.chopped(2)), qPrintable(stamp));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
         QVERIFY(!harness.property("downloadBox", "visible").toBool());
         for (int i = 0; i < kRawFiles.size(); ++i)
@@ -237,13 +237,13 @@ private slots:
     {
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 1);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         const fake::Request calib = calibrations().front();
         QCOMPARE(QString::fromStdString(calib.option("-epochs")), QString("360"));
         QCOMPARE(QString::fromStdString(calib.option("-fix")), QString("true"));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QVERIFY(!busy());
         QVERIFY(!harness.isVisible("downloadRow"));
@@ -259,12 +259,12 @@ private slots:
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         QVERIFY(!harness.property("downloadBox", "visible").toBool());
         keyword.reset();  // nothing listens on the keyword port any more
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         QVERIFY(harness.property("downloadBox", "visible").toBool());
@@ -278,7 +278,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(folder + "/" + name));
         // Once the box is closed, the button works again.
         harness.find("downloadBox")->setProperty("visible", false);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(!showsStart());
     }
 
@@ -290,7 +290,7 @@ private slots:
         loadPage(true, 1);
         // The refusal can come back while the click is still being handled,
         // so the page may already show Start again when the click returns.
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
         QVERIFY(!busy());
@@ -304,7 +304,7 @@ private slots:
         // A calibration that then succeeds shows no box.
         harness.find("calibrationFailureBox")->setProperty("visible", false);
         service().clearScripts();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 2 && showsStart(), 10000);
         QTest::qWait(200);
         QVERIFY(!harness.property("calibrationFailureBox", "visible").toBool());
@@ -318,11 +318,11 @@ private slots:
         keyword->setChunkSize(100, 50);
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         const QString stamp = pageValue(harness, "runStamp").toString();
         serveRawFiles(stamp);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(busy());
         QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 10000);
         QCOMPARE(restarts(), size_t(0));
@@ -341,7 +341,7 @@ private slots:
     {
         loadPage(false, 2);
         QVERIFY(harness.setText("customerCodeField", "77"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!calibrations().empty(), 10000);
         QCOMPARE(QString::fromStdString(calibrations().front().option("-externalConfig")), QString("true"));
         QVERIFY(QString::fromStdString(keyword->commandLines().front()).startsWith("SENDCONFIG:"));
@@ -354,6 +354,50 @@ private slots:
         QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
         QVERIFY(!busy());
         QVERIFY(!pollPaused());
+    }
+
+    // A double press on a station that answers at once: the second press,
+    // 150, 400 or 700 ms after the first, is no second action: Start does
+    // not stop the calibration it started, Stop does not start a new one. A
+    // deliberate press once the button takes presses again does the
+    // opposite action.
+    void doublePress_data() { addDoublePressRows(); }
+    void doublePress()
+    {
+        QFETCH(bool, onStop);
+        QFETCH(int, gapMs);
+        // A calibration that goes on until it is stopped, however slow the
+        // machine is today.
+        fake::Reply endless;
+        endless.add(fake::Event::out("calibrating slowly\n"));
+        endless.add(fake::Event::pause(60000));
+        endless.add(fake::Event::success("calibrated"));
+        service().script("Navigation.RTCM.calibrate", endless);
+        loadPage(true, 2);
+        if (onStop) {
+            QVERIFY(pressStartStop(harness));
+            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        }
+        QVERIFY(doublePressStartStop(harness, gapMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        // The calibration's call leaves from a job: give it its time.
+        QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(1), 10000);
+        QVERIFY2(showsStart() == onStop, qPrintable(consoleText(harness) + "|" +
+                                                    harness.property("calibrationFailureBox", "text").toString()));
+        QCOMPARE(consoleText(harness).count("Calibration stopped!"), onStop ? 1 : 0);
+        if (onStop)
+            QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        else
+            QCOMPARE(restarts(), size_t(0));
+
+        // Once the hold is over, a press is a press.
+        QVERIFY(pressStartStop(harness));
+        if (onStop) {
+            QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(2), 10000);
+        } else {
+            QVERIFY(showsStart());
+            QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+        }
     }
 };
 

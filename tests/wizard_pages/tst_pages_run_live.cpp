@@ -77,6 +77,7 @@ class TestPagesRunLive : public QObject {
     bool enabled(const char* name) { return harness.property(name, "enabled").toBool(); }
     bool busy() { return pageValue(harness, "busy").toBool(); }
     bool showsStart() { return pageValue(harness, "showsStart").toBool(); }
+    bool holding() { return harness.property("startStopButton", "holding").toBool(); }
 
     void clickSaveOptions()
     {
@@ -90,7 +91,7 @@ class TestPagesRunLive : public QObject {
     // KML export over).
     void stopAndWaitReady()
     {
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
     }
@@ -106,7 +107,7 @@ class TestPagesRunLive : public QObject {
         loadPage();
         setBranch(true);
         clickSaveOptions();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(!showsStart());
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
         dataset = harness.network()->property("datasetname").toString();
@@ -129,6 +130,12 @@ private slots:
         service().clearScripts();
         service().clearRequests();
         harness.module()->device.clearKeySwitches();
+        // No run left on the module by an earlier case (its mode would tick
+        // the autostart box, and the stop would set that mode again).
+        harness.module()->device.modify([](fake::DeviceState& s) {
+            s.navigationMode = "UNMANAGED";
+            s.recorderMode = "OFF";
+        });
         startKeywordServer();
         PageHarness::takeAllWarnings();
     }
@@ -249,7 +256,7 @@ private slots:
         clickSaveOptions();
         QVERIFY(harness.setText("customerCodeField", "42"));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
         const QString stamp = pageValue(harness, "runStamp").toString();
         QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
@@ -357,7 +364,7 @@ private slots:
                                                          .add(fake::Event::file("outStream", "zip", 7))
                                                          .add(fake::Event::success("extracted")));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
         QVERIFY(busy());
         harness.unload();
@@ -378,7 +385,7 @@ private slots:
         loadPage();
         setBranch(false);
         clickSaveOptions();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
         const QString stamp = pageValue(harness, "runStamp").toString();
         for (const QString& name : kKeywordFiles)
@@ -407,11 +414,11 @@ private slots:
         loadPage();
         setBranch(true);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
         QCOMPARE(harness.network()->property("datasetname").toString(), QString());
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         QVERIFY(showsStart());
         QVERIFY(harness.isVisible("downloadBox"));
@@ -428,7 +435,7 @@ private slots:
         loadPage();
         setBranch(false);
         QSignalSpy running(harness.page(), SIGNAL(showsStartChanged()));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         QVERIFY(showsStart());
@@ -440,7 +447,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(harness.find("sendConfigBox"), "close"));
         // The next click tries again.
         startKeywordServer();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
         QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
@@ -464,7 +471,7 @@ private slots:
         keyword->setSplitReplyWords(!silent);
         loadPage();
         setBranch(false);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 10000);
         if (silent) {
             QVERIFY(busy());
@@ -496,7 +503,7 @@ private slots:
         loadPage();
         setBranch(false);
         clickSaveOptions();
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
         const QString stamp = pageValue(harness, "runStamp").toString();
@@ -528,7 +535,7 @@ private slots:
         loadPage();
         setBranch(false);
         evaluate(harness, "GlobalVariables.rtcmRefStream = 'two\\nlines'");
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(harness.isVisible("optionFileBox"));
         QCOMPARE(harness.property("optionFileBox", "text").toString(),
                  QString("A problem encountered: (Config-) files wasn't creatable, because TCP-Connection "
@@ -544,72 +551,107 @@ private slots:
         service().script("Record.setMode", fake::Reply::fail("recorder refuses"));
         loadPage();
         setBranch(true);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startFailureBox"), 10000);
         QCOMPARE(harness.property("startFailureBox", "title").toString(), QString("Starting Sensor Fusion Failed"));
         QVERIFY(showsStart());
     }
 
+    // A stop the module refuses: the box, and the page shows the run going on
+    // as it did before the press: Stop for another try, the options and "Save
+    // solution files" locked, no progress row, the status poll running.
+    void stopFailed_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("nothing saved") << false;
+        QTest::newRow("raw data and solution saved") << true;
+    }
     void stopFailed()
     {
+        QFETCH(bool, saving);
         loadPage();
         setBranch(true);
-        QVERIFY(harness.click("startStopButton"));
+        if (saving)
+            clickSaveOptions();
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY(!enabled("saveSolutionCheck"));
         service().script("Navigation.configNtripPolicy", fake::Reply::fail("no"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 10000);
         QVERIFY(!showsStart());
         QVERIFY(!busy());
+        QVERIFY(!enabled("saveSolutionCheck"));
+        QCOMPARE(checked("saveSolutionCheck"), saving);
+        QVERIFY(!enabled("saveRawCheck"));
+        QVERIFY(!enabled("customerCodeField"));
+        QVERIFY(!harness.isVisible("downloadRow"));
+        QVERIFY(!harness.isVisible("kmlRow"));
+        QVERIFY(!pageValue(harness, "statusPollPaused").toBool());
+        QVERIFY(!consoleText(harness).contains("STOPPED!"));
         // A retry once the module answers again (the user closes the box).
         service().clearScripts();
         QVERIFY(QMetaObject::invokeMethod(harness.find("stopBox"), "close"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
+        QVERIFY(enabled("saveSolutionCheck"));
+        QVERIFY(enabled("saveRawCheck"));
     }
 
     // --- one press, one action -----------------------------------------------------
 
-    // A second press 150 ms after the first, while the start (the module is
-    // slow to take the navigation mode) or the stop (inside its pause) is
-    // under way, does nothing: the run neither stops at once nor starts again,
-    // and "STOPPED!" is printed once.
-    void secondPressWhileUnderWay_data()
+    // Runs started on the module (a positioning mode set) and stopped (its
+    // correction link switched off), as the fake saw them.
+    int starts()
     {
-        QTest::addColumn<bool>("onStop");
-        QTest::newRow("start pressed twice") << false;
-        QTest::newRow("stop pressed twice") << true;
+        int n = 0;
+        for (const fake::Request& r : service().requests())
+            n += r.operation() == "Navigation.setMode" && r.option("-mode") != "UNMANAGED";
+        return n;
     }
-    void secondPressWhileUnderWay()
+    int stops()
+    {
+        int n = 0;
+        for (const fake::Request& r : service().requests())
+            n += r.operation() == "Navigation.configNtripPolicy" && r.option("-set") == "OFF";
+        return n;
+    }
+
+    // A double press on a module that answers at once (the fake on its
+    // defaults): the second press, 150, 400 or 700 ms after the first, is no
+    // second action: Start does not stop the run it started, Stop does not
+    // start a new one. A deliberate press once the button takes presses
+    // again does the opposite action.
+    void doublePress_data() { addDoublePressRows(); }
+    void doublePress()
     {
         QFETCH(bool, onStop);
-        fake::Reply slowMode = fake::Reply::ok("TUK_1D_RTCM");
-        slowMode.silenceMs = 1000;
-        if (!onStop)
-            service().scriptOnce("Navigation.setMode", slowMode);
+        QFETCH(int, gapMs);
         loadPage();
         setBranch(true);
         if (onStop) {
-            QVERIFY(harness.click("startStopButton"));
+            QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
         }
-        bool secondDone = false;
-        QTimer::singleShot(150, harness.page(), [&] {
-            harness.click("startStopButton");
-            secondDone = true;
-        });
-        QVERIFY(harness.click("startStopButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(secondDone, 5000);
+        QCOMPARE(starts(), onStop ? 1 : 0);
+        QVERIFY(doublePressStartStop(harness, gapMs));
+        // A second start would hold the page busy until the module reports it.
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         QCOMPARE(showsStart(), onStop);
-        const QString console = consoleText(harness);
-        QCOMPARE(console.count("Software STOPPED!"), onStop ? 1 : 0);
-        // One run started, none after it.
-        int starts = 0;
-        for (const fake::Request& r : service().requests())
-            starts += r.operation() == "Navigation.setMode" && r.option("-mode") != "UNMANAGED";
-        QCOMPARE(starts, 1);
+        QCOMPARE(consoleText(harness).count("Software STOPPED!"), onStop ? 1 : 0);
+        QCOMPARE(starts(), 1);
+        QCOMPARE(stops(), onStop ? 1 : 0);
+        QVERIFY(!harness.isVisible("startFailureBox"));
+
+        // Once the hold is over, a press is a press.
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart() != onStop, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QCOMPARE(starts(), onStop ? 2 : 1);
+        QCOMPARE(stops(), 1);
     }
 
     // A press made while the stop holds the window (the module is slow to
@@ -619,7 +661,7 @@ private slots:
     {
         loadPage();
         setBranch(true);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
         fake::Reply slowRole = fake::Reply::ok("KORTU_WIZARD");
@@ -655,9 +697,9 @@ private slots:
             std::thread& t;
             ~Join() { t.join(); }
         } join{presser};
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(posted, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(harness, "settling").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!holding(), 5000);
         QVERIFY(showsStart());
         QCOMPARE(consoleText(harness).count("Software STOPPED!"), 1);
         int starts = 0;
@@ -731,7 +773,7 @@ private slots:
         harness.module()->device.failKey("ntripConfig");
         loadPage();
         setBranch(true);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startRefusedBox"), 10000);
         QVERIFY(harness.property("startRefusedBox", "text").toString().endsWith(
             "\nThe module refused the correction stream: injected failure for ntripConfig"));
@@ -751,12 +793,12 @@ private slots:
         harness.module()->device.failCommand("Navigation.attach");
         loadPage();
         setBranch(true);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains(
                                      "Cannot attach to the output of the sensor fusion on the module; trying again.\n"),
                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
         auto attaches = [&] {
             int n = 0;

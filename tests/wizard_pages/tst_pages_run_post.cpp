@@ -66,7 +66,7 @@ class TestPagesRunPost : public QObject {
         QVERIFY(writeFile(PageHarness::dataFolder() + "/sol.src", log));
         loadWithDataSet(true);
         QVERIFY(harness.click("saveSolutionCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args: -tp 2"), 10000);
         stamp = pageValue(harness, "runStamp").toString();
     }
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(harness.click("saveSolutionCheck"));
         QVERIFY(harness.setText("customerCodeField", "5"));
 
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(!showsStart());
         const QString stamp = pageValue(harness, "runStamp").toString();
         QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
@@ -123,7 +123,7 @@ private slots:
         bool runningAtExport = true;
         connect(harness.find("kml"), SIGNAL(sendCompleteLineCount(int)), this, SLOT(noteExport()));
         m_runningAtExport = &runningAtExport;
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QVERIFY(busy());
         QVERIFY(harness.isVisible("kmlRow"));
@@ -160,7 +160,7 @@ private slots:
         startSavingRun(log, stamp);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY2(consoleText(harness).endsWith(
                      "\nZelvo RTK Position- and Attitude Solution as KML-File couldn't be created! " + said),
@@ -175,7 +175,7 @@ private slots:
         const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
         QVERIFY(QFile::remove(program));
         loadWithDataSet(true);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY(harness.isVisible("programBox"));
         QCOMPARE(harness.property("programBox", "title").toString(), QString("Zelvo-Wizard couldn't start sensor fusion"));
         QCOMPARE(harness.property("programBox", "text").toString(),
@@ -208,7 +208,7 @@ private slots:
     void incompleteDataSet()
     {
         loadWithDataSet(false);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(harness.isVisible("datasetBox"));
         QCOMPARE(harness.property("datasetBox", "text").toString(),
                  QString("A problem encountered: The user input settings for the datasets do not fit together. "
@@ -227,15 +227,52 @@ private slots:
         QVERIFY(harness.click("nmeaRadio"));
         QVERIFY(!harness.property("saveSolutionCheck", "checked").toBool());
         QVERIFY(!harness.property("saveSolutionCheck", "enabled").toBool());
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
         QVERIFY(readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains("TUK-output_options =2"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
         QVERIFY(!busy());
         QVERIFY(!harness.isVisible("kmlRow"));
         QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning(), 10000);
         QVERIFY(!consoleText(harness).contains("KML"));
+    }
+
+    // A double press: the second press, 150, 400 or 700 ms after the first,
+    // is no second action: Start does not end the local run it started, Stop
+    // does not start a new one. A deliberate press once the button takes
+    // presses again does the opposite action. The stand-in program notes
+    // each start and end in "runs.log".
+    void doublePress_data() { addDoublePressRows(); }
+    void doublePress()
+    {
+        QFETCH(bool, onStop);
+        QFETCH(int, gapMs);
+        const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
+        QVERIFY(writeFile(program, "#!/bin/sh\n"
+                                   "echo start >> runs.log\n"
+                                   "trap 'echo end >> runs.log; exit 0' TERM\n"
+                                   "echo \"stub: args: $*\"\n"
+                                   "while :; do sleep 0.05; done\n"));
+        const QString runs = PageHarness::dataFolder() + "/runs.log";
+        loadWithDataSet(true);
+        if (onStop) {
+            QVERIFY(pressStartStop(harness));
+            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
+        }
+        QVERIFY(doublePressStartStop(harness, gapMs));
+        // The program has said how it ended, or has been started and said so.
+        QTRY_COMPARE_WITH_TIMEOUT(localRunRunning(), !onStop, 10000);
+        if (!onStop)
+            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray(onStop ? "start\nend\n" : "start\n"), 10000);
+        QCOMPARE(showsStart(), onStop);
+
+        // Once the hold is over, a press is a press.
+        QVERIFY(pressStartStop(harness));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray(onStop ? "start\nend\nstart\n" : "start\nend\n"),
+                                  10000);
+        QCOMPARE(showsStart(), !onStop);
     }
 
 public slots:

@@ -61,8 +61,11 @@ Item {
             color: "white"
             selectionColor: "steelblue"
             selectedTextColor: "#eee"
+            // Output only: no typing into it, but text can be selected and
+            // copied (a press gives it the focus that Ctrl+C needs).
+            readOnly: true
             selectByMouse: true
-            activeFocusOnPress: false
+            persistentSelection: true
             background: null
         }
     }

@@ -24,9 +24,6 @@ PageFrame {
     // Start button shown (true) or stop button shown (false).
     property bool showsStart: true
     property bool busy: false
-    // Presses that piled up while a stop held the window are not new presses:
-    // the button takes none for a moment after a stop.
-    property bool settling: false
     property int startIndex: 0
     property string runStamp: ""
     property bool externalConfig: true
@@ -137,8 +134,13 @@ PageFrame {
                                                             saveSolutionCheck.checked)
         showsStart = false
         // The keyword way reports no start result: the run counts as going.
-        if (!GlobalVariables.newConfigAPIApproach && page.startTookKeywordWay())
+        // Otherwise the start is under way until success_StartTUK.
+        if (!GlobalVariables.newConfigAPIApproach && page.startTookKeywordWay()) {
+            busy = false
             keepRun()
+        } else {
+            busy = true
+        }
     }
 
     function startTookKeywordWay() {
@@ -184,9 +186,6 @@ PageFrame {
     }
 
     function stopRun() {
-        throttlingText.text = ""
-        if (outputType === 0)
-            saveSolutionEnabled = true
         // The stop is under way: the button takes no press until it is over.
         busy = true
         var saving = saveRawCheck.checked || saveSolutionCheck.checked
@@ -202,23 +201,28 @@ PageFrame {
                     startMonitor, autostartCheck.checked, GlobalVariables.newConfigAPIApproach, runStamp,
                     saveRawCheck.checked, saveSolutionCheck.checked, outputType)
         if (result !== 1) {
+            // The run goes on: the page shows it as before the press (the
+            // save switch stays locked, its throttling note stays, no
+            // progress row), and Stop is there for another try.
             stopBox.open()
-            busy = false
-            // Nothing is downloaded after a failed stop.
+            downloadRow.hideRow()
+            kmlRow.hideRow()
             pausePolls(false)
+            busy = false
             return
         }
         GlobalVariables.liveRun = null
+        throttlingText.text = ""
+        if (outputType === 0)
+            saveSolutionEnabled = true
         runConsole.insertAtEnd("\n\nZelvo RTK Position- and Attitude Software STOPPED!\n")
         showsStart = true
         // Busy on while the recording comes and its KML is made.
         busy = saving
-        settling = true
-        settleTimer.restart()
     }
 
     function buttonClicked() {
-        if (busy || settling)
+        if (busy)
             return
         if (showsStart)
             startRun()
@@ -229,12 +233,6 @@ PageFrame {
     onLoadCallsDone: {
         io.readLastZelvoConf()
         resumeRun()
-    }
-
-    Timer {
-        id: settleTimer
-        interval: 500
-        onTriggered: page.settling = false
     }
 
     TUKtoKML {
@@ -434,7 +432,7 @@ PageFrame {
                     id: startStop
                     objectName: "startStopButton"
                     showsStart: page.showsStart
-                    busy: page.busy || page.settling
+                    busy: page.busy
                     onActivated: page.buttonClicked()
                 }
 
