@@ -81,16 +81,27 @@ private slots:
         QCOMPARE(f->requestsOf("version").at(0).option("-component"), std::string("TUK_1D_RTCM"));
     }
 
+    // A failed read, or an answer that names no mode, is no mode.
+    void navigationModeUnreadable_data()
+    {
+        QTest::addColumn<QString>("answer");  // empty: the read fails
+        QTest::newRow("read fails") << "";
+        QTest::newRow("no mode") << "UNMANAGED, fan off";
+    }
     void navigationModeUnreadable()
     {
-        f->device.failCommand("Navigation.getMode");
+        QFETCH(QString, answer);
+        if (answer.isEmpty())
+            f->device.failCommand("Navigation.getMode");
+        else
+            f->module.script("Navigation.getMode", fake::Reply::ok(answer.toStdString()));
         auto w = worker();
         QSignalSpy version(w.get(), &Worker::gotTUKVersionOutput);
         QSignalSpy station(w.get(), &Worker::gotRTCMConnection);
         roles::runJob(*w, &Worker::get_TUKversion);
         roles::runJob(*w, &Worker::get_RTCMConn);
-        QCOMPARE(version.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
-        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
+        QCOMPARE(version.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: n/a: no readable answer)"));
+        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: n/a: no readable answer)"));
     }
 
     void stationNavigationMode()
