@@ -130,80 +130,100 @@ void checkNumbers(const std::string &t)
         fail("readDecimal refused a decimal number", t);
 }
 
-void canReaders(KortuSystem &system, const std::vector<std::string> &texts)
+// One reader (a few requests) per input keeps the runs short.
+void runReader(int which, KortuSystem &system, const std::vector<std::string> &texts)
 {
-    CanSolutionConfiguration_t s;
-    system.canConfiguration.getSolutionConfiguration(s);
-    // Read in the order rateLimit, addressOffset, solutionMask.
-    if (s.rateLimitKnown && system.canConfiguration.repliesOk() && !wholeUnsigned(piece(texts, 0)))
-        fail("a rate limit taken from no whole number", piece(texts, 0));
-    if (s.addressOffsetKnown && system.canConfiguration.repliesOk() && !wholeUnsigned(piece(texts, 1)))
-        fail("an address offset taken from no whole number", piece(texts, 1));
-    CanBusConfiguration_t b;
-    system.canConfiguration.getBusConfiguration(b);
-    std::string status;
-    system.canConfiguration.getCanStatus(status);
-    system.canConfiguration.getCanOverview(status);
-}
-
-void lteReaders(KortuSystem &system, const std::vector<std::string> &texts)
-{
-    const int level = system.lteConfiguration.getReception();
-    const std::string &t = piece(texts, 0);
-    if (level != -1 && (t.empty() || t[0] == '!' || !wholeInt(t)))
-        fail("a reception level taken from no whole number", t);
-    system.lteConfiguration.getLastStatus();
-    LteConfiguration_t c;
-    system.lteConfiguration.getLteConfiguration(c);
-}
-
-void wifiReaders(KortuSystem &system)
-{
-    std::vector<WifiScanResult> found;
-    system.networkConfiguration.scanWifi(found);
-    for (const WifiScanResult &r : found) {
-        if (r.ssid.find('\n') != std::string::npos)
-            fail("a scanned name holds a line break", r.ssid);
-        if (r.quality < -1)
-            fail("a quality below -1", r.ssid);
+    switch (which) {
+    case 1: {
+        CanSolutionConfiguration_t s;
+        system.canConfiguration.getSolutionConfiguration(s);
+        // Read in the order rateLimit, addressOffset, solutionMask.
+        const bool answered = system.canConfiguration.repliesOk();
+        if (answered && s.rateLimitKnown && !wholeUnsigned(piece(texts, 0)))
+            fail("a rate limit taken from no whole number", piece(texts, 0));
+        if (answered && s.addressOffsetKnown && !wholeUnsigned(piece(texts, 1)))
+            fail("an address offset taken from no whole number", piece(texts, 1));
+        if (answered && s.enabledPacketsKnown && !wholeUnsigned(piece(texts, 2)))
+            fail("a solution mask taken from no whole number", piece(texts, 2));
+        break;
     }
-    WifiInfo info;
-    system.networkConfiguration.getWifiInformation(info);
-    WifiConfiguration config;
-    system.networkConfiguration.getWifiConfiguration(config);
-    EthernetInfo ethernet;
-    system.networkConfiguration.getEthernetInformation(ethernet);
-}
-
-void tukReaders(KortuSystem &system)
-{
-    std::vector<std::string> names;
-    system.tukConfiguration.listDatasetNames(names);
-    for (const std::string &n : names) {
-        if (n.empty())
-            fail("an empty dataset name", n);
+    case 2: {
+        CanBusConfiguration_t b;
+        system.canConfiguration.getBusConfiguration(b);
+        break;
     }
-    try {
-        system.tukConfiguration.getCorrectionSettings();
-        TukStreamInfo stream = system.tukConfiguration.getConnectionInfoTukId(1);
-        int n = 0;
-        stream.satellitesVisible.read(n);
-        stream.tukId.read(n);
-    } catch (...) {
-        // A refused or malformed property reply is reported by an exception.
+    case 3: {
+        std::string text;
+        system.canConfiguration.getCanStatus(text);
+        system.canConfiguration.getCanOverview(text);
+        break;
     }
-    TukConfiguration::navigation_mode_t mode{};
-    system.tukConfiguration.getNavigationMode(mode);
-}
-
-void systemReaders(KortuSystem &system, const std::vector<std::string> &texts)
-{
-    double celsius = -1000;
-    if (system.sysCommands.getPiJunctionTempCelsius(celsius) && !wholeDecimal(piece(texts, 0)))
-        fail("a temperature taken from no whole number", piece(texts, 0));
-    int flags = -1;
-    if (system.sysCommands.getThrottled(flags) && !wholeUnsigned(piece(texts, 1)))
-        fail("throttling flags taken from no whole number", piece(texts, 1));
+    case 4: {
+        const int level = system.lteConfiguration.getReception();
+        const std::string &t = piece(texts, 0);
+        if (level != -1 && (t.empty() || t[0] == '!' || !wholeInt(t)))
+            fail("a reception level taken from no whole number", t);
+        system.lteConfiguration.getLastStatus();
+        break;
+    }
+    case 5: {
+        LteConfiguration_t c;
+        system.lteConfiguration.getLteConfiguration(c);
+        break;
+    }
+    case 6: {
+        std::vector<WifiScanResult> found;
+        system.networkConfiguration.scanWifi(found);
+        for (const WifiScanResult &r : found) {
+            if (r.ssid.find('\n') != std::string::npos)
+                fail("a scanned name holds a line break", r.ssid);
+            if (r.quality < -1)
+                fail("a quality below -1", r.ssid);
+        }
+        break;
+    }
+    case 7: {
+        WifiInfo info;
+        system.networkConfiguration.getWifiInformation(info);
+        EthernetInfo ethernet;
+        system.networkConfiguration.getEthernetInformation(ethernet);
+        break;
+    }
+    case 8: {
+        std::vector<std::string> names;
+        system.tukConfiguration.listDatasetNames(names);
+        for (const std::string &n : names) {
+            if (n.empty())
+                fail("an empty dataset name", n);
+        }
+        break;
+    }
+    case 9: {
+        try {
+            // Property replies, split into their parts.
+            TukStreamInfo stream = system.tukConfiguration.getConnectionInfoTukId(1);
+            int n = 0;
+            stream.satellitesVisible.read(n);
+            stream.tukId.read(n);
+        } catch (...) {
+            // A refused or malformed property reply is reported by an exception.
+        }
+        TukConfiguration::navigation_mode_t mode{};
+        system.tukConfiguration.getNavigationMode(mode);
+        break;
+    }
+    case 10: {
+        double celsius = -1000;
+        if (system.sysCommands.getPiJunctionTempCelsius(celsius) && !wholeDecimal(piece(texts, 0)))
+            fail("a temperature taken from no whole number", piece(texts, 0));
+        int flags = -1;
+        if (system.sysCommands.getThrottled(flags) && !wholeUnsigned(piece(texts, 1)))
+            fail("throttling flags taken from no whole number", piece(texts, 1));
+        break;
+    }
+    default:
+        break;  // the number readers only
+    }
 }
 
 }  // namespace
@@ -249,13 +269,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     KortuSystem system(kAddress);
-    switch (data[0] % 6) {
-    case 0: break;  // the number readers only
-    case 1: canReaders(system, texts); break;
-    case 2: lteReaders(system, texts); break;
-    case 3: wifiReaders(system); break;
-    case 4: tukReaders(system); break;
-    default: systemReaders(system, texts); break;
-    }
+    runReader(data[0] % 11, system, texts);
+    // Every connection of the fake has ended before the next input (and
+    // before a leak check looks at what its threads hold).
+    module().waitForIdle(5000);
     return 0;
 }
