@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("the table could not be written");
     }
     const QVector<QHostAddress> addresses = Network::readAddressTable(tablePath());
-    if (addresses.size() > table.count("IP_"))
+    // The file is read as text, which drops every carriage return.
+    QByteArray lines = table;
+    lines.replace('\r', QByteArray());
+    if (addresses.size() > lines.count("IP_"))
         fail("more addresses than entry lines");
     for (const QHostAddress &a : addresses) {
         if (a.isNull())
