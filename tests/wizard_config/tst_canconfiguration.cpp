@@ -113,8 +113,12 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<quint64>("value");
-        QTest::newRow("octal") << "rateLimit" << "010" << true << quint64(8);
-        QTest::newRow("space plus") << "rateLimit" << " +7 " << true << quint64(7);
+        // Decimal digits are decimal, leading zeros or not; hexadecimal only after "0x".
+        QTest::newRow("leading zero") << "rateLimit" << "010" << true << quint64(10);
+        QTest::newRow("offset 0100") << "addressOffset" << "0100" << true << quint64(100);
+        QTest::newRow("blanks and plus") << "rateLimit" << " +7 " << false << quint64(0);
+        QTest::newRow("blank after") << "rateLimit" << "7 " << false << quint64(0);
+        QTest::newRow("line end after") << "addressOffset" << "0x1f\n" << false << quint64(0);
         QTest::newRow("hex lower") << "addressOffset" << "0xabc" << true << quint64(0xabc);
         QTest::newRow("top bit") << "addressOffset" << "0x80000000" << true << quint64(0x80000000u);
         QTest::newRow("trailing text") << "rateLimit" << "12abc" << false << quint64(0);
@@ -122,7 +126,7 @@ private slots:
         QTest::newRow("nan") << "addressOffset" << "nan" << false << quint64(0);
         QTest::newRow("decimal") << "addressOffset" << "1.5" << false << quint64(0);
         QTest::newRow("bare 0x") << "addressOffset" << "0x" << false << quint64(0);
-        QTest::newRow("not octal") << "rateLimit" << "09" << false << quint64(0);
+        QTest::newRow("09") << "rateLimit" << "09" << true << quint64(9);
         QTest::newRow("33 bits") << "addressOffset" << "0x100000000" << false << quint64(0);
         QTest::newRow("65 bits") << "solutionMask" << "0x10000000000000000" << false << quint64(0);
         QTest::newRow("negative") << "rateLimit" << "-1" << false << quint64(0);
@@ -159,6 +163,21 @@ private slots:
             QVERIFY(c.enabledPacketsKnown && c.enabledPackets == 5u);
     }
 
+    // A bus speed with a leading zero is the decimal number, not octal.
+    void busSpeedLeadingZero()
+    {
+        f->device.modify([](fake::DeviceState& s) {
+            s.can["busSpeed"] = "0500000";
+            s.can["operatingMode"] = "010";
+            s.can["idMask"] = "0x0";
+            s.can["idTag"] = "0x0";
+        });
+        CanBusConfiguration_t b;
+        QVERIFY(can().getBusConfiguration(b));
+        QCOMPARE(b.busSpeed, 500000u);
+        QCOMPARE(b.busMode, 10u);
+    }
+
     // A value that is no number is never written back: a write of the record
     // read leaves it out, unless the caller sets the field.
     void unknownValuesAreNotWrittenBack_data()
@@ -171,6 +190,8 @@ private slots:
         QTest::newRow("offset nan") << "addressOffset" << "nan";
         QTest::newRow("rate inf") << "rateLimit" << "inf";
         QTest::newRow("mask 1,5") << "solutionMask" << "1,5";
+        QTest::newRow("speed with unit") << "busSpeed" << "500000 Bit/s";
+        QTest::newRow("offset with blank") << "addressOffset" << "0x1f ";
     }
     void unknownValuesAreNotWrittenBack()
     {

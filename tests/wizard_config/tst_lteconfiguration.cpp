@@ -41,8 +41,13 @@ private slots:
         QTest::addColumn<bool>("succeeds");
         QTest::addColumn<int>("level");
         QTest::newRow("plain") << "23" << true << 23;
-        QTest::newRow("blank minus") << " -7" << true << -7;
-        QTest::newRow("unit") << "23 dB" << true << 23;
+        // Only a whole decimal text is a level: "4 (of 31)" is not four bars.
+        QTest::newRow("minus") << "-7" << true << -7;
+        QTest::newRow("blank minus") << " -7" << true << -1;
+        QTest::newRow("unit") << "23 dB" << true << -1;
+        QTest::newRow("of 31") << "4 (of 31)" << true << -1;
+        QTest::newRow("hex") << "0x4" << true << -1;
+        QTest::newRow("leading zero") << "04" << true << 4;
         QTest::newRow("n/a") << "n/a" << true << -1;
         QTest::newRow("empty") << "" << true << -1;
         QTest::newRow("too large") << "99999999999" << true << -1;

@@ -120,11 +120,13 @@ private slots:
         QTest::addColumn<QStringList>("expected");  // "quality|ssid"
         QTest::newRow("two lines") << "70;home\n55;office\n" << true << QStringList{"70|home", "55|office"};
         QTest::newRow("empty ssid") << "55;" << true << QStringList{"55|"};
-        QTest::newRow("no quality") << ";net" << true << QStringList{"0|net"};
+        // A quality that is not a whole decimal number is unknown (-1).
+        QTest::newRow("no quality") << ";net" << true << QStringList{"-1|net"};
         QTest::newRow("ssid with ;") << "60;my;net\n40;ok" << true << QStringList{"40|ok"};
         QTest::newRow("no separator") << "home\n30;x" << true << QStringList{"30|x"};
         QTest::newRow("crlf") << "70;home\r\n" << true << QStringList{"70|home\r"};
-        QTest::newRow("junk quality") << "abc;net\n -5dB;low" << true << QStringList{"0|net", "-5|low"};
+        QTest::newRow("junk quality") << "abc;net\n -5dB;low\n0x46;hex" << true
+                                      << QStringList{"-1|net", "-1|low", "-1|hex"};
         QTest::newRow("empty") << "" << true << QStringList{};
         QTest::newRow("failed") << "70;home" << false << QStringList{};
     }

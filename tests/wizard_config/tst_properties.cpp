@@ -250,22 +250,27 @@ private slots:
 
     void attributeIntRead_data()
     {
+        // Only a whole decimal text is read; anything else leaves the value (99).
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
         QTest::addColumn<int>("value");
-        QTest::newRow("plain") << "22" << 22;
-        QTest::newRow("space sign") << "  -4x" << -4;
-        QTest::newRow("not a number") << "n/a" << 0;
-        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("plain") << "22" << true << 22;
+        QTest::newRow("negative") << "-4" << true << -4;
+        QTest::newRow("space sign") << "  -4x" << false << 99;
+        QTest::newRow("words after") << "7 sats" << false << 99;
+        QTest::newRow("not a number") << "n/a" << false << 99;
+        QTest::newRow("empty") << "" << false << 99;
     }
     void attributeIntRead()
     {
         QFETCH(QString, text);
+        QFETCH(bool, read);
         QFETCH(int, value);
         CommaLocale comma;
         Attribute<int> a("x");
         a.value = text.toStdString();
         int out = 99;
-        a.read(out);
+        QCOMPARE(a.read(out), read);
         QCOMPARE(out, value);
     }
 

@@ -129,8 +129,12 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("flags");
         QTest::newRow("flags") << "5" << true << true << 5;
-        QTest::newRow("hex-looking") << "0x50005" << true << true << 0;
-        QTest::newRow("trailing") << " 7 bits" << true << true << 7;
+        // Flags as decimal digits or after "0x"; anything around them is no number.
+        QTest::newRow("hex") << "0x50005" << true << true << 0x50005;
+        QTest::newRow("leading zero") << "010" << true << true << 10;
+        QTest::newRow("trailing") << " 7 bits" << true << false << -99;
+        QTest::newRow("line end") << "5\n" << true << false << -99;
+        QTest::newRow("negative") << "-1" << true << false << -99;
         QTest::newRow("not a number") << "throttled" << true << false << -99;
         QTest::newRow("empty") << "" << true << false << -99;
         QTest::newRow("failed numeric") << "4" << false << false << 4;
@@ -154,9 +158,13 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<double>("celsius");
         QTest::newRow("decimal") << "48.5" << true << 48.5;
-        QTest::newRow("unit") << " 61.25'C" << true << 61.25;
+        // Only a whole decimal text is a temperature.
+        QTest::newRow("unit") << " 61.25'C" << false << -1.0;
+        QTest::newRow("words") << "51.5 degrees, fan off" << false << -1.0;
         QTest::newRow("negative") << "-3.5" << true << -3.5;
-        QTest::newRow("comma") << "48,5" << true << 48.0;
+        QTest::newRow("comma") << "48,5" << false << -1.0;
+        QTest::newRow("nan") << "nan" << false << -1.0;
+        QTest::newRow("exponent") << "4.8e1" << false << -1.0;
         QTest::newRow("no number") << "hot" << false << -1.0;
     }
     void temperature()

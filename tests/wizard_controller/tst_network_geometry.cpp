@@ -320,8 +320,60 @@ private slots:
         n->getGeometrieSettings(Network::KORTU_DEVICE);
         QCOMPARE(avail.size(), 1);
         QVERIFY(log.contains(QStringLiteral("Not supported function: getGeometrySettings")));
-        // The controller's record stays as it was: empty texts.
-        QCOMPARE(n->property("KortuGnss1BodyDimXYZ").value<QList<QString>>(), (QList<QString>{"", "", ""}));
+        // The controller's record stays as it was, empty texts, which are no
+        // lengths: unknown.
+        QCOMPARE(n->property("KortuGnss1BodyDimXYZ").value<QList<QString>>(), (QList<QString>{"n/a", "n/a", "n/a"}));
+    }
+
+    // A module length that is not a whole decimal number is published as
+    // "n/a"; handed back as "n/a" it stays out of the write, so the module
+    // keeps its text and nothing the user did not type is written.
+    void geometryUnreadableValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("word") << "abc";
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("hex") << "0x10";
+        QTest::newRow("exponent") << "1e1";
+        QTest::newRow("blank before") << " 1.5";
+        QTest::newRow("unit after") << "1.5 m";
+        QTest::newRow("empty") << "";
+    }
+    void geometryUnreadableValues()
+    {
+        QFETCH(QString, text);
+        for (int p = 0; p < 9; ++p)
+            for (int a = 0; a < 3; ++a)
+                f->device.setProperty(axisName(p, a), 0, "0.250");
+        f->device.setProperty(axisName(0, 1), 0, text.toStdString());  // antenna 1, y
+        f->device.setProperty(axisName(4, 2), 0, text.toStdString());  // lps, z
+        auto n = controller();
+        n->getGeometrieSettings(Network::KORTU_DEVICE);
+        QCOMPARE(n->property("KortuGnss1BodyDimXYZ").value<QList<QString>>(),
+                 (QList<QString>{"0.250", "n/a", "0.250"}));
+        QCOMPARE(n->property("KortuLpsBodyDimXYZ").value<QList<QString>>(), (QList<QString>{"0.250", "0.250", "n/a"}));
+
+        QStringList values;
+        for (int i = 0; i < 27; ++i)
+            values << QString::number(i * 10);
+        values[1] = "n/a";
+        values[14] = "n/a";
+        f->module.clearRequests();
+        QVERIFY(n->setGeometrieSettings(Network::KORTU_DEVICE, values[0], values[1], values[2], values[3],
+                                        values[4], values[5], values[6], values[7], values[8], values[9],
+                                        values[10], values[11], values[12], values[13], values[14], values[15],
+                                        values[16], values[17], values[18], values[19], values[20], values[21],
+                                        values[22], values[23], values[24], values[25], values[26]));
+        QCOMPARE(prop(axisName(0, 1)), text);
+        QCOMPARE(prop(axisName(4, 2)), text);
+        for (int i = 0; i < 27; ++i) {
+            if (i != 1 && i != 14)
+                QCOMPARE(prop(axisName(i / 3, i % 3)), QString::number(i * 0.1, 'f', 3));
+        }
+        for (const auto &r : f->module.requests()) {
+            QVERIFY(r.option("-set") != axisName(0, 1));
+            QVERIFY(r.option("-set") != axisName(4, 2));
+        }
     }
 
     void geometryWrite_data()

@@ -289,7 +289,13 @@ private slots:
                              << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n* ARM frequency capped\n"
                                 "* Currently Throttled\n";
         QTest::newRow("0xF0") << "throttled=0xF0\n" << true << "";
-        QTest::newRow("no =") << "throttled 5\n" << true << "";
+        // Flags that cannot be read are said to be unknown, not "not throttled".
+        const QString unknown = Network::throttlingUnknownText();
+        QTest::newRow("no =") << "throttled 5\n" << true << unknown;
+        QTest::newRow("no number") << "throttled=abc\n" << true << unknown;
+        QTest::newRow("number and words") << "throttled=0x5 (cleared)\n" << true << unknown;
+        QTest::newRow("decimal") << "throttled=5\n" << true
+                                 << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n";
         QTest::newRow("plain line") << "TUK is running\n" << false << "TUK is running\n";
         QTest::newRow("CR LF line") << "TUK: option file loaded\r\n" << false << "TUK: option file loaded\n";
     }

@@ -332,6 +332,40 @@ private slots:
         QCOMPARE(n->property("temp_RPi").toString(), QStringLiteral("48.26"));
     }
 
+    // Values the module does not give as whole numbers, or does not give at
+    // all, are published as unknown: never as 0.00 degrees or "not throttled".
+    void systemStatusUnreadable_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QString>("temperature");
+        QTest::addColumn<QString>("throttled");
+        QTest::newRow("reads fail") << true << "48.3" << "0";
+        QTest::newRow("words after the numbers") << false << "51.5 degrees, fan off" << "0 (none)";
+        QTest::newRow("empty") << false << "" << "";
+    }
+    void systemStatusUnreadable()
+    {
+        QFETCH(bool, fail);
+        QFETCH(QString, temperature);
+        QFETCH(QString, throttled);
+        f->device.modify([&](fake::DeviceState &s) {
+            s.temperature = temperature.toStdString();
+            s.throttled = throttled.toStdString();
+        });
+        if (fail) {
+            f->device.failCommand("SYS.temperature");
+            f->device.failCommand("SYS.throttled");
+        }
+        auto n = controller();
+        QSignalSpy celsius(n.get(), &Network::send_temp_RPi);
+        QSignalSpy throttling(n.get(), &Network::throttling_occured);
+        n->getSystemStatus(Network::KORTU_DEVICE);
+        QVERIFY(throttling.wait(kWaitMs));
+        QCOMPARE(celsius.at(0).at(0).toString(), QStringLiteral("n/a"));
+        QCOMPARE(n->property("temp_RPi").toString(), QStringLiteral("n/a"));
+        QCOMPARE(throttling.at(0).at(0).toString(), Network::throttlingUnknownText());
+    }
+
     // The pages ask every few seconds. While a status job of this controller
     // still runs, a new request starts no second one.
     void statusJobsDoNotPileUp()

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 
 #include "devicewait.h"
@@ -80,16 +81,27 @@ private slots:
         QCOMPARE(f->requestsOf("version").at(0).option("-component"), std::string("TUK_1D_RTCM"));
     }
 
+    // A failed read, or an answer that names no mode, is no mode.
+    void navigationModeUnreadable_data()
+    {
+        QTest::addColumn<QString>("answer");  // empty: the read fails
+        QTest::newRow("read fails") << "";
+        QTest::newRow("no mode") << "UNMANAGED, fan off";
+    }
     void navigationModeUnreadable()
     {
-        f->device.failCommand("Navigation.getMode");
+        QFETCH(QString, answer);
+        if (answer.isEmpty())
+            f->device.failCommand("Navigation.getMode");
+        else
+            f->module.script("Navigation.getMode", fake::Reply::ok(answer.toStdString()));
         auto w = worker();
         QSignalSpy version(w.get(), &Worker::gotTUKVersionOutput);
         QSignalSpy station(w.get(), &Worker::gotRTCMConnection);
         roles::runJob(*w, &Worker::get_TUKversion);
         roles::runJob(*w, &Worker::get_RTCMConn);
-        QCOMPARE(version.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
-        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: UNKNOWN)"));
+        QCOMPARE(version.at(0).at(1).toString(), QStringLiteral("(Nav-Mode: n/a: no readable answer)"));
+        QCOMPARE(station.at(0).at(0).toString(), QStringLiteral("(Nav-Mode: n/a: no readable answer)"));
     }
 
     void stationNavigationMode()
@@ -240,7 +252,8 @@ private slots:
             QCOMPARE(r.inputType, std::string(k == 0 ? "rover" : "aux"));
             QCOMPARE(r.dataReceived, k != 1); // "yes" is not "true"
             QCOMPARE(r.antennaStatus, std::string("OK"));
-            QCOMPARE(r.satellitesVisible, k == 0 ? 7 : 21 + k);
+            // "7 sats" is no whole number: unknown, left at 0.
+            QCOMPARE(r.satellitesVisible, k == 0 ? 0 : 21 + k);
             QCOMPARE(r.antennaPos, std::string(k == 0 ? "front" : "rear"));
         }
         QCOMPARE(log.lines().count(QStringLiteral("Not supported function: getConnectionInfoTukId()")),
@@ -432,20 +445,45 @@ private slots:
         QCOMPARE(done.size(), 1);
     }
 
-    // Unreadable temperature and throttling keep their start values.
+    // A value that could not be read, or whose text is not a number as a
+    // whole, is handed on as unknown (NaN, -1), never as 0.
+    void systemStatusUnreadable_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QString>("temperature");
+        QTest::addColumn<QString>("reception");
+        QTest::addColumn<QString>("throttled");
+        QTest::newRow("reads fail") << true << "48.3" << "17" << "5";
+        QTest::newRow("words after the numbers") << false << "51.5 degrees, fan off" << "4 (of 31)" << "5 flags";
+        QTest::newRow("no numbers") << false << "abc" << "n/a" << "unknown";
+        QTest::newRow("empty") << false << "" << "" << "";
+        QTest::newRow("not finite") << false << "nan" << "0x1F" << "-1";
+    }
     void systemStatusUnreadable()
     {
-        f->device.failCommand("SYS.temperature");
-        f->device.failCommand("SYS.throttled");
-        f->device.failCommand("LTE.service.reception");
+        QFETCH(bool, fail);
+        QFETCH(QString, temperature);
+        QFETCH(QString, reception);
+        QFETCH(QString, throttled);
+        f->device.modify([&](fake::DeviceState &s) {
+            s.temperature = temperature.toStdString();
+            s.lteReception = reception.toStdString();
+            s.throttled = throttled.toStdString();
+        });
+        if (fail) {
+            f->device.failCommand("SYS.temperature");
+            f->device.failCommand("SYS.throttled");
+            f->device.failCommand("LTE.service.reception");
+        }
         auto w = worker();
-        QSignalSpy temperature(w.get(), &Worker::finished_Pi_Temp);
-        QSignalSpy reception(w.get(), &Worker::finished_LTE_Recept);
-        QSignalSpy throttled(w.get(), &Worker::finished_Get_Throttled);
+        QSignalSpy celsius(w.get(), &Worker::finished_Pi_Temp);
+        QSignalSpy level(w.get(), &Worker::finished_LTE_Recept);
+        QSignalSpy flags(w.get(), &Worker::finished_Get_Throttled);
         roles::runJob(*w, &Worker::process_GetSystemStatus);
-        QCOMPARE(temperature.at(0).at(0).toDouble(), 0.0);
-        QCOMPARE(reception.at(0).at(0).toInt(), -1);
-        QCOMPARE(throttled.at(0).at(0).toInt(), 0);
+        QCOMPARE(celsius.size(), 1);
+        QVERIFY2(std::isnan(celsius.at(0).at(0).toDouble()), qPrintable(celsius.at(0).at(0).toString()));
+        QCOMPARE(level.at(0).at(0).toInt(), -1);
+        QCOMPARE(flags.at(0).at(0).toInt(), -1);
     }
 
     // Update sources: the channel subscribed to (if any), the update command,

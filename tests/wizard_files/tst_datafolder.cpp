@@ -2,6 +2,8 @@
 // and writer.
 #include <QDir>
 #include <QFile>
+#include <QJSEngine>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -514,8 +516,18 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("valid");
         QTest::newRow("dotted quad") << "192.168.42.1" << true;
-        QTest::newRow("all zero") << "0.0.0.0" << true;
-        QTest::newRow("max") << "255.255.255.255" << true;
+        QTest::newRow("low and high") << "1.0.0.255" << true;
+        QTest::newRow("all zero") << "0.0.0.0" << false;
+        QTest::newRow("broadcast") << "255.255.255.255" << false;
+        QTest::newRow("line end after") << "192.168.1.1\n" << false;
+        QTest::newRow("CR LF after") << "192.168.1.1\r\n" << false;
+        QTest::newRow("leading zeros") << "192.168.001.010" << false;
+        QTest::newRow("blank after") << "1.2.3.4 " << false;
+        QTest::newRow("five parts") << "1.2.3.4.5" << false;
+        QTest::newRow("empty part") << "1..3.4" << false;
+        QTest::newRow("sign") << "+1.2.3.4" << false;
+        QTest::newRow("arabic digits") << QString::fromUtf8("\u0661.2.3.4") << false;
+        QTest::newRow("NUL after") << QString::fromLatin1("1.2.3.4\0", 8) << false;
         QTest::newRow("octet too big") << "1.2.3.256" << false;
         QTest::newRow("three parts") << "1.2.3" << false;
         QTest::newRow("blank") << " 1.2.3.4" << false;
@@ -523,12 +535,55 @@ private slots:
         QTest::newRow("newline") << "1.2.3.4\nIP_rtcm_station      =6.6.6.6" << false;
         QTest::newRow("empty") << "" << false;
     }
+    // One rule for the table and the Settings dialog: the dialog's own check
+    // (InputCheck.isDeviceAddress) gives the same answer for every row.
     void ipv4Check()
     {
         QFETCH(QString, address);
         QFETCH(bool, valid);
         QCOMPARE(IpTable::isIPv4(address), valid);
+        QJSValue dialogRule = inputCheck().globalObject().property("isDeviceAddress");
+        QVERIFY(dialogRule.isCallable());
+        QCOMPARE(dialogRule.call({QJSValue(address)}).toBool(), valid);
     }
+
+    // An address that breaks the rule never reaches the table: the entry
+    // stays as it was, and no line break is written into it.
+    void rewriteKeepsEntryForBadAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("line end") << "192.168.1.1\n";
+        QTest::newRow("second entry") << "1.2.3.4\nIP_rtcm_station      =6.6.6.6";
+        QTest::newRow("leading zeros") << "192.168.001.010";
+        QTest::newRow("no address") << "0.0.0.0";
+    }
+    void rewriteKeepsEntryForBadAddress()
+    {
+        QFETCH(QString, address);
+        const QByteArray table = golden("default_ip_table.conf");
+        QCOMPARE(IpTable::rewrite(table, address, address), table);
+        const QByteArray moved = IpTable::rewrite(table, "10.0.0.5", address);
+        QVERIFY(moved.contains("IP_KORTU_module      =10.0.0.5\n"));
+        QVERIFY(moved.contains("IP_rtcm_station      =192.168.42.1\n"));
+    }
+
+private:
+    // The wizard's field checks as the pages load them.
+    QJSEngine& inputCheck()
+    {
+        if (m_js.globalObject().property("isDeviceAddress").isUndefined()) {
+            QFile file(qEnvironmentVariable("ZELVO_SOURCE_DIR") + "/wizard/qml/InputCheck.js");
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("InputCheck.js not found (ZELVO_SOURCE_DIR)");
+            QString code = QString::fromUtf8(file.readAll());
+            code.remove(QRegularExpression("^\\.pragma[^\n]*", QRegularExpression::MultilineOption));
+            const QJSValue result = m_js.evaluate(code);
+            if (result.isError())
+                qFatal("InputCheck.js: %s", qPrintable(result.toString()));
+        }
+        return m_js;
+    }
+    QJSEngine m_js;
 };
 
 QTEST_MAIN(TestDataFolder)

@@ -305,8 +305,8 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
-    // A module value that is no finite length in centimetres shows "n/a"
-    // (no "Infinity"), and the field asks for a value before anything is sent.
+    // A module value that is no whole decimal length shows "n/a" (no
+    // "Infinity"); the field is not taken as a number.
     void roverShowsNaForNonFiniteModuleValues()
     {
         PageHarness h;
@@ -320,6 +320,41 @@ private slots:
         QTRY_COMPARE(h.text("antenna1Z"), QStringLiteral("107"));
         QCOMPARE(h.text("antenna1X"), QStringLiteral("n/a"));
         QVERIFY(!h.property("antenna1X", "valid").toBool());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Module values that are only partly numbers (or none) show "n/a", not
+    // the value the page held before nor a number read from part of the
+    // text; forward writes what the user set and leaves those keys alone.
+    void roverLeavesUnreadableModuleValuesUnwritten()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = h.module()->device;
+        device.setProperty("Navigation.tuk.rcv1.posBody.x", 0, "0x10");
+        device.setProperty("Navigation.tuk.rcv1.posBody.y", 0, "abc");
+        device.setProperty("Navigation.tuk.rcv1.posBody.z", 0, "nan");
+        device.setProperty("Navigation.tuk.imu.posBody.y", 0, "0.3 m");
+        device.setProperty("Navigation.tuk.imu.posBody.z", 0, "0.25");
+        QVERIFY2(loadWithState(h, kRoverLive,
+                               {{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}, {"valueAY", 999}, {"imuY", 12}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("lever_imuZ"), QStringLiteral("25"));
+        QCOMPARE(h.text("antenna1X"), QStringLiteral("n/a"));
+        QCOMPARE(h.text("antenna1Y"), QStringLiteral("n/a"));
+        QCOMPARE(h.text("antenna1Z"), QStringLiteral("n/a"));
+        QCOMPARE(h.text("lever_imuY"), QStringLiteral("n/a"));
+
+        QVERIFY(h.typeText("antenna1Z", "20"));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("forwardArrow"));
+        QTRY_COMPARE(device.property("Navigation.tuk.rcv1.posBody.z").value, std::string("0.200"));
+        QVERIFY(pagestate::movedTo(h, moved, QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml")));
+        QCOMPARE(device.property("Navigation.tuk.rcv1.posBody.x").value, std::string("0x10"));
+        QCOMPARE(device.property("Navigation.tuk.rcv1.posBody.y").value, std::string("abc"));
+        QCOMPARE(device.property("Navigation.tuk.imu.posBody.y").value, std::string("0.3 m"));
+        QCOMPARE(device.property("Navigation.tuk.imu.posBody.z").value, std::string("0.250"));
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 

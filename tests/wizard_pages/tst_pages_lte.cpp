@@ -126,6 +126,11 @@ void TestLteFields::signalQualityThatIsNoNumber_data()
     QTest::newRow("text") << "weak" << "n/a";
     QTest::newRow("empty") << "" << "n/a";
     QTest::newRow("number") << "73" << "73%";
+    // Only a whole decimal text is a quality.
+    QTest::newRow("hex") << "0x46" << "n/a";
+    QTest::newRow("exponent") << "1e1" << "n/a";
+    QTest::newRow("blank before") << " 73" << "n/a";
+    QTest::newRow("words after") << "4 (of 31)" << "n/a";
 }
 
 void TestLteFields::signalQualityThatIsNoNumber()

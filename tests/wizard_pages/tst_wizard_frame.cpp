@@ -413,6 +413,8 @@ private slots:
         QTest::newRow("infinite") << broken << "inf" << "KORTU-Temperature: n/a";
         QTest::newRow("empty") << broken << "" << "KORTU-Temperature: n/a";
         QTest::newRow("number") << broken << "48.3" << QString::fromUtf8("KORTU-Temperature: 48.3\u00b0");
+        QTest::newRow("hex") << broken << "0x30" << "KORTU-Temperature: n/a";
+        QTest::newRow("exponent") << broken << "4.8e1" << "KORTU-Temperature: n/a";
     }
     void statusLineKeepsDeviceTextsOnTheirLines()
     {

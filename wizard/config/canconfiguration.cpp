@@ -20,7 +20,7 @@ bool isOn(const std::string& reply)
 bool toU32(const std::string& text, std::uint32_t& out)
 {
     std::uint64_t v = 0;
-    if (!wirenum::parseUnsignedAutoBase(text, kMaxU32, v))
+    if (!wirenum::readUnsigned(text, kMaxU32, v))
         return false;
     out = static_cast<std::uint32_t>(v);
     return true;
@@ -28,7 +28,7 @@ bool toU32(const std::string& text, std::uint32_t& out)
 
 bool toU64(const std::string& text, std::uint64_t& out)
 {
-    return wirenum::parseUnsignedAutoBase(text, kMaxU64, out);
+    return wirenum::readUnsigned(text, kMaxU64, out);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ int LteConfiguration::getReception()
 {
     const kortu_res_t res = configcall::run(KortuCall("LTE.service.reception").host(host, port));
     std::int32_t level = -1;
-    if (!res.success || !wirenum::parseInt32(res.message, level))
+    if (!res.success || !wirenum::readInt32(res.message, level))
         return -1;
     return level;
 }

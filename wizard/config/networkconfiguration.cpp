@@ -163,7 +163,8 @@ bool NetworkConfiguration::scanWifi(std::vector<WifiScanResult>& results)
         if (fields.size() != 2)
             continue;
         WifiScanResult r;
-        r.quality = wirenum::parseIntOrZero(fields[0]);
+        if (!wirenum::readInt32(fields[0], r.quality))
+            r.quality = -1;  // not a whole number: unknown
         r.ssid = fields[1];
         results.push_back(r);
     }

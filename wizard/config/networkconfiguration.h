@@ -53,7 +53,7 @@ struct WifiConfiguration {
 
 struct WifiScanResult {
     std::string ssid;
-    int quality = 0;
+    int quality = 0;  // -1 when the device's text is no whole number
 };
 
 class NetworkConfiguration {

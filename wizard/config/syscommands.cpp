@@ -3,6 +3,8 @@
 #include "configcall.h"
 #include "wirenumbers.h"
 
+#include <limits>
+
 const std::string SysCommands::QX_AUTOMOTIVE_STABLE = "qx-automotive-stable";
 const std::string SysCommands::QX_AUTOMOTIVE_UNSTABLE = "qx-automotive-unstable";
 
@@ -29,10 +31,11 @@ kortu_res_t SysCommands::updateSideload(std::string path, std::function<void(std
 bool SysCommands::getThrottled(int& flags)
 {
     const kortu_res_t res = configcall::run(KortuCall("SYS.throttled").host(host, port));
-    std::int32_t value = 0;
-    if (!wirenum::parseInt32(res.message, value))
+    // Flags, so "0x" hexadecimal is taken as well as decimal digits.
+    std::uint64_t value = 0;
+    if (!wirenum::readUnsigned(res.message, std::uint64_t(std::numeric_limits<int>::max()), value))
         return false;
-    flags = value;
+    flags = static_cast<int>(value);
     return res.success;
 }
 
@@ -40,7 +43,7 @@ bool SysCommands::getPiJunctionTempCelsius(double& celsius)
 {
     const kortu_res_t res = configcall::run(KortuCall("SYS.temperature").host(host, port));
     double value = 0;
-    if (!wirenum::parseDouble(res.message, value))
+    if (!wirenum::readDecimal(res.message, value))
         return false;
     celsius = value;
     return res.success;

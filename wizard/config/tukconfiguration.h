@@ -45,12 +45,16 @@ public:
     bool isDiscourageChange() const override { return discourageChange; }
     void setDiscourageChange(bool d) override { discourageChange = d; }
 
-    // Integer value of the text, read the way a stream extracts an int
-    // (0 when the text does not start with a number), in the C locale.
+    // Integer value of the text when the whole text is a decimal integer;
+    // otherwise false and `out` as it was.
     template <typename U = T, typename = std::enable_if_t<std::is_same<U, int>::value>>
-    void read(int& out) const
+    bool read(int& out) const
     {
-        out = wirenum::parseIntOrZero(value);
+        std::int32_t v = 0;
+        if (!wirenum::readInt32(value, v))
+            return false;
+        out = v;
+        return true;
     }
 
     template <typename U = T, typename = std::enable_if_t<std::is_same<U, std::string>::value>>

@@ -2,24 +2,17 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace wirenum {
 
 namespace {
 
-// Skips leading white space and an optional sign; returns the position of the
-// first digit candidate and sets `negative`.
-const char* skipSpaceAndSign(const char* p, const char* end, bool& negative)
+bool isDigitOf(char c, int base)
 {
-    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = (*p == '-');
-        ++p;
-    }
-    return p;
+    const auto u = static_cast<unsigned char>(c);
+    return base == 16 ? std::isxdigit(u) != 0 : (u >= '0' && u <= '9');
 }
 
 }  // namespace
@@ -58,14 +51,37 @@ std::string hexDigits(std::uint64_t value, int digits)
     return out;
 }
 
-bool parseInt32(const std::string& text, std::int32_t& value)
+bool readUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& value)
 {
-    const char* end = text.data() + text.size();
-    bool negative = false;
-    const char* p = skipSpaceAndSign(text.data(), end, negative);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    int base = 10;
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    if (p == end || !isDigitOf(*p, base))
+        return false;
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(p, end, v, base);
+    if (r.ec != std::errc() || r.ptr != end || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+bool readInt32(const std::string& text, std::int32_t& value)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    if (p == end || !isDigitOf(*p, 10))
+        return false;
     std::uint64_t magnitude = 0;
-    auto r = std::from_chars(p, end, magnitude, 10);
-    if (r.ec != std::errc())
+    const auto r = std::from_chars(p, end, magnitude, 10);
+    if (r.ec != std::errc() || r.ptr != end)
         return false;
     const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int32_t>::max()) + 1
                                          : std::uint64_t(std::numeric_limits<std::int32_t>::max());
@@ -76,53 +92,32 @@ bool parseInt32(const std::string& text, std::int32_t& value)
     return true;
 }
 
-int parseIntOrZero(const std::string& text)
+bool readDecimal(const std::string& text, double& value)
 {
-    std::int32_t v = 0;
-    return parseInt32(text, v) ? v : 0;
-}
-
-bool parseDouble(const std::string& text, double& value)
-{
-    const char* end = text.data() + text.size();
-    const char* p = text.data();
-    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    if (p < end && *p == '-')
         ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = (*p == '-');
-        ++p;
-    }
-    double v = 0;
-    auto r = std::from_chars(p, end, v, std::chars_format::general);
-    if (r.ec != std::errc())
+    // The shape is checked here; from_chars alone would also take "inf",
+    // "nan", exponents and a number followed by anything.
+    const char* q = p;
+    while (q < end && isDigitOf(*q, 10))
+        ++q;
+    if (q == p)
         return false;
-    // from_chars takes its own minus sign; a second sign ("+-5", "--5") is not a number.
-    if (p > text.data() && (p[-1] == '+' || p[-1] == '-') && *p == '-')
-        return false;
-    value = negative ? -v : v;
-    return true;
-}
-
-bool parseUnsignedAutoBase(const std::string& text, std::uint64_t max, std::uint64_t& value)
-{
-    const char* end = text.data() + text.size();
-    bool negative = false;
-    const char* p = skipSpaceAndSign(text.data(), end, negative);
-    if (negative || p == end || !std::isdigit(static_cast<unsigned char>(*p)))
-        return false;
-    std::uint64_t v = 0;
-    std::from_chars_result r{};
-    if (*p == '0' && p + 1 < end && (p[1] == 'x' || p[1] == 'X'))
-        r = std::from_chars(p + 2, end, v, 16);
-    else
-        r = std::from_chars(p, end, v, (*p == '0') ? 8 : 10);
-    if (r.ec != std::errc())
-        return false;
-    for (const char* rest = r.ptr; rest < end; ++rest)
-        if (!std::isspace(static_cast<unsigned char>(*rest)))
+    if (q < end && *q == '.') {
+        const char* fraction = ++q;
+        while (q < end && isDigitOf(*q, 10))
+            ++q;
+        if (q == fraction)
             return false;
-    if (v > max)
+    }
+    if (q != end)
+        return false;
+    double v = 0;
+    const auto r = std::from_chars(begin, end, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
         return false;
     value = v;
     return true;

@@ -18,23 +18,26 @@ std::string formatSigned(std::int64_t value);
 // "0x" + exactly `digits` upper-case hexadecimal digits, zero-filled.
 std::string hexDigits(std::uint64_t value, int digits);
 
-// Decimal signed integer: leading white space and a sign allowed, text after
-// the digits ignored. False without digits or when out of range of int32.
-bool parseInt32(const std::string& text, std::int32_t& value);
+// ---- Reading a device's values ----
+// A value from a device is a number only when its whole text is one, exactly
+// as written below. Nothing may stand around it: no blank, tab or line end
+// (" 5" and "5 " are no numbers, as in the wizard's own fields), no unit or
+// word after it ("51.5 degrees", "4 (of 31)"), no NUL; "nan", "inf", an
+// exponent ("1e1") and a "+" are no numbers either. Leading zeros are decimal
+// digits ("0100" is one hundred, never octal); hexadecimal only after "0x" or
+// "0X", and only where the reader says so. A text that is no number, or a
+// number out of the reader's range, gives false and leaves `value` as it was:
+// the caller shows it as unknown and never writes it back.
 
-// Like extracting an int from a text stream: 0 when no number can be read.
-int parseIntOrZero(const std::string& text);
+// Unsigned integer: decimal digits, or "0x"/"0X" and hexadecimal digits;
+// at most `max` (the width of the field it is meant for).
+bool readUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& value);
 
-// Decimal floating-point number, leading white space and a sign allowed, text
-// after the number ignored.
-bool parseDouble(const std::string& text, double& value);
+// Signed decimal integer: an optional "-" and decimal digits; no hexadecimal.
+bool readInt32(const std::string& text, std::int32_t& value);
 
-// Unsigned integer with automatic base ("0x" hexadecimal, leading "0" octal,
-// else decimal), white space around it and a leading "+" allowed. False when
-// the text is not such a number as a whole ("1e308", "nan", "12abc", "0x"),
-// for a negative number, or when the value exceeds `max` (the width of the
-// field it is meant for): a device value that is no number is not read as
-// the digits it happens to start with.
-bool parseUnsignedAutoBase(const std::string& text, std::uint64_t max, std::uint64_t& value);
+// Decimal number: an optional "-", decimal digits, and optionally "." and
+// more decimal digits ("51.5", "-0.125", "7"; not ".5", "5." or "1e1").
+bool readDecimal(const std::string& text, double& value);
 
 }  // namespace wirenum

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -109,16 +110,26 @@ QList<Entry> load(const QString& path, bool* readable)
 
 bool isIPv4(const QString& address)
 {
-    static const QRegularExpression quad(
-        QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-    const QRegularExpressionMatch m = quad.match(address);
-    if (!m.hasMatch())
+    // Checked character by character over the whole text: nothing before or
+    // after the four numbers, not even a line end.
+    const QStringList parts = address.split(QLatin1Char('.'));
+    if (parts.size() != 4)
         return false;
-    for (int i = 1; i <= 4; ++i) {
-        if (m.captured(i).toInt() > 255)
+    quint32 value = 0;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.at(0) == QLatin1Char('0')))
             return false;
+        int n = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            n = n * 10 + (c.unicode() - '0');
+        }
+        if (n > 255)
+            return false;
+        value = (value << 8) | quint32(n);
     }
-    return true;
+    return value != 0 && value != 0xFFFFFFFFu;
 }
 
 QByteArray rewrite(const QByteArray& table, const QString& kortu, const QString& rtcm)
@@ -131,7 +142,9 @@ QByteArray rewrite(const QByteArray& table, const QString& kortu, const QString&
     for (int i = 0; i < found.size(); ++i) {
         const Span& s = found.at(i);
         const QString& address = s.key == Key::KortuModule ? kortu : rtcm;
-        if (address.isNull())
+        // Only an address that passes isIPv4() is written; anything else (a
+        // line break, a second entry) keeps the entry as it is.
+        if (address.isNull() || !isIPv4(address))
             continue;
         // Two entries run together ("...=1.2.3.4IP_rtcm_station =..."): the
         // first ends where the second begins, so neither is lost.

@@ -30,12 +30,16 @@ QList<Entry> scan(const QByteArray& table);
 // read at all.
 QList<Entry> load(const QString& path, bool* readable = nullptr);
 
-// Strict dotted-quad IPv4 ("192.168.42.1"), nothing else.
+// An address a device can have, by the same rule as the address fields of
+// the Settings dialog (InputCheck.isDeviceAddress): four decimal numbers 0 to
+// 255 joined by ".", without leading zeros, as the whole text (no blank, no
+// line end), and neither 0.0.0.0 nor 255.255.255.255.
 bool isIPv4(const QString& address);
 
 // The table with the entries that scan() finds for a key carrying its new
 // address, re-aligned as "<key>      =address"; every other byte stays as it
-// is. A null address leaves that key's entries as they are.
+// is. A null address, or one that isIPv4() refuses, leaves that key's
+// entries as they are.
 QByteArray rewrite(const QByteArray& table, const QString& kortu, const QString& rtcm);
 
 // An address the user confirmed but the table could not keep: it stands,

@@ -277,6 +277,12 @@ QString Network::throttlingText(unsigned flags)
     return text;
 }
 
+// Unreadable flags are not "not throttled": the user is told that nothing is known.
+QString Network::throttlingUnknownText()
+{
+    return QStringLiteral("KORTU-MODULE throttling state unknown: no readable answer from the module\n");
+}
+
 bool Network::configurationInterfaceIsNew(const QString &maintenanceVersion)
 {
     unsigned a = 0, b = 0, c = 0;

@@ -237,6 +237,7 @@ public:
     // The throttling text shown for the board's throttling flags: empty when
     // none of bits 0..2 is set.
     static QString throttlingText(unsigned flags);
+    static QString throttlingUnknownText();  // flags that could not be read
 
     // A name from a device or a page that becomes a folder or file name below
     // "output_data": one plain name ("" allowed), usable with ".zip" added.

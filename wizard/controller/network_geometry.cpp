@@ -14,6 +14,7 @@
 #include "kortu_exception.h"
 #include "kortusystem.h"
 #include "tukconfiguration.h"
+#include "wirenumbers.h"
 
 #ifndef ZELVO_RTCM_EXAMPLE_PASSWORD
 #error "ZELVO_RTCM_EXAMPLE_PASSWORD comes from the build settings"
@@ -88,6 +89,10 @@ template <typename F> bool guardedWrite(const char *function, QString &reason, F
 // Solution rates the module can deliver (the pages offer 5, 55 and 105).
 constexpr int kLowestRate = 1;
 constexpr int kHighestRate = 105;
+// What the pages show for a length the module gave as no number, and hand
+// back for one the user left so.
+constexpr const char *kUnknownLength = "n/a";
+
 // Largest lever arm the pages take, in centimetres either way.
 constexpr int kLeverArmLimitCm = 10000;
 
@@ -303,7 +308,9 @@ void Network::getGeometrieSettings(zelvo_device_t device)
     TukConfiguration &tuk = system.tukConfiguration;
     guarded("getGeometrySettings", [&] { *m_geometrySettings = tuk.getGeometrySettings(); });
 
-    // Filled afresh on every read: the pages read the first three texts.
+    // Filled afresh on every read: the pages read the first three texts. A
+    // module value that is not a whole decimal number is published as
+    // kUnknownLength, which a later write leaves out.
     QList<QString> *lists[] = {
         &m_KortuGnss1BodyDimXYZ, &m_KortuGnss2BodyDimXYZ,    &m_KortuGnss3BodyDimXYZ,
         &m_KortuImuBodyDimXYZ,   &m_KortuLpsBodyDimXYZ,      &m_KortuCamBodyDimXYZ,
@@ -311,8 +318,11 @@ void Network::getGeometrieSettings(zelvo_device_t device)
     const auto record = parts(*m_geometrySettings);
     for (size_t p = 0; p < record.size(); ++p) {
         lists[p]->clear();
-        for (const Attribute<double> &axis : *record[p])
-            *lists[p] << QString::fromStdString(axis.getString());
+        for (const Attribute<double> &axis : *record[p]) {
+            double metres = 0.0;
+            const bool known = wirenum::readDecimal(axis.getString(), metres);
+            *lists[p] << (known ? QString::fromStdString(axis.getString()) : QString::fromLatin1(kUnknownLength));
+        }
     }
     emit signalKortuBodyDimsXYZAvail();
 }
@@ -342,7 +352,13 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
     // Every value is checked before the module is asked, so a refused value
     // leaves both the module and the controller's record as they were.
     QString metres[27];
+    bool unknown[27] = {};
     for (int i = 0; i < 27; ++i) {
+        // A value the module gave unreadable and the user left as it was
+        // stays out of the write.
+        unknown[i] = centimetres[i] == QLatin1String(kUnknownLength);
+        if (unknown[i])
+            continue;
         double value = 0.0;
         if (!leverArmCentimetres(centimetres[i], value)) {
             qDebug().noquote() << QStringLiteral("setGeometrieSettings(): value %1 is no length within +-%2 cm")
@@ -365,12 +381,19 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
         return false;
     }
     const auto record = parts(*m_geometrySettings);
-    for (int i = 0; i < 27; ++i)
-        (*record[size_t(i / 3)])[size_t(i % 3)].setString(metres[i].toStdString());
+    for (int i = 0; i < 27; ++i) {
+        if (!unknown[i])
+            (*record[size_t(i / 3)])[size_t(i % 3)].setString(metres[i].toStdString());
+    }
     TukConfiguration &tuk = system.tukConfiguration;
     QString reason;
-    if (guardedWrite("setGeometrySettings(m_geometrySettings)", reason,
-                     [&] { tuk.setGeometrySettings(*m_geometrySettings); }))
+    if (guardedWrite("setGeometrySettings(m_geometrySettings)", reason, [&] {
+            for (int i = 0; i < 27; ++i) {
+                if (!unknown[i])
+                    tuk.writeAttribute((*record[size_t(i / 3)])[size_t(i % 3)]);
+            }
+            tuk.flushWriteCache();
+        }))
         return true;
     emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
     return false;

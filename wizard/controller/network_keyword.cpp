@@ -17,6 +17,7 @@
 
 #include "datafolder.h"
 #include "partialdownload.h"
+#include "wirenumbers.h"
 
 namespace {
 
@@ -35,16 +36,16 @@ void warnMissing(const QString &path)
     qWarning().noquote() << QStringLiteral("File does not exist: ") + path;
 }
 
-// The flags of a start reply line "...throttled...=<hex>": the part after
-// "=", read as hexadecimal ("0x" allowed); 0 when missing or unreadable.
-unsigned throttlingFlags(const QString &line)
+// The throttling text of a start reply line "...throttled...=<flags>": the
+// part after "=" when it is a whole number ("0x" hexadecimal or decimal
+// digits); a line without one leaves the state unknown, not "not throttled".
+QString throttlingLineText(const QString &line)
 {
     const QStringList parts = line.split(QLatin1Char('='), Qt::SkipEmptyParts);
-    if (parts.size() < 2)
-        return 0;
-    bool ok = false;
-    const unsigned value = parts.at(1).trimmed().toUInt(&ok, 16);
-    return ok ? value : 0u;
+    std::uint64_t flags = 0;
+    if (parts.size() < 2 || !wirenum::readUnsigned(parts.at(1).toStdString(), 0xFFFFFFFFu, flags))
+        return Network::throttlingUnknownText();
+    return Network::throttlingText(unsigned(flags));
 }
 
 // Bytes written to `socket` that the peer has not taken yet: those still in
@@ -240,7 +241,7 @@ void Network::readResponseStartTUK_KORTU()
         }
         if (line.contains("throttled")) {
             m_consoleOutputTUK = text;
-            m_throttling_List = throttlingText(throttlingFlags(text));
+            m_throttling_List = throttlingLineText(text);
             emit throttling_occured(m_throttling_List);
         } else {
             // The console shows what it gets as it comes, so each line

@@ -234,6 +234,7 @@ void Network::emitSignal_LTE_Recept(int reception)
 
 void Network::emitSignal_Get_Throttled(int flags)
 {
-    m_throttling_List = throttlingText(unsigned(flags));
+    // Negative: the status job could not read the flags.
+    m_throttling_List = flags < 0 ? throttlingUnknownText() : throttlingText(unsigned(flags));
     emit throttling_occured(m_throttling_List);
 }

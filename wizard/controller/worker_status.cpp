@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -32,6 +33,8 @@ QString fromUtf8(const std::string &text)
 // What LteConfiguration reports for a state or a reception it could not read.
 constexpr int kLteStatusUndetermined = 3;
 constexpr int kReceptionUnknown = -1;
+// Throttling flags that could not be read (the flags themselves are never negative).
+constexpr int kThrottlingUnknown = -1;
 
 // The connection test of a device job; writes `failureLine` when the device
 // does not answer.
@@ -203,12 +206,16 @@ void Worker::process_GetSystemStatus()
         system.canConfiguration.getCanOverview(overview);
         emit finished_CAN_status(fromUtf8(status));
         emit finished_CAN_overview(fromUtf8(overview));
+        // A value that could not be read is handed on as unknown (NaN, -1),
+        // never as a start value that would pass for a reading.
         double celsius = 0.0;
-        system.sysCommands.getPiJunctionTempCelsius(celsius);
+        if (!system.sysCommands.getPiJunctionTempCelsius(celsius))
+            celsius = std::numeric_limits<double>::quiet_NaN();
         emit finished_Pi_Temp(celsius);
         emit finished_LTE_Recept(system.lteConfiguration.getReception());
         int throttled = 0;
-        system.sysCommands.getThrottled(throttled);
+        if (!system.sysCommands.getThrottled(throttled))
+            throttled = kThrottlingUnknown;
         emit finished_Get_Throttled(throttled);
     }
     emit finished();

@@ -13,10 +13,11 @@ constexpr int kVersionMaxChars = 50;
 
 QString navigationModeText(KortuSystem &system)
 {
-    // The mode has no defined value when the read fails; the name of an
-    // out-of-table value is "UNKNOWN".
+    // A read that failed, or an answer that names no mode, is said as such:
+    // never as a mode.
     auto mode = TukConfiguration::navigation_mode_t(-1);
-    system.tukConfiguration.getNavigationMode(mode);
+    if (!system.tukConfiguration.getNavigationMode(mode))
+        return QStringLiteral("(Nav-Mode: n/a: no readable answer)");
     return QStringLiteral("(Nav-Mode: ") + QString::fromStdString(TukConfiguration::navigationModeToString(mode)) +
            QLatin1Char(')');
 }

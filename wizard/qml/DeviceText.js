@@ -9,13 +9,21 @@ function oneLine(text) {
     return t.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]+/g, " ")
 }
 
+// A device's value is a number only when its whole text is a decimal number:
+// an optional "-", digits, and optionally "." and more digits. Blanks, units,
+// hexadecimal ("0x46"), exponents ("1e1"), "Infinity" are no numbers (JS
+// Number() would take most of them).
+var wholeDecimal = /^-?[0-9]+(\.[0-9]+)?$/
+
 // `value` (a number or a device's text) with its unit, or "n/a" when it is no
-// finite number. Without `maxDecimals` a text shows as sent; with it, the
-// number is rounded to at most that many decimals.
+// whole decimal number. Without `maxDecimals` a text shows as sent; with it,
+// the number is rounded to at most that many decimals.
 function number(value, unit, maxDecimals) {
-    var t = oneLine(value).trim()
-    var v = Number(t)
-    if (t === "" || !isFinite(v))
+    // A JS number (the page's own, not a device's text) only has to be finite.
+    var isNumber = typeof value === "number"
+    var t = String(value === undefined || value === null ? "" : value)
+    var v = isNumber ? value : Number(t)
+    if (!isFinite(v) || (!isNumber && !wholeDecimal.test(t)))
         return "n/a"
     var shown = t
     if (maxDecimals !== undefined) {

@@ -115,13 +115,16 @@ Item {
         return DeviceText.number(value, "", 1)
     }
 
-    // Metres from the module to centimetres; an unusable text changes nothing.
+    // Metres from the module to centimetres. A value the module gives as no
+    // whole decimal number shows "n/a" and, left so, stays out of the write.
     function metresToField(field, text) {
-        var t = String(text === undefined ? "" : text).trim()
-        var v = Number(t)
-        if (t === "" || !isFinite(v))
-            return
-        field.text = numberText(v * 100)
+        var shown = DeviceText.number(text, "")
+        field.text = shown === "n/a" ? shown : numberText(Number(shown) * 100)
+    }
+
+    // A module value shown as "n/a" that the user did not replace.
+    function leftUnknown(field) {
+        return moduleGeometry && field.text === "n/a"
     }
 
     function leverField(row, axisIndex) {
@@ -174,11 +177,18 @@ Item {
                 continue
             for (var k = 0; k < 3; ++k) {
                 var f = fieldOf(a, axes[k])
-                if (!f.accepts(f.text))
+                if (!f.accepts(f.text) && !leftUnknown(f))
                     return fieldOf(a, axes[k])
             }
         }
-        return leverDialog.firstInvalid()
+        for (var r = 0; r < leverRows.length; ++r) {
+            for (k = 0; k < 3; ++k) {
+                var lever = leverField(r, k)
+                if (!lever.accepts(lever.text) && !leftUnknown(lever))
+                    return lever
+            }
+        }
+        return null
     }
 
     function forward() {

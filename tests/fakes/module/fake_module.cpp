@@ -852,6 +852,9 @@ bool FakeModule::writeReply(int fd, const Reply& reply, size_t requestIndex)
 
 void FakeModule::serve(int fd, size_t /*connectionIndex*/)
 {
+    // Replies go out as they are written, events one by one, as a device sends them.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     bool keepBytes;
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -873,6 +876,10 @@ void FakeModule::serve(int fd, size_t /*connectionIndex*/)
             clientLeft = true;
             break;
         }
+        // Acknowledge at once: a client that writes its request in pieces
+        // would otherwise wait for the delayed acknowledgement between them.
+        const int quick = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
         if (n < 0)
             continue;
         receivedBytes += size_t(n);

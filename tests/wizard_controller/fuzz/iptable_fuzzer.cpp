@@ -48,9 +48,11 @@ void checkIPv4(const QString &text)
     for (const QString &p : parts) {
         bool ok = false;
         const int v = p.toInt(&ok);
-        if (!ok || v < 0 || v > 255 || p.size() > 3)
+        if (!ok || v < 0 || v > 255 || p.size() > 3 || (p.size() > 1 && p.startsWith(QLatin1Char('0'))))
             fail("isIPv4 took a part that is no octet");
     }
+    if (text == QLatin1String("0.0.0.0") || text == QLatin1String("255.255.255.255"))
+        fail("isIPv4 took an address no device can have");
 }
 
 } // namespace
@@ -80,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const IpTable::Entry &now = back.at(i);
         if (now.key != was.key)
             fail("writing addresses changed the order of the entries");
-        const QString &wanted = now.key == IpTable::Key::KortuModule ? kortu : rtcm;
+        const QString &given = now.key == IpTable::Key::KortuModule ? kortu : rtcm;
+        // Only an address the rule takes is written; any other keeps the entry.
+        const QString wanted = IpTable::isIPv4(given) ? given : QString();
         // An entry that ran into the next word reads on into it, as before.
         if (!wanted.isNull() && !now.address.startsWith(wanted))
             fail("an entry does not read back the address written into it");
