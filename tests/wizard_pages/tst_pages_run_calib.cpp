@@ -215,9 +215,9 @@ private slots:
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
-        QVERIFY(harness.click("startStopButton"));
+        QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
         QVERIFY(harness.property("downloadBox", "visible").toBool());
         const QString text = harness.property("downloadBox", "text").toString();
