@@ -59,19 +59,72 @@ private slots:
         QCOMPARE(c.staticAddress, std::string("192.168.42.1"));
     }
 
-    void failedWriteKeepsGoing()
+    // A key the device does not take ends the write there; with the values
+    // read before, the keys written ahead of it are put back.
+    void failedWriteStops_data()
     {
+        QTest::addColumn<bool>("withBefore");
+        QTest::newRow("no earlier values") << false;
+        QTest::newRow("earlier values put back") << true;
+    }
+    void failedWriteStops()
+    {
+        QFETCH(bool, withBefore);
         f->device.failKey("static.netmask");
+        EthernetConfiguration before;
+        before.profile = EthernetProfile::DHCP;
+        before.staticAddress = "192.168.77.1";
+        before.staticNetmask = "255.255.255.0";
+        f->device.modify([&](fake::DeviceState& s) {
+            s.network["ETH"]["static.address"] = before.staticAddress;
+            s.network["ETH"]["static.netmask"] = before.staticNetmask;
+            s.network["ETH"]["profile"] = "DHCP";
+        });
         EthernetConfiguration e;
         e.profile = EthernetProfile::STATIC;
         e.staticAddress = "10.1.2.3";
         e.staticNetmask = "255.255.0.0";
-        QVERIFY(!net().setEthernetConfiguration(e));
-        QCOMPARE(f->module.requestCount(), size_t(3));
+        NetworkWriteResult result;
+        QVERIFY(withBefore ? !net().setEthernetConfiguration(e, before, result) : !net().setEthernetConfiguration(e));
+        QVERIFY(f->module.waitForIdle(5000));
         const auto eth = f->device.state().network.at("ETH");
-        QCOMPARE(eth.at("static.address"), std::string("10.1.2.3"));
         QCOMPARE(eth.at("static.netmask"), std::string("255.255.255.0"));
-        QCOMPARE(eth.at("profile"), std::string("STATIC"));
+        QCOMPARE(eth.at("profile"), std::string("DHCP"));  // never written
+        if (withBefore) {
+            QCOMPARE(f->module.requestCount(), size_t(3));  // address, netmask, address back
+            QCOMPARE(eth.at("static.address"), before.staticAddress);
+            QCOMPARE(result.failedKey, std::string("static.netmask"));
+            QCOMPARE(result.failure, std::string("injected failure for static.netmask"));
+            QVERIFY(result.notRestored.empty());
+        } else {
+            QCOMPARE(f->module.requestCount(), size_t(2));
+            QCOMPARE(eth.at("static.address"), std::string("10.1.2.3"));
+        }
+    }
+
+    // The device's words for a refused key are shown to the user: never with
+    // the key's secret value in them.
+    void refusedSecretStaysOutOfTheWords()
+    {
+        fake::FakeDevice& device = f->device;
+        f->module.setHandler([&device](const fake::Request& r) {
+            if (r.option("-set") == "ap.psk")
+                return fake::Reply::fail("cannot take " + r.option("-value"));
+            return device.handle(r);
+        });
+        WifiConfiguration before;
+        QVERIFY(net().getWifiConfiguration(before));
+        WifiConfiguration c = before;
+        c.apSsid = "new-ap";
+        c.apPsk = "new-ap-key-55";
+        NetworkWriteResult result;
+        const bool written = net().setWifiConfiguration(c, before, result);
+        f->module.setHandler(device.handler());
+        QVERIFY(!written);
+        QCOMPARE(result.failedKey, std::string("ap.psk"));
+        QVERIFY(result.failure.find("new-ap-key-55") == std::string::npos);
+        QVERIFY(result.failure.find("cannot take") == 0);
+        QCOMPARE(f->device.state().network.at("WIFI").at("ap.ssid"), before.apSsid);
     }
 
     void ethernetRecords()
@@ -123,7 +176,8 @@ private slots:
         QTest::newRow("no quality") << ";net" << true << QStringList{"0|net"};
         QTest::newRow("ssid with ;") << "60;my;net\n40;ok" << true << QStringList{"40|ok"};
         QTest::newRow("no separator") << "home\n30;x" << true << QStringList{"30|x"};
-        QTest::newRow("crlf") << "70;home\r\n" << true << QStringList{"70|home\r"};
+        QTest::newRow("crlf") << "70;home\r\n55;office\r\n" << true << QStringList{"70|home", "55|office"};
+        QTest::newRow("carriage return inside a name") << "70;a\rb\n" << true << QStringList{"70|a\rb"};
         QTest::newRow("junk quality") << "abc;net\n -5dB;low" << true << QStringList{"0|net", "-5|low"};
         QTest::newRow("empty") << "" << true << QStringList{};
         QTest::newRow("failed") << "70;home" << false << QStringList{};

@@ -47,12 +47,27 @@ bool NetworkConfiguration::getNetworkConfig(std::string interface, std::string k
 
 bool NetworkConfiguration::setNetworkConfig(std::string interface, std::string key, std::string value)
 {
+    std::string message;
+    return setNetworkConfig(interface, key, value, message);
+}
+
+bool NetworkConfiguration::setNetworkConfig(const std::string& interface, const std::string& key,
+                                            const std::string& value, std::string& message)
+{
     KortuCall call = KortuCall("Network.config")
                          .host(host, port)
                          .param("-interface", interface)
                          .param("-set", key)
                          .param("-value", value);
-    return (isSecretKey(key) ? configcall::runSecret(call, {value}) : configcall::run(call)).success;
+    if (!isSecretKey(key)) {
+        const kortu_res_t res = configcall::run(call);
+        message = res.message;
+        return res.success;
+    }
+    const kortu_res_t res = configcall::runSecret(call, {value});
+    // The device's words are shown to the user: never with the key in them.
+    message = configcall::redact(res.message, {value});
+    return res.success;
 }
 
 bool NetworkConfiguration::getWifiInformation(WifiInfo& info)
@@ -90,10 +105,21 @@ bool NetworkConfiguration::getEthernetConfiguration(EthernetConfiguration& confi
 
 bool NetworkConfiguration::setEthernetConfiguration(EthernetConfiguration config)
 {
-    bool ok = setNetworkConfig(kEthernet, "static.address", config.staticAddress);
-    ok = setNetworkConfig(kEthernet, "static.netmask", config.staticNetmask) && ok;
-    ok = setNetworkConfig(kEthernet, "profile", toString(config.profile)) && ok;
-    return ok;
+    NetworkWriteResult result;
+    return setEthernetConfiguration(config, config, result);
+}
+
+bool NetworkConfiguration::setEthernetConfiguration(const EthernetConfiguration& config,
+                                                    const EthernetConfiguration& before, NetworkWriteResult& result)
+{
+    return writeKeys(kEthernet, keyValues(config), keyValues(before), result);
+}
+
+NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const EthernetConfiguration& config)
+{
+    return {{"static.address", config.staticAddress},
+            {"static.netmask", config.staticNetmask},
+            {"profile", toString(config.profile)}};
 }
 
 bool NetworkConfiguration::getWifiConfiguration(WifiConfiguration& config)
@@ -115,17 +141,59 @@ bool NetworkConfiguration::getWifiConfiguration(WifiConfiguration& config)
 
 bool NetworkConfiguration::setWifiConfiguration(WifiConfiguration config)
 {
-    bool ok = setNetworkConfig(kWifi, "static.address", config.staticAddress);
-    ok = setNetworkConfig(kWifi, "static.netmask", config.staticNetmask) && ok;
-    ok = setNetworkConfig(kWifi, "ap.ssid", config.apSsid) && ok;
-    ok = setNetworkConfig(kWifi, "ap.psk", config.apPsk) && ok;
-    ok = setNetworkConfig(kWifi, "profile", toString(config.profile)) && ok;
+    NetworkWriteResult result;
+    return setWifiConfiguration(config, config, result);
+}
+
+bool NetworkConfiguration::setWifiConfiguration(const WifiConfiguration& config, const WifiConfiguration& before,
+                                                NetworkWriteResult& result)
+{
+    return writeKeys(kWifi, keyValues(config), keyValues(before), result);
+}
+
+NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const WifiConfiguration& config)
+{
+    KeyValues keys{{"static.address", config.staticAddress},
+                   {"static.netmask", config.staticNetmask},
+                   {"ap.ssid", config.apSsid},
+                   {"ap.psk", config.apPsk},
+                   {"profile", toString(config.profile)}};
     for (int i = 0; i < WifiConfiguration::kClientSlots; ++i) {
         const std::string n = wirenum::formatSigned(i);
-        ok = setNetworkConfig(kWifi, "client.ssid" + n, config.clients[i].ssid) && ok;
-        ok = setNetworkConfig(kWifi, "client.psk" + n, config.clients[i].psk) && ok;
+        keys.emplace_back("client.ssid" + n, config.clients[i].ssid);
+        keys.emplace_back("client.psk" + n, config.clients[i].psk);
     }
-    return ok;
+    return keys;
+}
+
+// The keys go out in order and the write stops at the first one the device
+// does not take: "Network.config.apply" names no interface, so keys left
+// half-written would be activated by the next apply of any interface. The
+// keys written before it go back to what the device held, newest first;
+// a key whose new value is the old one needs no putting back.
+bool NetworkConfiguration::writeKeys(const std::string& interface, const KeyValues& wanted, const KeyValues& before,
+                                     NetworkWriteResult& result)
+{
+    result = NetworkWriteResult();
+    size_t written = 0;
+    for (; written < wanted.size(); ++written) {
+        std::string message;
+        if (!setNetworkConfig(interface, wanted[written].first, wanted[written].second, message)) {
+            result.failedKey = wanted[written].first;
+            result.failure = message;
+            break;
+        }
+    }
+    if (result.written())
+        return true;
+    for (size_t i = written; i-- > 0;) {
+        if (i >= before.size() || wanted[i].second == before[i].second)
+            continue;
+        std::string message;
+        if (!setNetworkConfig(interface, before[i].first, before[i].second, message))
+            result.notRestored.insert(result.notRestored.begin(), before[i].first);
+    }
+    return false;
 }
 
 bool NetworkConfiguration::probe()
@@ -158,7 +226,10 @@ bool NetworkConfiguration::scanWifi(std::vector<WifiScanResult>& results)
     const kortu_res_t res = configcall::run(KortuCall("Network.wifi.scan").host(host, port));
     if (!res.success)
         return false;
-    for (const std::string& line : split(res.message, "\n")) {
+    for (std::string line : split(res.message, "\n")) {
+        // Lines end at "\n" or "\r\n": a carriage return is never part of a name.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const std::vector<std::string> fields = split(line, ";");
         if (fields.size() != 2)
             continue;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KortuSystem;
@@ -51,6 +52,17 @@ struct WifiConfiguration {
     std::array<WifiClient, kClientSlots> clients;
 };
 
+// How a write of several keys ended. The write stops at the first key the
+// device does not take; the keys written before it are put back to the
+// values the device held, so the device never keeps half of a new setting.
+struct NetworkWriteResult {
+    std::string failedKey;  // empty when every key was written
+    std::string failure;    // the device's words for it
+    // Keys written before the failed one that could not be put back.
+    std::vector<std::string> notRestored;
+    bool written() const { return failedKey.empty(); }
+};
+
 struct WifiScanResult {
     std::string ssid;
     int quality = 0;
@@ -67,8 +79,14 @@ public:
     bool getEthernetInformation(EthernetInfo& info);
     bool getEthernetConfiguration(EthernetConfiguration& config);
     bool setEthernetConfiguration(EthernetConfiguration config);
+    // Writes `config`; on a failed key puts the keys written before it back
+    // to their values in `before` (what was read from the device).
+    bool setEthernetConfiguration(const EthernetConfiguration& config, const EthernetConfiguration& before,
+                                  NetworkWriteResult& result);
     bool getWifiConfiguration(WifiConfiguration& config);
     bool setWifiConfiguration(WifiConfiguration config);
+    bool setWifiConfiguration(const WifiConfiguration& config, const WifiConfiguration& before,
+                              NetworkWriteResult& result);
 
     // Activates the stored settings, then waits for the device to answer again.
     bool applyConfiguration();
@@ -84,6 +102,13 @@ public:
 
 private:
     bool probe();
+    using KeyValues = std::vector<std::pair<std::string, std::string>>;
+    KeyValues keyValues(const WifiConfiguration& config);
+    KeyValues keyValues(const EthernetConfiguration& config);
+    bool writeKeys(const std::string& interface, const KeyValues& wanted, const KeyValues& before,
+                   NetworkWriteResult& result);
+    bool setNetworkConfig(const std::string& interface, const std::string& key, const std::string& value,
+                          std::string& message);
 
     KortuSystem* const system;
     const std::string host;

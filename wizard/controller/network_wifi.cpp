@@ -109,6 +109,25 @@ QString text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
+// The box's words for a write the device did not take: the key and the
+// device's own words, and whether the keys written before it went back.
+QString writeRefusal(const char *interface, const NetworkWriteResult &result)
+{
+    QString said = QStringLiteral("The device refused the %1 setting \"%2\": %3.")
+                       .arg(QLatin1String(interface), text(result.failedKey), text(result.failure).trimmed());
+    if (result.notRestored.empty())
+        return said + QStringLiteral(" The settings written before it were put back; the device holds its "
+                                     "earlier %1 settings.")
+                          .arg(QLatin1String(interface));
+    QStringList keys;
+    for (const std::string &key : result.notRestored)
+        keys << QLatin1Char('"') + text(key) + QLatin1Char('"');
+    return said + QStringLiteral(" Putting back the settings written before it failed for %1: the device "
+                                 "holds part of the new %2 settings. Check them before applying any network "
+                                 "settings.")
+                      .arg(keys.join(QStringLiteral(", ")), QLatin1String(interface));
+}
+
 } // namespace
 
 // The address for `device` without a debug line (the apply operations stay
@@ -221,6 +240,7 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
         WifiConfiguration settings;
         if (!network.getWifiConfiguration(settings))
             return QStringLiteral("The device's WiFi settings could not be read.");
+        const WifiConfiguration before = settings;
         // The page numbers the profiles as the device does: OFF, CLI_STATIC,
         // CLI_DHCP, AP_STATIC; any other choice keeps the profile read.
         if (profile_group >= WifiProfile::OFF && profile_group <= WifiProfile::AP_STATIC)
@@ -255,6 +275,11 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
         // known list leaves its slot.
         const int index = ScanWiFiComboBoxcurrentIndex - 1;
         if (wifiAddDeletecurrentIndex == 1 && index >= 0 && index < m_wifiList.size()) {
+            // A scan shows what the air holds; a name no device can join
+            // is never stored.
+            if (!isSsid(m_wifiList.at(index)))
+                return QStringLiteral("The network \"%1\" cannot be added: an SSID has %2.")
+                    .arg(m_wifiList.at(index), QLatin1String(kSsidRule));
             if (!isWifiKey(s_psk))
                 return fieldRefusal("the key of the chosen network", kKeyRule);
             const std::string ssid = m_wifiList.at(index).toStdString();
@@ -269,7 +294,9 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
                     .arg(WifiConfiguration::kClientSlots);
             slot->ssid = ssid;
             slot->psk = s_psk.toStdString();
-        } else if (wifiAddDeletecurrentIndex == 2 && index >= 0 && index < m_knownwifiList.size()) {
+        } else if (wifiAddDeletecurrentIndex == 2 && (index < 0 || index >= m_knownwifiList.size())) {
+            return QStringLiteral("Choose a known network to delete");
+        } else if (wifiAddDeletecurrentIndex == 2) {
             const std::string ssid = m_knownwifiList.at(index).toStdString();
             for (WifiClient &client : settings.clients) {
                 if (client.ssid == ssid) {
@@ -279,8 +306,9 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
                 }
             }
         }
-        if (!network.setWifiConfiguration(settings))
-            return QStringLiteral("The device refused the new WiFi settings.");
+        NetworkWriteResult written;
+        if (!network.setWifiConfiguration(settings, before, written))
+            return writeRefusal("WiFi", written);
         return QString();
     };
     applyStagedNetwork(device, stage, &Worker::process_ApplyWiFiConfiguration,
@@ -295,6 +323,7 @@ void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QS
         EthernetConfiguration settings;
         if (!network.getEthernetConfiguration(settings))
             return QStringLiteral("The device's Ethernet settings could not be read.");
+        const EthernetConfiguration before = settings;
         // OFF, DHCP, STATIC as the device numbers them; any other choice
         // keeps the profile read.
         if (profile_group >= EthernetProfile::OFF && profile_group <= EthernetProfile::STATIC)
@@ -310,8 +339,9 @@ void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QS
             settings.staticNetmask = ethStaticNetmask.toStdString();
         else if (isStatic)
             return fieldRefusal("Static Netmask", kNetmaskRule);
-        if (!network.setEthernetConfiguration(settings))
-            return QStringLiteral("The device refused the new Ethernet settings.");
+        NetworkWriteResult written;
+        if (!network.setEthernetConfiguration(settings, before, written))
+            return writeRefusal("Ethernet", written);
         return QString();
     };
     applyStagedNetwork(device, stage, &Worker::process_ApplyEthernetConfiguration,
