@@ -227,6 +227,40 @@ private slots:
         }
     }
 
+    // A version read that fails (the module closes before its reply ends,
+    // or refuses) is said as a failed read, never as older software; an
+    // apply writes nothing.
+    void versionUnread_data()
+    {
+        QTest::addColumn<bool>("closeEarly");
+        QTest::newRow("closed early") << true;
+        QTest::newRow("refused") << false;
+    }
+    void versionUnread()
+    {
+        QFETCH(bool, closeEarly);
+        fake::Reply reply = closeEarly ? fake::Reply::ok("4.2.0") : fake::Reply::fail("no version");
+        reply.closeBeforeEnd = closeEarly;
+        f->module.script("version", reply);
+        auto n = controller();
+        QSignalSpy old(n.get(), &Network::signal_oldNetworkApproach);
+        QSignalSpy unread(n.get(), &Network::signal_networkReadFailed);
+        QSignalSpy wifiRefused(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy ethRefused(n.get(), &Network::signal_setEthernetConfigurationFailed);
+        n->getWLANstatus(Network::KORTU_DEVICE);
+        n->getETHstatus(Network::KORTU_DEVICE);
+        QCOMPARE(unread.size(), 2);
+        QVERIFY(unread.at(0).at(0).toString().contains("version could not be read"));
+        f->module.clearRequests();
+        apply(*n, Form());
+        n->applyEthConfiguration(Network::KORTU_DEVICE, 2, "192.168.77.9", "255.255.0.0");
+        QCOMPARE(wifiRefused.size(), 1);
+        QCOMPARE(ethRefused.size(), 1);
+        QVERIFY(n->property("networkRefusal").toString().contains("version could not be read"));
+        QCOMPARE(old.size(), 0);
+        QCOMPARE(f->requestsOf("Network.config").size(), size_t(0));
+    }
+
     // An unreachable module: the page hears tcpConnectionFailed about two
     // seconds later, and nothing else.
     void readUnreachable()

@@ -84,6 +84,11 @@ bool isNetmask(const QString &text)
     return parseIPv4(text, v) && v != 0 && (~v & (~v + 1)) == 0;
 }
 
+// What KortuSystem::version gives for a version query that failed.
+const char *const kVersionUnread = "ERROR";
+const QString kVersionUnreadText = QStringLiteral(
+    "The device's software version could not be read, so its network settings could not be read either.");
+
 // The reasons a write is refused, shown by the page in its box.
 QString fieldRefusal(const char *field, const char *rule)
 {
@@ -169,7 +174,12 @@ void Network::readNetworkStatus(zelvo_device_t device, const char *operation, vo
         qDebug() << "TCP-connection for Network-Settings failed";
         return;
     }
-    if (!networkInterfaceIsNew(QString::fromStdString(system.version(MAINTENANCE_TOOL)))) {
+    const std::string version = system.version(MAINTENANCE_TOOL);
+    if (version == kVersionUnread) {
+        emit signal_networkReadFailed(kVersionUnreadText);
+        return;
+    }
+    if (!networkInterfaceIsNew(QString::fromStdString(version))) {
         emit signal_oldNetworkApproach();
         return;
     }
@@ -363,8 +373,15 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
         (this->*reportApplied)(false);
         return;
     }
-    // Older module software has no network interface to write to.
-    if (!networkInterfaceIsNew(QString::fromStdString(system.version(MAINTENANCE_TOOL)))) {
+    // Older module software has no network interface to write to; software
+    // whose version could not be read is not taken for older software.
+    const std::string version = system.version(MAINTENANCE_TOOL);
+    if (version == kVersionUnread) {
+        m_networkRefusal = QStringLiteral("%1 Nothing has been written.").arg(kVersionUnreadText);
+        emit(this->*refused)();
+        return;
+    }
+    if (!networkInterfaceIsNew(QString::fromStdString(version))) {
         emit signal_oldNetworkApproach();
         return;
     }

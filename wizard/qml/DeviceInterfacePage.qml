@@ -39,6 +39,11 @@ PageFrame {
     // Wi-Fi and Ethernet: whether the device's software offers their
     // settings, the scan under way and its outcome, the known network chosen.
     property bool networkOffered: true
+    // Why the network settings could not be read (empty: they were, or the
+    // software does not offer them).
+    property string networkReadFailure: ""
+    // LTE keys whose values could not be read: unknown, not empty.
+    property var lteUnread: []
     property bool scanBusy: false
     property string scanMessage: ""
     property var knownWifis: []
@@ -123,10 +128,22 @@ PageFrame {
                 || netmaskProblem("AP-static Netmask", apNetmaskField.text, ap)
         if (problem)
             return refuseInput(problem)
+        if (page.knownWifiAction === 2 && page.knownWifiIndex < 0)
+            return refuseInput("Choose a known network to delete")
+        if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0 && !page.scannedNameUsable())
+            return refuseInput(page.scannedNameProblem())
         if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0 && !InputCheck.isWifiKey(page.scannedPsk))
             return refuseInput("The key of \"" + scannedWifiCombo.currentText + "\" cannot be used: a WiFi key has "
                                + InputCheck.wifiKeyRule + ". Choose the network again and enter its key.")
         return true
+    }
+    // A scanned name is shown as the air has it, but only one that an SSID
+    // can be is offered for adding.
+    function scannedNameUsable() {
+        return InputCheck.isWifiSsid(scannedWifiCombo.currentText)
+    }
+    function scannedNameProblem() {
+        return "\"" + scannedWifiCombo.currentText + "\" cannot be added: an SSID has " + InputCheck.wifiSsidRule + "."
     }
     function ethInputUsable() {
         var problem = addressProblem("Static IP", ethStaticAddressField.text, page.ethStatic)
@@ -187,6 +204,7 @@ PageFrame {
             userNameField.text = up.length > 0 ? up[0] : ""
             passwordField.text = up.length > 1 ? up[1] : ""
         }
+        function onLteSettingsRead() { page.lteUnread = network_connection.lteUnreadKeys }
         function onConsoleOutputTUK() { lteFeedback.append(network_connection.consoleOutputTUK) }
         function onActive_4GModule() {
             if (network_connection.b_active_4GModule) {
@@ -240,6 +258,12 @@ PageFrame {
         function onSignal_ScanWiFisFailed() {
             page.scanBusy = false
             page.scanMessage = "The scan failed: no list came from the device."
+        }
+        function onSignal_networkReadFailed(reason) {
+            page.networkReadFailure = reason
+            page.networkOffered = false
+            page.wifiBusy = false
+            page.ethBusy = false
         }
         function onSignal_oldNetworkApproach() {
             page.networkOffered = false
@@ -498,7 +522,7 @@ PageFrame {
                             LteField {
                                 id: apnField
                                 objectName: "apnField"
-                                placeholderText: "internet.provider.com"
+                                placeholderText: page.lteUnread.indexOf("apn") >= 0 ? "unknown" : "internet.provider.com"
                                 check: function(t) { return InputCheck.isLteApn(t) }
                                 rule: InputCheck.lteApnRule
                             }
@@ -506,7 +530,7 @@ PageFrame {
                             LteField {
                                 id: dialNumberField
                                 objectName: "dialNumberField"
-                                placeholderText: "*99#"
+                                placeholderText: page.lteUnread.indexOf("dial") >= 0 ? "unknown" : "*99#"
                                 check: function(t) { return InputCheck.isLteDial(t) }
                                 rule: InputCheck.lteDialRule
                             }
@@ -514,7 +538,7 @@ PageFrame {
                             LteField {
                                 id: userNameField
                                 objectName: "userNameField"
-                                placeholderText: "username"
+                                placeholderText: page.lteUnread.indexOf("user") >= 0 ? "unknown" : "username"
                                 check: function(t) { return InputCheck.isLteText(t) }
                                 rule: InputCheck.lteTextRule
                             }
@@ -522,7 +546,7 @@ PageFrame {
                             LteField {
                                 id: passwordField
                                 objectName: "passwordField"
-                                placeholderText: "password"
+                                placeholderText: page.lteUnread.indexOf("isppw") >= 0 ? "unknown" : "password"
                                 echoMode: TextInput.Password
                                 check: function(t) { return InputCheck.isLteText(t) }
                                 rule: InputCheck.lteTextRule
@@ -531,6 +555,7 @@ PageFrame {
                             LteField {
                                 id: pinField
                                 objectName: "pinField"
+                                placeholderText: page.lteUnread.indexOf("pin") >= 0 ? "unknown" : ""
                                 echoMode: TextInput.Password
                                 check: function(t) { return InputCheck.isLtePin(t) }
                                 rule: InputCheck.ltePinRule
@@ -658,8 +683,10 @@ PageFrame {
                     y: wifiHeadline.y + wifiHeadline.height + 20
                     width: parent.width - 30
                     visible: page.sectionsMarked && !page.networkOffered
-                    text: "The software of this device does not offer its WiFi settings here: "
-                          + "they stay as they are. Update the device to change them with this wizard."
+                    text: page.networkReadFailure !== ""
+                          ? page.networkReadFailure + " Leave the page and come back to read them again."
+                          : "The software of this device does not offer its WiFi settings here: "
+                            + "they stay as they are. Update the device to change them with this wizard."
                 }
                 Row {
                     x: 15
@@ -782,7 +809,9 @@ PageFrame {
                                     page.scannedPsk = ""
                                     page.pskLabel = "PSK: "
                                     pskDialogField.text = ""
-                                    if (currentIndex > 0)
+                                    page.scanMessage = currentIndex > 0 && !page.scannedNameUsable()
+                                            ? page.scannedNameProblem() : ""
+                                    if (currentIndex > 0 && page.scannedNameUsable())
                                         pskDialogOpener.restart()
                                     else
                                         pskDialogOpener.stop()
@@ -793,7 +822,7 @@ PageFrame {
                                 Timer {
                                     id: pskDialogOpener
                                     interval: 150
-                                    onTriggered: if (scannedWifiCombo.currentIndex > 0) pskDialog.open()
+                                    onTriggered: if (scannedWifiCombo.currentIndex > 0 && page.scannedNameUsable()) pskDialog.open()
                                 }
                             }
                         }
@@ -805,6 +834,10 @@ PageFrame {
                             }
                             Label14 {
                                 objectName: "scanMessage"
+                                // A name refused for adding is said with its rule: two lines at most.
+                                width: 260
+                                height: Math.max(26, implicitHeight)
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                 text: page.scanBusy ? "Scanning ..." : page.scanMessage
                                 color: page.scanBusy ? "black" : "#d00000"
                             }
@@ -948,8 +981,10 @@ PageFrame {
                     y: ethHeadline.y + ethHeadline.height + 20
                     width: parent.width - 30
                     visible: page.sectionsMarked && !page.networkOffered
-                    text: "The software of this device does not offer its Ethernet settings here: "
-                          + "they stay as they are. Update the device to change them with this wizard."
+                    text: page.networkReadFailure !== ""
+                          ? page.networkReadFailure + " Leave the page and come back to read them again."
+                          : "The software of this device does not offer its Ethernet settings here: "
+                            + "they stay as they are. Update the device to change them with this wizard."
                 }
                 Row {
                     x: 15
@@ -1081,6 +1116,17 @@ PageFrame {
         id: pskDialog
         objectName: "pskDialog"
         readonly property string heading: "Enter your password"
+        // Ok or Return with a key its rule refuses: the dialog stays, with
+        // the rule said, so the key is mended where it was typed.
+        property bool keyRefused: false
+        function acceptKey() {
+            if (!InputCheck.isWifiKey(pskDialogField.text)) {
+                keyRefused = true
+                pskDialogField.forceActiveFocus()
+                return
+            }
+            accept()
+        }
         modal: true
         anchors.centerIn: parent
         padding: 14
@@ -1103,9 +1149,11 @@ PageFrame {
                     echoMode: TextInput.Password
                     fieldName: "PSK"
                     rule: InputCheck.wifiKeyRule
-                    holds: text === "" || InputCheck.isWifiKey(text)
+                    // Empty is not marked until Ok was tried with it.
+                    holds: text === "" ? !pskDialog.keyRefused : InputCheck.isWifiKey(text)
+                    onTextChanged: pskDialog.keyRefused = false
                     // Return accepts, as Ok does.
-                    onAccepted: pskDialog.accept()
+                    onAccepted: pskDialog.acceptKey()
                 }
             }
             HintText {
@@ -1120,10 +1168,13 @@ PageFrame {
                 objectName: "pskOkButton"
                 anchors.right: parent.right
                 text: "Ok"
-                onClicked: pskDialog.accept()
+                onClicked: pskDialog.acceptKey()
             }
         }
-        onOpened: pskDialogField.forceActiveFocus()
+        onOpened: {
+            keyRefused = false
+            pskDialogField.forceActiveFocus()
+        }
         // Closed without Ok (Escape, a press outside): no key and no network.
         onRejected: {
             pskDialogField.text = ""
