@@ -231,10 +231,16 @@ private slots:
                  out.c_str());
         QVERIFY(!log.mentions(QStringLiteral("New-Isp-Pass-3")) && !log.mentions(QStringLiteral("1357")));
 
-        f->device.failCommand("LTE.config");
-        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "x", "");
+        // A refusal is said with the device's words, without the secrets
+        // it may repeat.
+        f->module.script("LTE.config", fake::Reply::fail("SIM rejected PIN 2468 for password Pw-Refused-1"));
+        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "Pw-Refused-1", "2468");
         QVERIFY(console.wait(kWaitMs));
-        QCOMPARE(console.last().at(0).toString(), QStringLiteral("Set LTE-Conf failed"));
+        const QString said = console.last().at(0).toString();
+        QVERIFY2(said.startsWith(QStringLiteral("Set LTE-Conf failed: the device refused the settings: SIM rejected "
+                                                "PIN ")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("2468") && !said.contains("Pw-Refused-1"), qPrintable(said));
     }
 
     // The controller is the last guard before the modem: a setting the modem

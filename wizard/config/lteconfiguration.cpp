@@ -86,7 +86,9 @@ bool LteConfiguration::setLteConfiguration(LteConfiguration_t& config)
                          .param("-user", config.user)
                          .param("-isppw", config.isppw)
                          .param("-pin", config.pin);
-    return configcall::runSecret(call, {config.isppw, config.pin}).success;
+    const kortu_res_t res = configcall::runSecret(call, {config.isppw, config.pin});
+    writeFailure = res.success ? std::string() : configcall::redact(res.message, {config.isppw, config.pin});
+    return res.success;
 }
 
 bool LteConfiguration::restart()

@@ -32,6 +32,8 @@ public:
     bool getLteConfiguration(LteConfiguration_t& config,
                              std::vector<std::pair<std::string, std::string>>& unread);
     bool setLteConfiguration(LteConfiguration_t& config);
+    // The device's words for the last write it did not take (secrets masked).
+    std::string lastWriteFailure() const { return writeFailure; }
     bool restart();
 
 private:
@@ -39,4 +41,5 @@ private:
     const std::string host;
     const int port;
     bool ok = true;
+    std::string writeFailure;
 };

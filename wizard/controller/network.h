@@ -685,6 +685,7 @@ private:
     QString m_lteDialNumber;
     QString m_ltePin;
     QStringList m_lteUnreadKeys;
+    QString m_lteWriteRefusal;  // the device's words for the running LTE write's refusal
     // Publishes a read of the LTE settings: the values read, and each key
     // that could not be read as unknown with its reason.
     void publishLteSettings(const LteConfiguration_t &settings,

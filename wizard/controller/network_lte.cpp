@@ -128,6 +128,7 @@ void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Nu
         return;
     }
     m_b_4G_Execution = true;
+    m_lteWriteRefusal.clear();
     emit deactivateWLANSettings(true);
     startJob(&Worker::process_set_4GSim_Config,
              {{QStringLiteral("ip_module"), host},
@@ -137,6 +138,8 @@ void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Nu
               {QStringLiteral("password"), Password},
               {QStringLiteral("pin"), Pin}},
              [this](Worker *w) {
+                 connect(w, &Worker::refused_SIM_Settings, this,
+                         [this](const QString &words) { m_lteWriteRefusal = words.trimmed(); });
                  connect(w, &Worker::emitprocessed_SIM_Settings, this, &Network::processed_SIM_Settings);
              });
 }
@@ -165,6 +168,8 @@ void Network::processed_SIM_Settings(bool ok)
     }
     m_consoleOutputTUK =
         ok ? QStringLiteral("Set LTE-Conf successfully") : QStringLiteral("Set LTE-Conf failed");
+    if (!ok && !m_lteWriteRefusal.isEmpty())
+        m_consoleOutputTUK += QStringLiteral(": the device refused the settings: ") + m_lteWriteRefusal;
     emit consoleOutputTUK(m_consoleOutputTUK);
 }
 

@@ -83,6 +83,8 @@ signals:
     void tcpconnectionTUKVersionFailed();
     void gotRTCMConnection(QString navmode);
     void emitprocessed_SIM_Settings(bool ok);
+    // Before a false emitprocessed_SIM_Settings: the device's words for it.
+    void refused_SIM_Settings(QString words);
     void emitprocessed_4GRestart(bool ok);
     // Bus speed, termination, bus mode, output, then whether speed and mode
     // were read as numbers.

@@ -85,8 +85,10 @@ void Worker::process_set_4GSim_Config()
     settings.pin = utf8Property(*this, "pin");
     // The page locks its controls until this result arrives, so an
     // unreachable device reports a failed write.
-    const bool written = reachable(system, "TCP-connection for SIM-Configuration failed") &&
-                         system.lteConfiguration.setLteConfiguration(settings);
+    const bool reached = reachable(system, "TCP-connection for SIM-Configuration failed");
+    const bool written = reached && system.lteConfiguration.setLteConfiguration(settings);
+    if (reached && !written)
+        emit refused_SIM_Settings(QString::fromStdString(system.lteConfiguration.lastWriteFailure()));
     emit emitprocessed_SIM_Settings(written);
     emit finished();
 }
