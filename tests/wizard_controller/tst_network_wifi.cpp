@@ -155,6 +155,152 @@ private slots:
         QCOMPARE(n->property("ETHConfigStaticNetmask").toString(), QStringLiteral("255.255.255.0"));
     }
 
+    // A key whose read failed (one in the middle of the read) is unknown:
+    // its value is empty, never the failure text, and the key is named with
+    // the device's words. The page's fields then hold what the controller
+    // gave them, so an Apply after a read that works again leaves the key as
+    // the device holds it.
+    void unreadKeyIsUnknown_data()
+    {
+        QTest::addColumn<bool>("wifi");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("WIFI ap.ssid") << true << "ap.ssid" << "WiFiConfigStaticSSID";
+        QTest::newRow("WIFI static.netmask") << true << "static.netmask" << "WiFiConfigStaticNetmask";
+        QTest::newRow("WIFI current.address") << true << "current.address" << "WiFicurrentAddress";
+        QTest::newRow("ETH static.address") << false << "static.address" << "ETHConfigStaticAddress";
+        QTest::newRow("ETH current.netmask") << false << "current.netmask" << "ETHcurrentNetmask";
+    }
+    void unreadKeyIsUnknown()
+    {
+        QFETCH(bool, wifi);
+        QFETCH(QString, key);
+        QFETCH(QString, property);
+        const std::string interface = wifi ? "WIFI" : "ETH";
+        f->device.modify([](fake::DeviceState &s) {
+            s.network["WIFI"]["profile"] = "AP_STATIC";
+            s.network["ETH"]["profile"] = "DHCP";
+        });
+        const auto before = f->device.state().network.at(interface);
+        auto n = controller();
+        f->device.failKey(key.toStdString());
+        if (wifi) {
+            read(*n);
+        } else {
+            QSignalSpy done(n.get(), &Network::gotETHConfiguration);
+            n->getETHstatus(Network::KORTU_DEVICE);
+            QVERIFY(done.wait(kWaitMs));
+        }
+        f->device.clearKeySwitches();
+        const char *prefix = wifi ? "wifi" : "eth";
+        QCOMPARE(n->property(property.toLatin1()).toString(), QString());
+        QCOMPARE(n->property((QByteArray(prefix) + "UnreadKeys").constData()).toStringList(), QStringList{key});
+        const QString said = n->property((QByteArray(prefix) + "ReadProblem").constData()).toString();
+        QVERIFY2(said.contains("\"" + key + "\" could not be read from the device: injected failure for " + key),
+                 qPrintable(said));
+        // The keys around it were read.
+        QCOMPARE(n->property(wifi ? "WiFiConfigProfile" : "ETHConfigProfile").toInt(), wifi ? 3 : 1);
+
+        // Apply with what the page shows, in a profile that does not use the
+        // static fields: the unknown key keeps the device's value.
+        QSignalSpy applied(n.get(), wifi ? &Network::signal_ApplyWiFiConfigurationSucceeded
+                                         : &Network::signal_ApplyEthernetConfigurationSucceeded);
+        if (wifi) {
+            Form form;
+            form.apSsid = n->property("WiFiConfigStaticSSID").toString();
+            form.apNetmask = n->property("WiFiConfigStaticNetmask").toString();
+            apply(*n, form);
+        } else {
+            n->applyEthConfiguration(Network::KORTU_DEVICE, 1, n->property("ETHConfigStaticAddress").toString(),
+                                     n->property("ETHConfigStaticNetmask").toString());
+        }
+        QVERIFY(applied.wait(kWaitMs));
+        const auto after = f->device.state().network.at(interface);
+        for (const char *k : {"ap.ssid", "static.address", "static.netmask"})
+            if (before.count(k))
+                QCOMPARE(after.at(k), before.at(k));
+
+        // A read that works again shows the key and names none.
+        if (wifi) {
+            read(*n);
+        } else {
+            QSignalSpy done(n.get(), &Network::gotETHConfiguration);
+            n->getETHstatus(Network::KORTU_DEVICE);
+            QVERIFY(done.wait(kWaitMs));
+        }
+        QCOMPARE(n->property((QByteArray(prefix) + "UnreadKeys").constData()).toStringList(), QStringList());
+        QCOMPARE(n->property((QByteArray(prefix) + "ReadProblem").constData()).toString(), QString());
+        QCOMPARE(n->property(property.toLatin1()).toString().isEmpty(), false);
+    }
+
+    // An Apply whose own read of a key fails writes nothing (the write sends
+    // every key, so that one would go out blank) and names the key.
+    void applyWithUnreadKeyWritesNothing_data()
+    {
+        QTest::addColumn<bool>("wifi");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("WIFI client.ssid4") << true << "client.ssid4";
+        QTest::newRow("ETH static.netmask") << false << "static.netmask";
+    }
+    void applyWithUnreadKeyWritesNothing()
+    {
+        QFETCH(bool, wifi);
+        QFETCH(QString, key);
+        auto n = controller();
+        QSignalSpy wifiRefused(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy ethRefused(n.get(), &Network::signal_setEthernetConfigurationFailed);
+        f->device.failKey(key.toStdString());
+        f->module.clearRequests();
+        if (wifi)
+            apply(*n, Form());
+        else
+            n->applyEthConfiguration(Network::KORTU_DEVICE, 2, "10.0.0.9", "255.0.0.0");
+        f->device.clearKeySwitches();
+        QCOMPARE(wifiRefused.size() + ethRefused.size(), 1);
+        QCOMPARE(wifiWrites(), size_t(0));
+        const QString said = n->property("networkRefusal").toString();
+        QVERIFY2(said.contains("\"" + key + "\" could not be read from the device: injected failure for " + key),
+                 qPrintable(said));
+        QVERIFY2(said.contains("never written back"), qPrintable(said));
+    }
+
+    // A profile the device names in no known way was not read: it is never
+    // written, and after a refusal further on it is said that it could not
+    // be put back (never written back as "UNKNOWN").
+    void unknownProfileIsNeverWritten_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::newRow("profile chosen") << 2;
+        QTest::newRow("profile left as read") << 4;
+    }
+    void unknownProfileIsNeverWritten()
+    {
+        QFETCH(int, profile);
+        f->device.modify([](fake::DeviceState &s) { s.network["WIFI"]["profile"] = "AP_STATIC"; });
+        auto n = controller();
+        f->device.replyForKey("profile", "dhcp");
+        f->device.refuseWrite("client.ssid1");
+        QSignalSpy refused(n.get(), &Network::signal_setWifiConfigurationFailed);
+        f->module.clearRequests();
+        Form form;
+        form.profile = profile;
+        apply(*n, form);
+        f->device.clearKeySwitches();
+        QCOMPARE(refused.size(), 1);
+        for (const auto &r : f->requestsOf("Network.config"))
+            QVERIFY2(!r.hasOption("-set") || r.option("-value") != "UNKNOWN", r.option("-set").c_str());
+        const QString said = n->property("networkRefusal").toString();
+        QVERIFY2(said.contains("\"client.ssid1\": client.ssid1 is locked by the device"), qPrintable(said));
+        if (profile == 2) {
+            QCOMPARE(wifi("profile"), std::string("CLI_DHCP"));
+            QVERIFY2(said.contains("\"profile\" could not be put back: its earlier value was not read"),
+                     qPrintable(said));
+        } else {
+            QCOMPARE(wifi("profile"), std::string("AP_STATIC"));  // untouched
+            QVERIFY2(said.contains("were put back"), qPrintable(said));
+        }
+    }
+
     void profileNames_data()
     {
         QTest::addColumn<int>("profile");

@@ -70,35 +70,65 @@ bool NetworkConfiguration::setNetworkConfig(const std::string& interface, const 
     return res.success;
 }
 
+// A failed read leaves its field empty and names the key with the device's
+// words: a failure text shown or written back as a value would pass for one.
+bool NetworkConfiguration::readKey(const std::string& interface, const std::string& key, std::string& value,
+                                   NetworkUnread& unread)
+{
+    if (getNetworkConfig(interface, key, value))
+        return true;
+    unread.emplace_back(key, value);
+    value.clear();
+    return false;
+}
+
 bool NetworkConfiguration::getWifiInformation(WifiInfo& info)
 {
+    NetworkUnread unread;
+    return getWifiInformation(info, unread);
+}
+
+bool NetworkConfiguration::getWifiInformation(WifiInfo& info, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kWifi, "current.ssid", info.ssid);
-    ok = getNetworkConfig(kWifi, "current.address", info.address) && ok;
-    ok = getNetworkConfig(kWifi, "current.netmask", info.netmask) && ok;
-    ok = getNetworkConfig(kWifi, "current.quality", info.quality) && ok;
-    ok = getNetworkConfig(kWifi, "current.profile", profile) && ok;
+    bool ok = readKey(kWifi, "current.ssid", info.ssid, unread);
+    ok = readKey(kWifi, "current.address", info.address, unread) && ok;
+    ok = readKey(kWifi, "current.netmask", info.netmask, unread) && ok;
+    ok = readKey(kWifi, "current.quality", info.quality, unread) && ok;
+    ok = readKey(kWifi, "current.profile", profile, unread) && ok;
     info.profile = toWifiProfile(profile);
     return ok;
 }
 
 bool NetworkConfiguration::getEthernetInformation(EthernetInfo& info)
 {
+    NetworkUnread unread;
+    return getEthernetInformation(info, unread);
+}
+
+bool NetworkConfiguration::getEthernetInformation(EthernetInfo& info, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kEthernet, "current.address", info.address);
-    ok = getNetworkConfig(kEthernet, "current.netmask", info.netmask) && ok;
-    ok = getNetworkConfig(kEthernet, "current.linkLocalAddress", info.linkLocalAddress) && ok;
-    ok = getNetworkConfig(kEthernet, "current.profile", profile) && ok;
+    bool ok = readKey(kEthernet, "current.address", info.address, unread);
+    ok = readKey(kEthernet, "current.netmask", info.netmask, unread) && ok;
+    ok = readKey(kEthernet, "current.linkLocalAddress", info.linkLocalAddress, unread) && ok;
+    ok = readKey(kEthernet, "current.profile", profile, unread) && ok;
     info.profile = toEthernetProfile(profile);
     return ok;
 }
 
 bool NetworkConfiguration::getEthernetConfiguration(EthernetConfiguration& config)
 {
+    NetworkUnread unread;
+    return getEthernetConfiguration(config, unread);
+}
+
+bool NetworkConfiguration::getEthernetConfiguration(EthernetConfiguration& config, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kEthernet, "static.address", config.staticAddress);
-    ok = getNetworkConfig(kEthernet, "static.netmask", config.staticNetmask) && ok;
-    ok = getNetworkConfig(kEthernet, "profile", profile) && ok;
+    bool ok = readKey(kEthernet, "static.address", config.staticAddress, unread);
+    ok = readKey(kEthernet, "static.netmask", config.staticNetmask, unread) && ok;
+    ok = readKey(kEthernet, "profile", profile, unread) && ok;
     config.profile = toEthernetProfile(profile);
     return ok;
 }
@@ -117,24 +147,31 @@ bool NetworkConfiguration::setEthernetConfiguration(const EthernetConfiguration&
 
 NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const EthernetConfiguration& config)
 {
-    return {{"static.address", config.staticAddress},
-            {"static.netmask", config.staticNetmask},
-            {"profile", toString(config.profile)}};
+    std::optional<std::string> profile;
+    if (config.profile != EthernetProfile::UNKNOWN)
+        profile = toString(config.profile);
+    return {{"static.address", config.staticAddress}, {"static.netmask", config.staticNetmask}, {"profile", profile}};
 }
 
 bool NetworkConfiguration::getWifiConfiguration(WifiConfiguration& config)
 {
+    NetworkUnread unread;
+    return getWifiConfiguration(config, unread);
+}
+
+bool NetworkConfiguration::getWifiConfiguration(WifiConfiguration& config, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kWifi, "static.address", config.staticAddress);
-    ok = getNetworkConfig(kWifi, "static.netmask", config.staticNetmask) && ok;
-    ok = getNetworkConfig(kWifi, "ap.ssid", config.apSsid) && ok;
-    ok = getNetworkConfig(kWifi, "ap.psk", config.apPsk) && ok;
-    ok = getNetworkConfig(kWifi, "profile", profile) && ok;
+    bool ok = readKey(kWifi, "static.address", config.staticAddress, unread);
+    ok = readKey(kWifi, "static.netmask", config.staticNetmask, unread) && ok;
+    ok = readKey(kWifi, "ap.ssid", config.apSsid, unread) && ok;
+    ok = readKey(kWifi, "ap.psk", config.apPsk, unread) && ok;
+    ok = readKey(kWifi, "profile", profile, unread) && ok;
     config.profile = toWifiProfile(profile);
     for (int i = 0; i < WifiConfiguration::kClientSlots; ++i) {
         const std::string n = wirenum::formatSigned(i);
-        ok = getNetworkConfig(kWifi, "client.ssid" + n, config.clients[i].ssid) && ok;
-        ok = getNetworkConfig(kWifi, "client.psk" + n, config.clients[i].psk) && ok;
+        ok = readKey(kWifi, "client.ssid" + n, config.clients[i].ssid, unread) && ok;
+        ok = readKey(kWifi, "client.psk" + n, config.clients[i].psk, unread) && ok;
     }
     return ok;
 }
@@ -153,11 +190,14 @@ bool NetworkConfiguration::setWifiConfiguration(const WifiConfiguration& config,
 
 NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const WifiConfiguration& config)
 {
+    std::optional<std::string> profile;
+    if (config.profile != WifiProfile::UNKNOWN)
+        profile = toString(config.profile);
     KeyValues keys{{"static.address", config.staticAddress},
                    {"static.netmask", config.staticNetmask},
                    {"ap.ssid", config.apSsid},
                    {"ap.psk", config.apPsk},
-                   {"profile", toString(config.profile)}};
+                   {"profile", profile}};
     for (int i = 0; i < WifiConfiguration::kClientSlots; ++i) {
         const std::string n = wirenum::formatSigned(i);
         keys.emplace_back("client.ssid" + n, config.clients[i].ssid);
@@ -170,15 +210,18 @@ NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const WifiConfig
 // does not take: "Network.config.apply" names no interface, so keys left
 // half-written would be activated by the next apply of any interface. The
 // keys written before it go back to what the device held, newest first;
-// a key whose new value is the old one needs no putting back.
+// a key whose new value is the old one needs no putting back. A value not
+// known (never read) is not written, and never put back.
 bool NetworkConfiguration::writeKeys(const std::string& interface, const KeyValues& wanted, const KeyValues& before,
                                      NetworkWriteResult& result)
 {
     result = NetworkWriteResult();
     size_t written = 0;
     for (; written < wanted.size(); ++written) {
+        if (!wanted[written].second)
+            continue;
         std::string message;
-        if (!setNetworkConfig(interface, wanted[written].first, wanted[written].second, message)) {
+        if (!setNetworkConfig(interface, wanted[written].first, *wanted[written].second, message)) {
             result.failedKey = wanted[written].first;
             result.failure = message;
             break;
@@ -187,10 +230,14 @@ bool NetworkConfiguration::writeKeys(const std::string& interface, const KeyValu
     if (result.written())
         return true;
     for (size_t i = written; i-- > 0;) {
-        if (i >= before.size() || wanted[i].second == before[i].second)
+        if (!wanted[i].second || (i < before.size() && wanted[i].second == before[i].second))
             continue;
+        if (i >= before.size() || !before[i].second) {
+            result.unknownBefore.insert(result.unknownBefore.begin(), wanted[i].first);
+            continue;
+        }
         std::string message;
-        if (!setNetworkConfig(interface, before[i].first, before[i].second, message))
+        if (!setNetworkConfig(interface, before[i].first, *before[i].second, message))
             result.notRestored.insert(result.notRestored.begin(), before[i].first);
     }
     return false;

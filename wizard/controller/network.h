@@ -133,6 +133,12 @@ class Network : public QQuickItem
     // Why the last Wi-Fi or Ethernet write was refused (set before the
     // interface's ...ConfigurationFailed signal; empty after a write).
     Q_PROPERTY(QString networkRefusal MEMBER m_networkRefusal)
+    // The Wi-Fi and Ethernet keys whose last read failed (unknown, never
+    // empty settings), and the words that name them with the device's reasons.
+    Q_PROPERTY(QStringList wifiUnreadKeys MEMBER m_wifiUnreadKeys NOTIFY gotWiFiConfiguration)
+    Q_PROPERTY(QString wifiReadProblem MEMBER m_wifiReadProblem NOTIFY gotWiFiConfiguration)
+    Q_PROPERTY(QStringList ethUnreadKeys MEMBER m_ethUnreadKeys NOTIFY gotETHConfiguration)
+    Q_PROPERTY(QString ethReadProblem MEMBER m_ethReadProblem NOTIFY gotETHConfiguration)
     Q_PROPERTY(bool AP_Enabled MEMBER m_AP_Enabled NOTIFY status_AP_enabled)
     Q_PROPERTY(QString m_consoleOutput_SSID MEMBER m_wlanConsoleSsid NOTIFY consoleOutputWLAN_SSID)
 
@@ -463,8 +469,10 @@ public slots:
                                       Network::TukStreamInfoWizard c);
 
     // ---- network (Wi-Fi, Ethernet)
-    void emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration);
-    void emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration);
+    void emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration,
+                                         NetworkUnread unread = NetworkUnread());
+    void emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration,
+                                        NetworkUnread unread = NetworkUnread());
     void emitSignal_ApplyWiFiConfiguration(bool ok);
     void emitSignal_ApplyEthernetConfiguration(bool ok);
     void emitSignal_ScannedWiFis(QStringList ssids, bool ok);
@@ -673,6 +681,10 @@ private:
     QString m_ETHConfigStaticAddress;
     QString m_ETHConfigStaticNetmask;
     QString m_networkRefusal;
+    QStringList m_wifiUnreadKeys;
+    QString m_wifiReadProblem;
+    QStringList m_ethUnreadKeys;
+    QString m_ethReadProblem;
     bool m_AP_Enabled = false;
     QString m_wlanConsoleSsid;
 

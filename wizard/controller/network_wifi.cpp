@@ -120,17 +120,62 @@ QString writeRefusal(const char *interface, const NetworkWriteResult &result)
 {
     QString said = QStringLiteral("The device refused the %1 setting \"%2\": %3.")
                        .arg(QLatin1String(interface), text(result.failedKey), text(result.failure).trimmed());
-    if (result.notRestored.empty())
+    if (result.notRestored.empty() && result.unknownBefore.empty())
         return said + QStringLiteral(" The settings written before it were put back; the device holds its "
                                      "earlier %1 settings.")
                           .arg(QLatin1String(interface));
+    const auto quoted = [](const std::vector<std::string> &keys) {
+        QStringList out;
+        for (const std::string &key : keys)
+            out << QLatin1Char('"') + text(key) + QLatin1Char('"');
+        return out.join(QStringLiteral(", "));
+    };
+    if (!result.notRestored.empty())
+        said += QStringLiteral(" Putting back the settings written before it failed for %1.")
+                    .arg(quoted(result.notRestored));
+    // A value that was never read is not written back as a guess.
+    if (!result.unknownBefore.empty())
+        said += QStringLiteral(" %1 could not be put back: its earlier value was not read from the device.")
+                    .arg(quoted(result.unknownBefore));
+    return said + QStringLiteral(" The device holds part of the new %1 settings. Check them before applying "
+                                 "any network settings.")
+                      .arg(QLatin1String(interface));
+}
+
+// Names each key whose read failed with the device's words; keys failed for
+// the same words are named together (an unreachable device fails them all).
+QString unreadText(const char *interface, const NetworkUnread &unread, QStringList &keys)
+{
+    keys.clear();
+    QStringList reasons;
+    QList<QStringList> named;
+    for (const auto &[key, reason] : unread) {
+        keys << text(key);
+        const QString words = text(reason).trimmed();
+        const int at = reasons.indexOf(words);
+        if (at >= 0) {
+            named[at] << QLatin1Char('"') + text(key) + QLatin1Char('"');
+            continue;
+        }
+        reasons << words;
+        named << QStringList{QLatin1Char('"') + text(key) + QLatin1Char('"')};
+    }
+    QStringList said;
+    for (int i = 0; i < reasons.size(); ++i)
+        said << QStringLiteral("The %1 setting%2 %3 could not be read from the device: %4.")
+                    .arg(QLatin1String(interface), named[i].size() > 1 ? QStringLiteral("s") : QString(),
+                         named[i].join(QStringLiteral(", ")), reasons[i]);
+    return said.join(QLatin1Char(' '));
+}
+
+// The write sends every key, so one whose value was not read would go out
+// blank: nothing is written then.
+QString unreadRefusal(const char *interface, const NetworkUnread &unread)
+{
     QStringList keys;
-    for (const std::string &key : result.notRestored)
-        keys << QLatin1Char('"') + text(key) + QLatin1Char('"');
-    return said + QStringLiteral(" Putting back the settings written before it failed for %1: the device "
-                                 "holds part of the new %2 settings. Check them before applying any network "
-                                 "settings.")
-                      .arg(keys.join(QStringLiteral(", ")), QLatin1String(interface));
+    return unreadText(interface, unread, keys) +
+           QStringLiteral(" A setting that was not read is never written back: no %1 setting has been written.")
+               .arg(QLatin1String(interface));
 }
 
 } // namespace
@@ -186,8 +231,11 @@ void Network::readNetworkStatus(zelvo_device_t device, const char *operation, vo
     startJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
 }
 
-void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration)
+void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration,
+                                               NetworkUnread unread)
 {
+    // Fields whose read failed arrive empty; the page shows them as unknown.
+    m_wifiReadProblem = unreadText("WiFi", unread, m_wifiUnreadKeys);
     m_WiFiprofile = profileName(info.profile, kWifiProfileNames);
     m_WiFiconnectedSSID = text(info.ssid);
     m_WiFicurrentAddress = text(info.address);
@@ -206,8 +254,10 @@ void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration c
     emit gotWiFiConfiguration();
 }
 
-void Network::emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration)
+void Network::emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration,
+                                              NetworkUnread unread)
 {
+    m_ethReadProblem = unreadText("Ethernet", unread, m_ethUnreadKeys);
     m_ETHprofile = profileName(info.profile, kEthernetProfileNames);
     m_ETHcurrentAddress = text(info.address);
     m_ETHcurrentNetmask = text(info.netmask);
@@ -248,8 +298,9 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
 {
     const auto stage = [&](NetworkConfiguration &network) -> QString {
         WifiConfiguration settings;
-        if (!network.getWifiConfiguration(settings))
-            return QStringLiteral("The device's WiFi settings could not be read.");
+        NetworkUnread unread;
+        if (!network.getWifiConfiguration(settings, unread))
+            return unreadRefusal("WiFi", unread);
         const WifiConfiguration before = settings;
         // The page numbers the profiles as the device does: OFF, CLI_STATIC,
         // CLI_DHCP, AP_STATIC; any other choice keeps the profile read.
@@ -331,8 +382,9 @@ void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QS
 {
     const auto stage = [&](NetworkConfiguration &network) -> QString {
         EthernetConfiguration settings;
-        if (!network.getEthernetConfiguration(settings))
-            return QStringLiteral("The device's Ethernet settings could not be read.");
+        NetworkUnread unread;
+        if (!network.getEthernetConfiguration(settings, unread))
+            return unreadRefusal("Ethernet", unread);
         const EthernetConfiguration before = settings;
         // OFF, DHCP, STATIC as the device numbers them; any other choice
         // keeps the profile read.

@@ -75,10 +75,11 @@ signals:
     void finished_Pi_Temp(double);
     void finished_LTE_Recept(int);
     void finished_Get_Throttled(int);
-    void finished_GetWiFiConfiguration(WifiInfo, WifiConfiguration);
+    // The keys whose read failed come last, with the device's words.
+    void finished_GetWiFiConfiguration(WifiInfo, WifiConfiguration, NetworkUnread = NetworkUnread());
     void finished_GetConnectionInfo(Network::TukStreamInfoWizard, Network::TukStreamInfoWizard,
                                     Network::TukStreamInfoWizard);
-    void finished_GetETHConfiguration(EthernetInfo, EthernetConfiguration);
+    void finished_GetETHConfiguration(EthernetInfo, EthernetConfiguration, NetworkUnread = NetworkUnread());
     void tcpconnectionUpdateFailed();
     void tcpconnectionTUKVersionFailed();
     void gotRTCMConnection(QString navmode);

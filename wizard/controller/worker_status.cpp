@@ -108,9 +108,10 @@ void Worker::process_GetWiFiConfiguration()
     if (reachable(system, "TCP-connection for WiFi-Configuration failed")) {
         WifiInfo info;
         WifiConfiguration configuration;
-        system.networkConfiguration.getWifiInformation(info);
-        system.networkConfiguration.getWifiConfiguration(configuration);
-        emit finished_GetWiFiConfiguration(info, configuration);
+        NetworkUnread unread;
+        system.networkConfiguration.getWifiInformation(info, unread);
+        system.networkConfiguration.getWifiConfiguration(configuration, unread);
+        emit finished_GetWiFiConfiguration(info, configuration, unread);
     }
     emit finished();
 }
@@ -121,9 +122,10 @@ void Worker::process_GetETHConfiguration()
     if (reachable(system, "TCP-connection for Ethernet-Configuration failed")) {
         EthernetInfo info;
         EthernetConfiguration configuration;
-        system.networkConfiguration.getEthernetInformation(info);
-        system.networkConfiguration.getEthernetConfiguration(configuration);
-        emit finished_GetETHConfiguration(info, configuration);
+        NetworkUnread unread;
+        system.networkConfiguration.getEthernetInformation(info, unread);
+        system.networkConfiguration.getEthernetConfiguration(configuration, unread);
+        emit finished_GetETHConfiguration(info, configuration, unread);
     }
     emit finished();
 }
