@@ -154,6 +154,8 @@ private slots:
     void versionUnreadIsSaidAsAFailedRead();
     void deleteWithoutChoiceSaysSo();
     void scannedNameOutsideTheRuleIsNotAdded();
+    void unreadNetworkKeyShowsUnknownAndIsNotWritten_data();
+    void unreadNetworkKeyShowsUnknownAndIsNotWritten();
 };
 
 // The module answers with a maintenance version that offers the network interface.
@@ -1118,6 +1120,81 @@ void TestInterfacePages::olderSoftwareOffersNoNetworkSettings()
     shoot(h, "older_software");
     QCOMPARE(networkWrites(h), 0);
     QVERIFY(!h.property("wifiConfigFailedBox", "visible").toBool());
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+
+void TestInterfacePages::unreadNetworkKeyShowsUnknownAndIsNotWritten_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("profileButton");
+    QTest::addColumn<bool>("applied");
+    // The access-point SSID in the middle of the read: with another profile
+    // chosen the field is not used and the device keeps its SSID; with the
+    // access point kept the empty field is refused on the page.
+    QTest::newRow("WiFi ap.ssid, CLI-DHCP chosen")
+        << "ap.ssid" << "apSsidField" << "wifiNetmaskText" << "wifiProfileCliDhcp" << true;
+    QTest::newRow("WiFi ap.ssid, AP-STATIC kept") << "ap.ssid" << "apSsidField" << "wifiNetmaskText" << "" << false;
+    QTest::newRow("Ethernet static.netmask")
+        << "static.netmask" << "ethStaticNetmaskField" << "ethNetmaskText" << "ethProfileDhcp" << true;
+}
+
+// A key whose read failed shows as unknown, the section names it with the
+// device's words, and an Apply never writes the failure text (nor a blank)
+// for it, even when the key reads again by then.
+void TestInterfacePages::unreadNetworkKeyShowsUnknownAndIsNotWritten()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, info);
+    QFETCH(QString, profileButton);
+    QFETCH(bool, applied);
+    const bool wifi = field.startsWith("ap");
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.failKey(key.toStdString());
+    h.module()->device.failKey("current.netmask");
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    const QString problem = wifi ? "wifiReadProblem" : "ethReadProblem";
+    QTRY_VERIFY_WITH_TIMEOUT(!h.text(problem).isEmpty(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(wifi ? "wifiSsidText" : "ethAddressText"),
+                              QString::fromLatin1(wifi ? "home" : "10.0.0.5"), kWaitMs);
+    QCOMPARE(h.text(field), QString());
+    QCOMPARE(h.property(field, "placeholderText").toString(), QStringLiteral("unknown"));
+    QCOMPARE(h.text(info), QStringLiteral("unknown"));
+    const QString said = h.text(problem);
+    QVERIFY2(said.contains("\"" + key + "\"") && said.contains("\"current.netmask\"") &&
+                 said.contains("could not be read from the device: injected failure for " + key),
+             qPrintable(said));
+    QVERIFY(pageview::scrollTo(h, kList, wifi ? "wifiSection" : "ethSection"));
+    shoot(h, wifi ? "wifi_unread" : "eth_unread");
+
+    // The key reads again; the user applies what the page shows.
+    h.module()->device.clearKeySwitches();
+    const auto before = h.module()->device.state().network.at(wifi ? "WIFI" : "ETH");
+    if (!profileButton.isEmpty())
+        QVERIFY2(pageview::clickIn(h, kList, profileButton), qPrintable(h.lastError()));
+    const int applies = h.module()->device.state().applies;
+    QVERIFY2(pageview::clickIn(h, kList, wifi ? "applyWifiButton" : "applyEthButton"), qPrintable(h.lastError()));
+    if (applied) {
+        QTRY_COMPARE_WITH_TIMEOUT(h.module()->device.state().applies, applies + 1, kWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("inputProblemBox", "visible").toBool(), kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(networkWrites(h), 0);
+    }
+    QCOMPARE(h.module()->device.state().network.at(wifi ? "WIFI" : "ETH").at(key.toStdString()),
+             before.at(key.toStdString()));
+    for (const fake::Request& r : h.module()->service.requests())
+        QVERIFY2(r.option("-value").find("injected failure") == std::string::npos, r.option("-set").c_str());
+    // Read again, the key shows its value and nothing is named.
+    if (applied) {
+        QTRY_COMPARE_WITH_TIMEOUT(h.text(field), QString::fromStdString(before.at(key.toStdString())), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.text(problem), QString(), kWaitMs);
+        QCOMPARE(h.property(field, "placeholderText").toString(), QString());
+    }
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

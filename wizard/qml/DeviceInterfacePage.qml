@@ -44,6 +44,12 @@ PageFrame {
     property string networkReadFailure: ""
     // LTE keys whose values could not be read: unknown, not empty.
     property var lteUnread: []
+    // The same for the Wi-Fi and Ethernet keys, with the words naming them.
+    property var wifiUnread: []
+    property string wifiReadProblem: ""
+    property var ethUnread: []
+    property string ethReadProblem: ""
+    function known(unread, key, value) { return unread.indexOf(key) >= 0 ? "unknown" : value }
     property bool scanBusy: false
     property string scanMessage: ""
     property var knownWifis: []
@@ -227,11 +233,15 @@ PageFrame {
 
         // Wi-Fi
         function onGotWiFiConfiguration() {
-            wifiSsidText.text = network_connection.WiFiconnectedSSID
-            wifiAddressText.text = network_connection.WiFicurrentAddress
-            wifiNetmaskText.text = network_connection.WiFicurrentNetmask
-            wifiProfileText.text = network_connection.WiFiprofile
-            wifiQualityText.text = DeviceText.number(network_connection.WiFisignalQuality, "%")
+            var unread = network_connection.wifiUnreadKeys
+            page.wifiUnread = unread
+            page.wifiReadProblem = network_connection.wifiReadProblem
+            wifiSsidText.text = page.known(unread, "current.ssid", network_connection.WiFiconnectedSSID)
+            wifiAddressText.text = page.known(unread, "current.address", network_connection.WiFicurrentAddress)
+            wifiNetmaskText.text = page.known(unread, "current.netmask", network_connection.WiFicurrentNetmask)
+            wifiProfileText.text = page.known(unread, "current.profile", network_connection.WiFiprofile)
+            wifiQualityText.text = page.known(unread, "current.quality",
+                                              DeviceText.number(network_connection.WiFisignalQuality, "%"))
             apPskField.text = network_connection.WiFiConfigStaticPsk
             apSsidField.text = network_connection.WiFiConfigStaticSSID
             apAddressField.text = network_connection.WiFiConfigStaticAddress
@@ -300,10 +310,13 @@ PageFrame {
 
         // Ethernet
         function onGotETHConfiguration() {
-            ethAddressText.text = network_connection.ETHcurrentAddress
-            ethNetmaskText.text = network_connection.ETHcurrentNetmask
-            ethLinkLocalText.text = network_connection.ETHlinkLocalAddress
-            ethProfileText.text = network_connection.ETHprofile
+            var unread = network_connection.ethUnreadKeys
+            page.ethUnread = unread
+            page.ethReadProblem = network_connection.ethReadProblem
+            ethAddressText.text = page.known(unread, "current.address", network_connection.ETHcurrentAddress)
+            ethNetmaskText.text = page.known(unread, "current.netmask", network_connection.ETHcurrentNetmask)
+            ethLinkLocalText.text = page.known(unread, "current.linkLocalAddress", network_connection.ETHlinkLocalAddress)
+            ethProfileText.text = page.known(unread, "current.profile", network_connection.ETHprofile)
             ethStaticAddressField.text = network_connection.ETHConfigStaticAddress
             ethStaticNetmaskField.text = network_connection.ETHConfigStaticNetmask
             var p = network_connection.ETHConfigProfile
@@ -712,6 +725,13 @@ PageFrame {
                             Label14 { text: "Signal Quality: " }
                             Label14 { id: wifiQualityText; objectName: "wifiQualityText"; width: 150; text: "N/A"; elide: Text.ElideRight }
                         }
+                        HintText {
+                            objectName: "wifiReadProblem"
+                            width: 280
+                            maximumLineCount: 8
+                            elide: Text.ElideRight
+                            text: page.wifiReadProblem
+                        }
                     }
 
                     Column {
@@ -761,6 +781,7 @@ PageFrame {
                             CheckedField {
                                 id: apSsidField
                                 objectName: "apSsidField"
+                                placeholderText: page.wifiUnread.indexOf("ap.ssid") >= 0 ? "unknown" : ""
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static SSID"
                                 rule: InputCheck.wifiSsidRule
@@ -770,6 +791,7 @@ PageFrame {
                             CheckedField {
                                 id: apPskField
                                 objectName: "apPskField"
+                                placeholderText: page.wifiUnread.indexOf("ap.psk") >= 0 ? "unknown" : ""
                                 echoMode: TextInput.Password
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static PSK"
@@ -780,6 +802,7 @@ PageFrame {
                             CheckedField {
                                 id: apAddressField
                                 objectName: "apAddressField"
+                                placeholderText: page.wifiUnread.indexOf("static.address") >= 0 ? "unknown" : ""
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static IP"
                                 rule: InputCheck.interfaceAddressRule
@@ -789,6 +812,7 @@ PageFrame {
                             CheckedField {
                                 id: apNetmaskField
                                 objectName: "apNetmaskField"
+                                placeholderText: page.wifiUnread.indexOf("static.netmask") >= 0 ? "unknown" : ""
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static Netmask"
                                 rule: InputCheck.interfaceNetmaskRule
@@ -1008,6 +1032,13 @@ PageFrame {
                             Label14 { text: "Local Address (IPv6): " }
                             Label14 { id: ethLinkLocalText; objectName: "ethLinkLocalText"; width: 150; text: "N/A"; elide: Text.ElideRight }
                         }
+                        HintText {
+                            objectName: "ethReadProblem"
+                            width: 300
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            text: page.ethReadProblem
+                        }
                     }
 
                     Column {
@@ -1047,6 +1078,7 @@ PageFrame {
                             CheckedField {
                                 id: ethStaticAddressField
                                 objectName: "ethStaticAddressField"
+                                placeholderText: page.ethUnread.indexOf("static.address") >= 0 ? "unknown" : ""
                                 enabled: page.ethStatic
                                 fieldName: "Static IP"
                                 rule: InputCheck.interfaceAddressRule
@@ -1056,6 +1088,7 @@ PageFrame {
                             CheckedField {
                                 id: ethStaticNetmaskField
                                 objectName: "ethStaticNetmaskField"
+                                placeholderText: page.ethUnread.indexOf("static.netmask") >= 0 ? "unknown" : ""
                                 enabled: page.ethStatic
                                 fieldName: "Static Netmask"
                                 rule: InputCheck.interfaceNetmaskRule
