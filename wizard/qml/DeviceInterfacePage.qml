@@ -997,7 +997,8 @@ PageFrame {
                 id: ethSection
                 objectName: "ethSection"
                 width: parent.width
-                height: 250
+                // Taller only while it names keys that could not be read.
+                height: Math.max(250, ethContents.y + ethContents.height + 15)
                 Headline { id: ethHeadline; text: "Ethernet-Settings:" }
                 NotOffered {
                     objectName: "ethNotOffered"
@@ -1011,6 +1012,7 @@ PageFrame {
                             + "they stay as they are. Update the device to change them with this wizard."
                 }
                 Row {
+                    id: ethContents
                     x: 15
                     y: ethHeadline.y + ethHeadline.height + 20
                     spacing: 40
@@ -1035,7 +1037,7 @@ PageFrame {
                         HintText {
                             objectName: "ethReadProblem"
                             width: 300
-                            maximumLineCount: 3
+                            maximumLineCount: 8
                             elide: Text.ElideRight
                             text: page.ethReadProblem
                         }
