@@ -96,14 +96,24 @@ private slots:
         QCOMPARE(f->module.requestCount(), size_t(5));
     }
 
+    // A failed read is no value: the field stays empty and the key is named
+    // with the device's words.
     void requiredFieldFails()
     {
         f->device.failKey("dial");
-        LteConfiguration_t c;
-        QVERIFY(!lte().getLteConfiguration(c));
+        f->device.failKey("isppw");
+        LteConfiguration_t c{"x", "x", "x", "x", "x"};
+        std::vector<std::pair<std::string, std::string>> unread;
+        QVERIFY(!lte().getLteConfiguration(c, unread));
         QCOMPARE(f->module.requestCount(), size_t(5));
-        QCOMPARE(c.dial, std::string("injected failure for dial"));
+        QCOMPARE(c.dial, std::string());
+        QCOMPARE(c.isppw, std::string());
         QCOMPARE(c.user, f->device.state().lte.at("user"));
+        QCOMPARE(unread.size(), size_t(2));
+        QCOMPARE(unread[0], std::make_pair(std::string("dial"), std::string("injected failure for dial")));
+        QCOMPARE(unread[1].first, std::string("isppw"));
+        QVERIFY(!lte().getLteConfiguration(c));
+        QCOMPARE(c.dial, std::string());
     }
 
     void restart()

@@ -51,23 +51,24 @@ private slots:
         });
     }
 
-    // Only apn and dial decide whether the read succeeded; the properties are
-    // filled whatever the result, the signals follow only a success.
+    // Every key read is published; a key whose read failed is unknown: empty
+    // in its property, named in lteUnreadKeys and said with the device's
+    // words, never a value.
     void settingsRead_data()
     {
         QTest::addColumn<QString>("failingKey");
-        QTest::addColumn<bool>("announced");
-        QTest::newRow("all keys") << "" << true;
-        QTest::newRow("user fails") << "user" << true;
-        QTest::newRow("password fails") << "isppw" << true;
-        QTest::newRow("pin fails") << "pin" << true;
-        QTest::newRow("apn fails") << "apn" << false;
-        QTest::newRow("dial fails") << "dial" << false;
+        QTest::addColumn<QString>("name"); // as the console says it
+        QTest::newRow("all keys") << "" << "";
+        QTest::newRow("user fails") << "user" << "username";
+        QTest::newRow("password fails") << "isppw" << "password";
+        QTest::newRow("pin fails") << "pin" << "PIN";
+        QTest::newRow("apn fails") << "apn" << "APN";
+        QTest::newRow("dial fails") << "dial" << "dial-up number";
     }
     void settingsRead()
     {
         QFETCH(QString, failingKey);
-        QFETCH(bool, announced);
+        QFETCH(QString, name);
         if (!failingKey.isEmpty())
             f->device.failKey(failingKey.toStdString());
         auto n = controller();
@@ -76,26 +77,66 @@ private slots:
         connect(n.get(), &Network::send_4G_Username_PW, this, [&] { order << "user"; });
         connect(n.get(), &Network::send_4G_DialNumber, this, [&] { order << "dial"; });
         connect(n.get(), &Network::send_4G_Pin, this, [&] { order << "pin"; });
+        connect(n.get(), &Network::lteSettingsRead, this, [&] { order << "read"; });
+        QSignalSpy console(n.get(), &Network::consoleOutputTUK);
         roles::DebugLines log;
         roles::StdoutCapture capture;
         n->get4GConfiguration(Network::KORTU_DEVICE);
         const std::string out = capture.finish();
-        const QStringList expected = announced ? QStringList{"apn", "user", "dial", "pin"} : QStringList{};
-        QCOMPARE(order, expected);
-        QCOMPARE(n->property("m_4G_DialNumber").toString(), failingKey == QLatin1String("dial")
-                                                                ? QStringLiteral("injected failure for dial")
-                                                                : QStringLiteral("*99#"));
+        QCOMPARE(order, (QStringList{"apn", "user", "dial", "pin", "read"}));
+        const auto value = [&](const char *key, const char *read) {
+            return failingKey == QLatin1String(key) ? QString() : QString::fromUtf8(read);
+        };
+        QCOMPARE(n->property("m_4G_APN").toString(), value("apn", "internet"));
+        QCOMPARE(n->property("m_4G_DialNumber").toString(), value("dial", "*99#"));
         const QStringList userPw = n->property("m_4G_Username_PW").value<QList<QString>>();
-        QCOMPARE(userPw.size(), 2);
-        QCOMPARE(userPw.at(0), failingKey == QLatin1String("user") ? QString() : QStringLiteral("rover"));
-        QCOMPARE(userPw.at(1),
-                 failingKey == QLatin1String("isppw") ? QString() : QStringLiteral("Isp-Secret-5"));
-        QCOMPARE(n->property("m_4G_Pin").toString(),
-                 failingKey == QLatin1String("pin") ? QString() : QStringLiteral("9876"));
+        QCOMPARE(userPw, (QStringList{value("user", "rover"), value("isppw", "Isp-Secret-5")}));
+        QCOMPARE(n->property("m_4G_Pin").toString(), value("pin", "9876"));
+        QCOMPARE(n->property("lteUnreadKeys").toStringList(),
+                 failingKey.isEmpty() ? QStringList() : QStringList{failingKey});
+        if (failingKey.isEmpty()) {
+            QCOMPARE(console.size(), 0);
+        } else {
+            QCOMPARE(console.size(), 1);
+            QVERIFY(console.at(0).at(0).toString().startsWith("The " + name + " could not be read from the device: "
+                                                              "injected failure for " + failingKey + "\n"));
+        }
         // The password and the PIN reach the page, never the terminal or the log.
         QVERIFY2(out.find("Isp-Secret-5") == std::string::npos && out.find("9876") == std::string::npos,
                  out.c_str());
         QVERIFY(!log.mentions(QStringLiteral("Isp-Secret-5")) && !log.mentions(QStringLiteral("9876")));
+    }
+
+    // A setting whose read failed is never written back blank: SEND CONFIG
+    // with it empty sends nothing and says why; entered, it goes out, and
+    // after the write every value is known again.
+    void unreadSettingNeverSentBlank()
+    {
+        f->device.failKey("apn");
+        auto n = controller();
+        n->get4GConfiguration(Network::KORTU_DEVICE);
+        f->device.clearKeySwitches();
+        QSignalSpy console(n.get(), &Network::consoleOutputTUK);
+        QSignalSpy lock(n.get(), &Network::deactivateWLANSettings);
+        f->module.clearRequests();
+        n->send4GConfig(Network::KORTU_DEVICE, n->property("m_4G_APN").toString(),
+                        n->property("m_4G_DialNumber").toString(), "rover", "Isp-Secret-5", "9876");
+        QCOMPARE(console.size(), 1);
+        QCOMPARE(console.at(0).at(0).toString(),
+                 QStringLiteral("Set LTE-Conf failed: nothing sent, the APN could not be read from the device and "
+                                "is empty here: enter it, so that no setting is written blank"));
+        QCOMPARE(lock.size(), 0);
+        QVERIFY(f->module.waitForIdle(kWaitMs));
+        QCOMPARE(f->requestsOf("LTE.config").size(), size_t(0));
+        QCOMPARE(f->device.state().lte.at("apn"), std::string("internet"));
+
+        QSignalSpy read(n.get(), &Network::lteSettingsRead);
+        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*99#", "rover", "Isp-Secret-5", "9876");
+        QVERIFY(console.wait(kWaitMs));
+        QCOMPARE(console.last().at(0).toString(), QStringLiteral("Set LTE-Conf successfully"));
+        QCOMPARE(f->device.state().lte.at("apn"), std::string("web.apn"));
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(n->property("lteUnreadKeys").toStringList(), QStringList());
     }
 
     void settingsReadUnreachable()
@@ -190,10 +231,16 @@ private slots:
                  out.c_str());
         QVERIFY(!log.mentions(QStringLiteral("New-Isp-Pass-3")) && !log.mentions(QStringLiteral("1357")));
 
-        f->device.failCommand("LTE.config");
-        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "x", "");
+        // A refusal is said with the device's words, without the secrets
+        // it may repeat.
+        f->module.script("LTE.config", fake::Reply::fail("SIM rejected PIN 2468 for password Pw-Refused-1"));
+        n->send4GConfig(Network::KORTU_DEVICE, "web.apn", "*98#", "driver", "Pw-Refused-1", "2468");
         QVERIFY(console.wait(kWaitMs));
-        QCOMPARE(console.last().at(0).toString(), QStringLiteral("Set LTE-Conf failed"));
+        const QString said = console.last().at(0).toString();
+        QVERIFY2(said.startsWith(QStringLiteral("Set LTE-Conf failed: the device refused the settings: SIM rejected "
+                                                "PIN ")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("2468") && !said.contains("Pw-Refused-1"), qPrintable(said));
     }
 
     // The controller is the last guard before the modem: a setting the modem

@@ -11,6 +11,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+#include <set>
+
 #include "korturequest.h"
 #include "network.h"
 #include "roles_support.h"
@@ -152,6 +155,152 @@ private slots:
         QCOMPARE(n->property("ETHConfigStaticNetmask").toString(), QStringLiteral("255.255.255.0"));
     }
 
+    // A key whose read failed (one in the middle of the read) is unknown:
+    // its value is empty, never the failure text, and the key is named with
+    // the device's words. The page's fields then hold what the controller
+    // gave them, so an Apply after a read that works again leaves the key as
+    // the device holds it.
+    void unreadKeyIsUnknown_data()
+    {
+        QTest::addColumn<bool>("wifi");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("WIFI ap.ssid") << true << "ap.ssid" << "WiFiConfigStaticSSID";
+        QTest::newRow("WIFI static.netmask") << true << "static.netmask" << "WiFiConfigStaticNetmask";
+        QTest::newRow("WIFI current.address") << true << "current.address" << "WiFicurrentAddress";
+        QTest::newRow("ETH static.address") << false << "static.address" << "ETHConfigStaticAddress";
+        QTest::newRow("ETH current.netmask") << false << "current.netmask" << "ETHcurrentNetmask";
+    }
+    void unreadKeyIsUnknown()
+    {
+        QFETCH(bool, wifi);
+        QFETCH(QString, key);
+        QFETCH(QString, property);
+        const std::string interface = wifi ? "WIFI" : "ETH";
+        f->device.modify([](fake::DeviceState &s) {
+            s.network["WIFI"]["profile"] = "AP_STATIC";
+            s.network["ETH"]["profile"] = "DHCP";
+        });
+        const auto before = f->device.state().network.at(interface);
+        auto n = controller();
+        f->device.failKey(key.toStdString());
+        if (wifi) {
+            read(*n);
+        } else {
+            QSignalSpy done(n.get(), &Network::gotETHConfiguration);
+            n->getETHstatus(Network::KORTU_DEVICE);
+            QVERIFY(done.wait(kWaitMs));
+        }
+        f->device.clearKeySwitches();
+        const char *prefix = wifi ? "wifi" : "eth";
+        QCOMPARE(n->property(property.toLatin1()).toString(), QString());
+        QCOMPARE(n->property((QByteArray(prefix) + "UnreadKeys").constData()).toStringList(), QStringList{key});
+        const QString said = n->property((QByteArray(prefix) + "ReadProblem").constData()).toString();
+        QVERIFY2(said.contains("\"" + key + "\" could not be read from the device: injected failure for " + key),
+                 qPrintable(said));
+        // The keys around it were read.
+        QCOMPARE(n->property(wifi ? "WiFiConfigProfile" : "ETHConfigProfile").toInt(), wifi ? 3 : 1);
+
+        // Apply with what the page shows, in a profile that does not use the
+        // static fields: the unknown key keeps the device's value.
+        QSignalSpy applied(n.get(), wifi ? &Network::signal_ApplyWiFiConfigurationSucceeded
+                                         : &Network::signal_ApplyEthernetConfigurationSucceeded);
+        if (wifi) {
+            Form form;
+            form.apSsid = n->property("WiFiConfigStaticSSID").toString();
+            form.apNetmask = n->property("WiFiConfigStaticNetmask").toString();
+            apply(*n, form);
+        } else {
+            n->applyEthConfiguration(Network::KORTU_DEVICE, 1, n->property("ETHConfigStaticAddress").toString(),
+                                     n->property("ETHConfigStaticNetmask").toString());
+        }
+        QVERIFY(applied.wait(kWaitMs));
+        const auto after = f->device.state().network.at(interface);
+        for (const char *k : {"ap.ssid", "static.address", "static.netmask"})
+            if (before.count(k))
+                QCOMPARE(after.at(k), before.at(k));
+
+        // A read that works again shows the key and names none.
+        if (wifi) {
+            read(*n);
+        } else {
+            QSignalSpy done(n.get(), &Network::gotETHConfiguration);
+            n->getETHstatus(Network::KORTU_DEVICE);
+            QVERIFY(done.wait(kWaitMs));
+        }
+        QCOMPARE(n->property((QByteArray(prefix) + "UnreadKeys").constData()).toStringList(), QStringList());
+        QCOMPARE(n->property((QByteArray(prefix) + "ReadProblem").constData()).toString(), QString());
+        QCOMPARE(n->property(property.toLatin1()).toString().isEmpty(), false);
+    }
+
+    // An Apply whose own read of a key fails writes nothing (the write sends
+    // every key, so that one would go out blank) and names the key.
+    void applyWithUnreadKeyWritesNothing_data()
+    {
+        QTest::addColumn<bool>("wifi");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("WIFI client.ssid4") << true << "client.ssid4";
+        QTest::newRow("ETH static.netmask") << false << "static.netmask";
+    }
+    void applyWithUnreadKeyWritesNothing()
+    {
+        QFETCH(bool, wifi);
+        QFETCH(QString, key);
+        auto n = controller();
+        QSignalSpy wifiRefused(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy ethRefused(n.get(), &Network::signal_setEthernetConfigurationFailed);
+        f->device.failKey(key.toStdString());
+        f->module.clearRequests();
+        if (wifi)
+            apply(*n, Form());
+        else
+            n->applyEthConfiguration(Network::KORTU_DEVICE, 2, "10.0.0.9", "255.0.0.0");
+        f->device.clearKeySwitches();
+        QCOMPARE(wifiRefused.size() + ethRefused.size(), 1);
+        QCOMPARE(wifiWrites(), size_t(0));
+        const QString said = n->property("networkRefusal").toString();
+        QVERIFY2(said.contains("\"" + key + "\" could not be read from the device: injected failure for " + key),
+                 qPrintable(said));
+        QVERIFY2(said.contains("never written back"), qPrintable(said));
+    }
+
+    // A profile the device names in no known way was not read: it is never
+    // written, and after a refusal further on it is said that it could not
+    // be put back (never written back as "UNKNOWN").
+    void unknownProfileIsNeverWritten_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::newRow("profile chosen") << 2;
+        QTest::newRow("profile left as read") << 4;
+    }
+    void unknownProfileIsNeverWritten()
+    {
+        QFETCH(int, profile);
+        f->device.modify([](fake::DeviceState &s) { s.network["WIFI"]["profile"] = "AP_STATIC"; });
+        auto n = controller();
+        f->device.replyForKey("profile", "dhcp");
+        f->device.refuseWrite("client.ssid1");
+        QSignalSpy refused(n.get(), &Network::signal_setWifiConfigurationFailed);
+        f->module.clearRequests();
+        Form form;
+        form.profile = profile;
+        apply(*n, form);
+        f->device.clearKeySwitches();
+        QCOMPARE(refused.size(), 1);
+        for (const auto &r : f->requestsOf("Network.config"))
+            QVERIFY2(!r.hasOption("-set") || r.option("-value") != "UNKNOWN", r.option("-set").c_str());
+        const QString said = n->property("networkRefusal").toString();
+        QVERIFY2(said.contains("\"client.ssid1\": client.ssid1 is locked by the device"), qPrintable(said));
+        if (profile == 2) {
+            QCOMPARE(wifi("profile"), std::string("CLI_DHCP"));
+            QVERIFY2(said.contains("\"profile\" could not be put back: its earlier value was not read"),
+                     qPrintable(said));
+        } else {
+            QCOMPARE(wifi("profile"), std::string("AP_STATIC"));  // untouched
+            QVERIFY2(said.contains("were put back"), qPrintable(said));
+        }
+    }
+
     void profileNames_data()
     {
         QTest::addColumn<int>("profile");
@@ -222,6 +371,40 @@ private slots:
             QCOMPARE(refused.size(), 0);
             QCOMPARE(f->requestsOf("Network.config").size(), size_t(0));
         }
+    }
+
+    // A version read that fails (the module closes before its reply ends,
+    // or refuses) is said as a failed read, never as older software; an
+    // apply writes nothing.
+    void versionUnread_data()
+    {
+        QTest::addColumn<bool>("closeEarly");
+        QTest::newRow("closed early") << true;
+        QTest::newRow("refused") << false;
+    }
+    void versionUnread()
+    {
+        QFETCH(bool, closeEarly);
+        fake::Reply reply = closeEarly ? fake::Reply::ok("4.2.0") : fake::Reply::fail("no version");
+        reply.closeBeforeEnd = closeEarly;
+        f->module.script("version", reply);
+        auto n = controller();
+        QSignalSpy old(n.get(), &Network::signal_oldNetworkApproach);
+        QSignalSpy unread(n.get(), &Network::signal_networkReadFailed);
+        QSignalSpy wifiRefused(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy ethRefused(n.get(), &Network::signal_setEthernetConfigurationFailed);
+        n->getWLANstatus(Network::KORTU_DEVICE);
+        n->getETHstatus(Network::KORTU_DEVICE);
+        QCOMPARE(unread.size(), 2);
+        QVERIFY(unread.at(0).at(0).toString().contains("version could not be read"));
+        f->module.clearRequests();
+        apply(*n, Form());
+        n->applyEthConfiguration(Network::KORTU_DEVICE, 2, "192.168.77.9", "255.255.0.0");
+        QCOMPARE(wifiRefused.size(), 1);
+        QCOMPARE(ethRefused.size(), 1);
+        QVERIFY(n->property("networkRefusal").toString().contains("version could not be read"));
+        QCOMPARE(old.size(), 0);
+        QCOMPARE(f->requestsOf("Network.config").size(), size_t(0));
     }
 
     // An unreachable module: the page hears tcpConnectionFailed about two
@@ -325,7 +508,7 @@ private slots:
         QStringList first = twice;
         first[2].clear();
         QTest::newRow("delete the first of two") << "" << "" << 2 << 1 << twice << first << true;
-        QTest::newRow("delete none chosen") << "" << "" << 2 << 0 << gap << gap << true;
+        QTest::newRow("delete none chosen") << "" << "" << 2 << 0 << gap << gap << false;
         // The access point's fields hold for the access-point profile.
         const QString ap = QStringLiteral("ap:");
         QTest::newRow("AP key of 7 characters") << ap + "apPsk" << "1234567" << 0 << 0 << empty << empty << false;
@@ -418,6 +601,174 @@ private slots:
             if (written && addDelete == 1 && after.at(i) == "Feld")
                 QCOMPARE(wifi("client.psk" + slot), std::string("Feld-Key-9"));
         }
+    }
+
+    // A key the module does not take stops the write: the keys this apply
+    // wrote before it go back to what the module held, nothing is applied
+    // (the apply names no interface, so a later Ethernet apply would have
+    // activated half-written Wi-Fi keys), and the refusal names the key with
+    // the module's words and says whether putting back worked. `stuck`
+    // takes its new value but refuses the old one back.
+    void refusedKeyPutsBack_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("stuck");
+        QTest::newRow("profile") << "profile" << "";
+        QTest::newRow("ap.ssid") << "ap.ssid" << "";
+        QTest::newRow("client.psk4, in the middle of the slots") << "client.psk4" << "";
+        QTest::newRow("client.ssid7, after the added slot") << "client.ssid7" << "";
+        QTest::newRow("static.address, the first key") << "static.address" << "";
+        QTest::newRow("client.psk4, ap.ssid not taken back") << "client.psk4" << "ap.ssid";
+    }
+    void refusedKeyPutsBack()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QString, stuck);
+        f->device.modify([](fake::DeviceState &s) {
+            auto &w = s.network["WIFI"];
+            for (int i = 0; i < 4; ++i) {
+                w["client.ssid" + std::to_string(i)] = "net" + std::to_string(i);
+                w["client.psk" + std::to_string(i)] = "old-key-" + std::to_string(i);
+            }
+            w["profile"] = "CLI_DHCP";
+            w["ap.ssid"] = "Old-AP";
+            w["ap.psk"] = "Old-AP-Key";
+            w["static.address"] = "192.168.42.1";
+        });
+        const auto before = f->device.state().network.at("WIFI");
+        auto n = controller();
+        read(*n);
+        scan(*n, {"Feld"});
+        f->device.refuseWrite(refused.toStdString());
+        if (!stuck.isEmpty())
+            f->device.refuseWriteAfter(stuck.toStdString(), 1);
+        Form form;
+        form.profile = 3;
+        form.apSsid = QStringLiteral("New-AP");
+        form.apPsk = QStringLiteral("New-AP-Key-1");
+        form.apIp = QStringLiteral("192.168.50.1");
+        form.scanIndex = 1;
+        form.psk = QStringLiteral("Feld-Key-9");
+        form.addDelete = 1;
+        QSignalSpy setFailed(n.get(), &Network::signal_setWifiConfigurationFailed);
+        QSignalSpy applied(n.get(), &Network::signal_ApplyWiFiConfigurationSucceeded);
+        QSignalSpy applyFailed(n.get(), &Network::signal_ApplyWiFiConfigurationFailed);
+        f->module.clearRequests();
+        apply(*n, form);
+        f->device.clearKeySwitches();
+        QCOMPARE(setFailed.size(), 1);
+
+        // The write stopped at the refused key: later writes only put back.
+        std::vector<std::string> order;
+        for (const auto &r : f->requestsOf("Network.config"))
+            if (r.hasOption("-set"))
+                order.push_back(r.option("-set"));
+        const auto first = std::find(order.begin(), order.end(), refused.toStdString());
+        QVERIFY(first != order.end());
+        QCOMPARE(std::count(order.begin(), order.end(), refused.toStdString()), 1L);
+        const std::set<std::string> writtenBefore(order.begin(), first);
+        for (auto it = first + 1; it != order.end(); ++it)
+            QVERIFY2(writtenBefore.count(*it), it->c_str());
+
+        const auto after = f->device.state().network.at("WIFI");
+        for (const auto &[key, value] : before) {
+            if (key == stuck.toStdString())
+                QVERIFY(after.at(key) != value);
+            else
+                QVERIFY2(after.at(key) == value, key.c_str());
+        }
+        const QString said = n->property("networkRefusal").toString();
+        QVERIFY2(said.contains("\"" + refused + "\": " + refused + " is locked by the device"), qPrintable(said));
+        if (stuck.isEmpty()) {
+            QVERIFY2(said.contains("were put back"), qPrintable(said));
+        } else {
+            QVERIFY2(said.contains("Putting back the settings written before it failed for \"" + stuck + "\""),
+                     qPrintable(said));
+        }
+        QVERIFY(!said.contains("Feld-Key-9") && !said.contains("New-AP-Key-1"));
+        QTest::qWait(200);
+        QCOMPARE(applied.size() + applyFailed.size(), 0);
+        QCOMPARE(f->device.state().applies, 0);
+    }
+
+    void ethernetRefusedKeyPutsBack_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("static.netmask") << "static.netmask";
+        QTest::newRow("profile") << "profile";
+    }
+    void ethernetRefusedKeyPutsBack()
+    {
+        QFETCH(QString, refused);
+        f->device.modify([](fake::DeviceState &s) {
+            s.network["ETH"]["profile"] = "DHCP";
+            s.network["ETH"]["static.address"] = "192.168.77.1";
+            s.network["ETH"]["static.netmask"] = "255.255.255.0";
+        });
+        const auto before = f->device.state().network.at("ETH");
+        auto n = controller();
+        QSignalSpy setFailed(n.get(), &Network::signal_setEthernetConfigurationFailed);
+        f->device.refuseWrite(refused.toStdString());
+        n->applyEthConfiguration(Network::KORTU_DEVICE, 2, "10.0.0.9", "255.0.0.0");
+        f->device.clearKeySwitches();
+        QCOMPARE(setFailed.size(), 1);
+        QVERIFY(f->device.state().network.at("ETH") == before);
+        QCOMPARE(f->device.state().applies, 0);
+        const QString said = n->property("networkRefusal").toString();
+        QVERIFY2(said.contains("Ethernet setting \"" + refused + "\": " + refused + " is locked by the device"),
+                 qPrintable(said));
+    }
+
+    // Delete with no known network chosen writes nothing and says so.
+    void deleteWithoutChoice()
+    {
+        f->device.modify([](fake::DeviceState &s) { s.network["WIFI"]["client.ssid0"] = "home"; });
+        auto n = controller();
+        read(*n);
+        QSignalSpy setFailed(n.get(), &Network::signal_setWifiConfigurationFailed);
+        f->module.clearRequests();
+        Form form;
+        form.addDelete = 2;
+        form.scanIndex = 0;
+        apply(*n, form);
+        QCOMPARE(setFailed.size(), 1);
+        QCOMPARE(n->property("networkRefusal").toString(), QStringLiteral("Choose a known network to delete"));
+        QCOMPARE(wifiWrites(), size_t(0));
+        QCOMPARE(f->device.state().applies, 0);
+    }
+
+    // Scan replies end their lines with "\n" or "\r\n"; a scanned name that
+    // breaks the SSID rule is listed but never added.
+    void scannedNames()
+    {
+        f->device.modify([](fake::DeviceState &s) {
+            s.scanReply = "60;crnet\r\n50;tab\tnet\r\n40;" + std::string(33, 'x') + "\r\n";
+        });
+        auto n = controller();
+        QSignalSpy scanned(n.get(), &Network::gotScannedWiFis);
+        n->getScannedWiFis(Network::KORTU_DEVICE);
+        QVERIFY(scanned.wait(kWaitMs));
+        QCOMPARE(n->property("wifiList").value<QList<QString>>(),
+                 (QList<QString>{"crnet", "tab\tnet", QString(33, 'x')}));
+        QSignalSpy applied(n.get(), &Network::signal_ApplyWiFiConfigurationSucceeded);
+        QSignalSpy setFailed(n.get(), &Network::signal_setWifiConfigurationFailed);
+        Form form;
+        form.addDelete = 1;
+        form.psk = QStringLiteral("Cr-Net-Key-1");
+        form.scanIndex = 1;
+        apply(*n, form);
+        QVERIFY(applied.wait(kWaitMs));
+        QCOMPARE(wifi("client.ssid0"), std::string("crnet"));
+        for (int index : {2, 3}) {
+            f->module.clearRequests();
+            form.scanIndex = index;
+            apply(*n, form);
+            QCOMPARE(setFailed.size(), index - 1);
+            QVERIFY(n->property("networkRefusal").toString().endsWith(
+                "cannot be added: an SSID has 1 to 32 bytes without control characters."));
+            QCOMPARE(wifiWrites(), size_t(0));
+        }
+        QCOMPARE(wifi("client.ssid1"), std::string());
     }
 
     // Non-Latin-1 SSIDs survive a scan, an add and a read unchanged; the

@@ -432,7 +432,8 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
-    // "Add" with a key too short for Wi-Fi: said so, nothing applied.
+    // A key too short for Wi-Fi: the dialog stays with the rule said, and
+    // nothing is taken or applied.
     void addWithShortKeyIsRefused()
     {
         PageHarness h;
@@ -445,12 +446,10 @@ private slots:
         QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
         QVERIFY(h.setText("pskDialogField", "abc"));
         QVERIFY(h.click("pskOkButton"));
-        QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
-        QVERIFY(h.click("addKnownWifi"));
-        QVERIFY(h.click("applyWifiButton"));
-        QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
-        QVERIFY(h.property("inputProblemBox", "text").toString().contains("office"));
         QTest::qWait(300);
+        QVERIFY(h.property("pskDialog", "visible").toBool());
+        QVERIFY(h.isVisible("pskDialogHint"));
+        QCOMPARE(h.page()->property("scannedPsk").toString(), QString());
         QCOMPARE(h.module()->device.state().applies, 0);
         QCOMPARE(wifiKey(h, "client.ssid0"), std::string());
         QVERIFY(PageHarness::verifyNoQmlWarnings());

@@ -3,7 +3,9 @@
 // connection failure, and the return to the start page.
 #include <QColor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtTest>
 
 #include "korturequest.h"
@@ -83,6 +85,22 @@ void shoot(PageHarness& h, const QString& name)
     QVERIFY(screens::saveShot(h.window(), "interface_" + name));
 }
 
+// The screen as it shows, for a message box: the box is a window of its own
+// over the page's window, which a grab of the page's window leaves out.
+void shootScreen(PageHarness& h, const QString& name)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QTest::qWait(300);
+    QScreen* screen = h.window()->screen();
+    QVERIFY(screen);
+    const QRect area = h.window()->frameGeometry().united(QRect(h.window()->position(), QSize(1, 1)));
+    QPixmap shot = screen->grabWindow(0);
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.copy(area.isValid() ? area : shot.rect())
+                .save(screens::screensDir() + "/interface_" + name + ".png"));
+}
+
 // Scans and waits for the drop-down to hold the fake's two networks.
 bool scanned(PageHarness& h)
 {
@@ -132,6 +150,12 @@ private slots:
     void fullKnownListRefusedAndSaid();
     void knownNetworkAddedAgainGetsItsNewKey();
     void olderSoftwareOffersNoNetworkSettings();
+    void refusedWifiKeyPutsBackAndSaysSo();
+    void versionUnreadIsSaidAsAFailedRead();
+    void deleteWithoutChoiceSaysSo();
+    void scannedNameOutsideTheRuleIsNotAdded();
+    void unreadNetworkKeyShowsUnknownAndIsNotWritten_data();
+    void unreadNetworkKeyShowsUnknownAndIsNotWritten();
 };
 
 // The module answers with a maintenance version that offers the network interface.
@@ -783,18 +807,29 @@ void TestInterfacePages::keyDialogTakesFocusReturnAndRule()
         QCOMPARE(h.text("pskDialogField"), key);
     };
 
+    // Return and Ok with a key its rule refuses keep the dialog open with
+    // the rule said; so does Ok with no key at all.
     enterKey(1, QString::fromUtf8("pässwörd€1"));
     QVERIFY(!h.property("pskDialogField", "valid").toBool());
     QVERIFY(h.isVisible("pskDialogHint"));
     shoot(h, "key_dialog_bad_key");
     QTest::keyClick(h.window(), Qt::Key_Return);
-    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
-    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
-    QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
-    QVERIFY(h.property("inputProblemBox", "text").toString().contains("\"home\""));
+    QVERIFY(h.click("pskOkButton"));
+    QTest::qWait(100);
+    QVERIFY(h.property("pskDialog", "visible").toBool());
+    QCOMPARE(h.text("pskDialogHint"),
+             QStringLiteral("A WiFi key has 8 to 63 printable ASCII characters (no umlauts or other signs)."));
+    QCOMPARE(h.page()->property("scannedPsk").toString(), QString());
+    QVERIFY(h.setText("pskDialogField", ""));
+    QVERIFY(!h.isVisible("pskDialogHint"));
+    QVERIFY(h.click("pskOkButton"));
+    QTest::qWait(100);
+    QVERIFY(h.property("pskDialog", "visible").toBool());
+    QVERIFY(h.isVisible("pskDialogHint"));
+    QVERIFY(!h.property("pskDialogField", "valid").toBool());
     QCOMPARE(networkWrites(h), 0);
-    QCOMPARE(h.module()->device.state().applies, 0);
-    QVERIFY(h.find("inputProblemBox")->setProperty("visible", false));
+    QMetaObject::invokeMethod(h.find("pskDialog"), "reject");
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
     h.window()->requestActivate();
     QTRY_COMPARE(QGuiApplication::focusWindow(), h.window());
 
@@ -952,6 +987,118 @@ void TestInterfacePages::knownNetworkAddedAgainGetsItsNewKey()
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 
+// The module refuses a key in the middle of the Wi-Fi write: the keys
+// written before it go back, the box names the key with the module's words
+// and says the earlier settings were put back, nothing is applied, and the
+// page shows what the module holds.
+void TestInterfacePages::refusedWifiKeyPutsBackAndSaysSo()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    const auto before = h.module()->device.state().network.at("WIFI");
+    h.module()->device.refuseWrite("profile");
+    QVERIFY(typeAny(h, "apSsidField", "New-AP"));
+    QVERIFY(typeAny(h, "apAddressField", "192.168.50.1"));
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("wifiConfigFailedBox", "visible").toBool(), kWaitMs);
+    const QString said = h.property("wifiConfigFailedBox", "text").toString();
+    QCOMPARE(said, QStringLiteral("The device refused the WiFi setting \"profile\": profile is locked by the "
+                                  "device. The settings written before it were put back; the device holds its "
+                                  "earlier WiFi settings.\nNothing has been applied."));
+    QVERIFY(h.module()->device.state().network.at("WIFI") == before);
+    QCOMPARE(h.module()->device.state().applies, 0);
+    // The page reads again and shows what the module holds.
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apAddressField"), QStringLiteral("192.168.42.1"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("wifiBusy", "running").toBool(), kWaitMs);
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
+    shootScreen(h, "wifi_refused_put_back");
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A module whose version read fails is not told that its software is too
+// old: the sections say the read failed.
+void TestInterfacePages::versionUnreadIsSaidAsAFailedRead()
+{
+    PageHarness h;
+    QVERIFY(h.startModule());
+    fake::Reply cut = fake::Reply::ok("5.0.0");
+    cut.closeBeforeEnd = true;
+    h.module()->service.script("version", cut);
+    QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9")));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("wifiNotOffered"), kWaitMs);
+    for (const char* name : {"wifiNotOffered", "ethNotOffered"}) {
+        const QString said = h.text(name);
+        QVERIFY2(said.startsWith("The device's software version could not be read"), qPrintable(said));
+        QVERIFY2(!said.contains("does not offer") && !said.contains("Update"), qPrintable(said));
+    }
+    QVERIFY(!h.isVisible("applyWifiButton"));
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
+    shoot(h, "version_unread");
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Delete ticked with no known network chosen says so and sends nothing.
+void TestInterfacePages::deleteWithoutChoiceSaysSo()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) { s.network["WIFI"]["client.ssid0"] = "home"; });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.page()->property("knownWifiText").toString(), QStringLiteral("home\n"), kWaitMs);
+    const int requests = networkRequests(h);
+    QVERIFY2(pageview::clickIn(h, kList, "deleteKnownWifi"), qPrintable(h.lastError()));
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+    QVERIFY(h.property("inputProblemBox", "text").toString().startsWith("Choose a known network to delete\n"));
+    QTest::qWait(200);
+    QCOMPARE(networkRequests(h), requests);
+    QCOMPARE(wifiKey(h, "client.ssid0"), std::string("home"));
+    QCOMPARE(h.module()->device.state().applies, 0);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// Scan lines ended by "\r\n" give clean names; a name that breaks the SSID
+// rule is listed but asks for no key and cannot be added, with the rule said.
+void TestInterfacePages::scannedNameOutsideTheRuleIsNotAdded()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.modify([](fake::DeviceState& s) { s.scanReply = "70;crnet\r\n50;tab\tnet\r\n"; });
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("wifiSsidText"), QStringLiteral("home"), kWaitMs);
+    QVERIFY(scanned(h));
+    QVERIFY2(pageview::clickIn(h, kList, "addKnownWifi"), qPrintable(h.lastError()));
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 2));
+    QTest::qWait(400);
+    QVERIFY(!h.property("pskDialog", "visible").toBool());
+    const QString rule = QStringLiteral("\"tab\tnet\" cannot be added: an SSID has 1 to 32 bytes without control "
+                                        "characters.");
+    QCOMPARE(h.text("scanMessage"), rule);
+    QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
+    shoot(h, "scanned_name_refused");
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY(h.property("inputProblemBox", "visible").toBool());
+    QVERIFY(h.property("inputProblemBox", "text").toString().startsWith(rule + "\n"));
+    QCOMPARE(networkWrites(h), 0);
+    QVERIFY(h.find("inputProblemBox")->setProperty("visible", false));
+    h.window()->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), h.window());
+
+    QVERIFY(pageview::choose(h, "scannedWifiCombo", 1));
+    QCOMPARE(h.text("scanMessage"), QString());
+    QTRY_VERIFY(h.property("pskDialog", "opened").toBool());
+    QVERIFY(h.setText("pskDialogField", "crnet-Key-1"));
+    QVERIFY(h.click("pskOkButton"));
+    QTRY_VERIFY(!h.property("pskDialog", "visible").toBool());
+    QVERIFY2(pageview::clickIn(h, kList, "applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(wifiKey(h, "client.ssid0"), std::string("crnet"), kWaitMs);
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
 // Module software older than the network interface: the page says that the
 // settings are not offered and has no Apply for them.
 void TestInterfacePages::olderSoftwareOffersNoNetworkSettings()
@@ -973,6 +1120,81 @@ void TestInterfacePages::olderSoftwareOffersNoNetworkSettings()
     shoot(h, "older_software");
     QCOMPARE(networkWrites(h), 0);
     QVERIFY(!h.property("wifiConfigFailedBox", "visible").toBool());
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+
+void TestInterfacePages::unreadNetworkKeyShowsUnknownAndIsNotWritten_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("profileButton");
+    QTest::addColumn<bool>("applied");
+    // The access-point SSID in the middle of the read: with another profile
+    // chosen the field is not used and the device keeps its SSID; with the
+    // access point kept the empty field is refused on the page.
+    QTest::newRow("WiFi ap.ssid, CLI-DHCP chosen")
+        << "ap.ssid" << "apSsidField" << "wifiNetmaskText" << "wifiProfileCliDhcp" << true;
+    QTest::newRow("WiFi ap.ssid, AP-STATIC kept") << "ap.ssid" << "apSsidField" << "wifiNetmaskText" << "" << false;
+    QTest::newRow("Ethernet static.netmask")
+        << "static.netmask" << "ethStaticNetmaskField" << "ethNetmaskText" << "ethProfileDhcp" << true;
+}
+
+// A key whose read failed shows as unknown, the section names it with the
+// device's words, and an Apply never writes the failure text (nor a blank)
+// for it, even when the key reads again by then.
+void TestInterfacePages::unreadNetworkKeyShowsUnknownAndIsNotWritten()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, info);
+    QFETCH(QString, profileButton);
+    QFETCH(bool, applied);
+    const bool wifi = field.startsWith("ap");
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.failKey(key.toStdString());
+    h.module()->device.failKey("current.netmask");
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    const QString problem = wifi ? "wifiReadProblem" : "ethReadProblem";
+    QTRY_VERIFY_WITH_TIMEOUT(!h.text(problem).isEmpty(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text(wifi ? "wifiSsidText" : "ethAddressText"),
+                              QString::fromLatin1(wifi ? "home" : "10.0.0.5"), kWaitMs);
+    QCOMPARE(h.text(field), QString());
+    QCOMPARE(h.property(field, "placeholderText").toString(), QStringLiteral("unknown"));
+    QCOMPARE(h.text(info), QStringLiteral("unknown"));
+    const QString said = h.text(problem);
+    QVERIFY2(said.contains("\"" + key + "\"") && said.contains("\"current.netmask\"") &&
+                 said.contains("could not be read from the device: injected failure for " + key),
+             qPrintable(said));
+    QVERIFY(pageview::scrollTo(h, kList, wifi ? "wifiSection" : "ethSection"));
+    shoot(h, wifi ? "wifi_unread" : "eth_unread");
+
+    // The key reads again; the user applies what the page shows.
+    h.module()->device.clearKeySwitches();
+    const auto before = h.module()->device.state().network.at(wifi ? "WIFI" : "ETH");
+    if (!profileButton.isEmpty())
+        QVERIFY2(pageview::clickIn(h, kList, profileButton), qPrintable(h.lastError()));
+    const int applies = h.module()->device.state().applies;
+    QVERIFY2(pageview::clickIn(h, kList, wifi ? "applyWifiButton" : "applyEthButton"), qPrintable(h.lastError()));
+    if (applied) {
+        QTRY_COMPARE_WITH_TIMEOUT(h.module()->device.state().applies, applies + 1, kWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("inputProblemBox", "visible").toBool(), kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(networkWrites(h), 0);
+    }
+    QCOMPARE(h.module()->device.state().network.at(wifi ? "WIFI" : "ETH").at(key.toStdString()),
+             before.at(key.toStdString()));
+    for (const fake::Request& r : h.module()->service.requests())
+        QVERIFY2(r.option("-value").find("injected failure") == std::string::npos, r.option("-set").c_str());
+    // Read again, the key shows its value and nothing is named.
+    if (applied) {
+        QTRY_COMPARE_WITH_TIMEOUT(h.text(field), QString::fromStdString(before.at(key.toStdString())), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.text(problem), QString(), kWaitMs);
+        QCOMPARE(h.property(field, "placeholderText").toString(), QString());
+    }
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

@@ -45,7 +45,43 @@ private slots:
     void fieldsAreCheckedWhole();
     void signalQualityThatIsNoNumber_data();
     void signalQualityThatIsNoNumber();
+    void unreadSettingShownUnknownAndNeverSentBlank();
 };
+
+// One LTE key the device cannot read: the others show what was read, the
+// unread one shows "unknown" with the reason said, and SEND CONFIG does not
+// write it back blank; entered, it is sent.
+void TestLteFields::unreadSettingShownUnknownAndNeverSentBlank()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    h.module()->device.failKey("apn");
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("dialNumberField"), QStringLiteral("*99#"), kWaitMs);
+    QCOMPARE(h.text("apnField"), QString());
+    QCOMPARE(h.property("apnField", "placeholderText").toString(), QStringLiteral("unknown"));
+    QCOMPARE(h.property("dialNumberField", "placeholderText").toString(), QStringLiteral("*99#"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.text("lteFeedback").contains("The APN could not be read from the device: injected failure for apn"),
+        kWaitMs);
+    h.module()->device.clearKeySwitches();
+
+    QVERIFY2(pageview::clickIn(h, kList, "sendConfigButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains("Set LTE-Conf failed: nothing sent, the APN could not "
+                                                            "be read from the device"),
+                             kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QCOMPARE(lteWrites(h), 0);
+    QCOMPARE(h.module()->device.state().lte.at("apn"), std::string("internet"));
+
+    QVERIFY2(h.typeText("apnField", "web.apn"), qPrintable(h.lastError()));
+    QVERIFY2(pageview::clickIn(h, kList, "sendConfigButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("lteFeedback").contains("Set LTE-Conf successfully"), kWaitMs);
+    QCOMPARE(h.module()->device.state().lte.at("apn"), std::string("web.apn"));
+    QCOMPARE(h.module()->device.state().lte.at("dial"), std::string("*99#"));
+    QCOMPARE(h.property("apnField", "placeholderText").toString(), QStringLiteral("internet.provider.com"));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
 
 void TestLteFields::fieldsAreCheckedWhole_data()
 {

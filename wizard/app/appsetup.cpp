@@ -42,6 +42,7 @@ void registerTypes()
     qRegisterMetaType<WifiConfiguration>("WifiConfiguration");
     qRegisterMetaType<EthernetInfo>("EthernetInfo");
     qRegisterMetaType<EthernetConfiguration>("EthernetConfiguration");
+    qRegisterMetaType<NetworkUnread>("NetworkUnread");
     qRegisterMetaType<Network::TukStreamInfoWizard>("Network::TukStreamInfoWizard");
     qmlRegisterType<Network>("Network", 1, 0, "Network");
     // A run's solution log that came whole after its page had gone still

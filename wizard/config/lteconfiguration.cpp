@@ -50,19 +50,30 @@ std::string LteConfiguration::getLteConf(std::string key)
 
 bool LteConfiguration::getLteConfiguration(LteConfiguration_t& config)
 {
-    ok = true;
-    config.apn = getLteConf("apn");
-    config.dial = getLteConf("dial");
-    const bool result = ok;
-    auto optional = [this](const char* key, std::string& field) {
+    std::vector<std::pair<std::string, std::string>> unread;
+    return getLteConfiguration(config, unread);
+}
+
+bool LteConfiguration::getLteConfiguration(LteConfiguration_t& config,
+                                           std::vector<std::pair<std::string, std::string>>& unread)
+{
+    unread.clear();
+    bool result = true;
+    const std::pair<const char*, std::string*> fields[] = {{"apn", &config.apn},
+                                                           {"dial", &config.dial},
+                                                           {"user", &config.user},
+                                                           {"isppw", &config.isppw},
+                                                           {"pin", &config.pin}};
+    for (const auto& [key, field] : fields) {
         ok = true;
-        field = getLteConf(key);
-        if (!ok)
-            field.clear();
-    };
-    optional("user", config.user);
-    optional("isppw", config.isppw);
-    optional("pin", config.pin);
+        *field = getLteConf(key);
+        if (ok)
+            continue;
+        unread.emplace_back(key, *field);
+        field->clear();
+        if (field == &config.apn || field == &config.dial)
+            result = false;
+    }
     return result;
 }
 
@@ -75,7 +86,9 @@ bool LteConfiguration::setLteConfiguration(LteConfiguration_t& config)
                          .param("-user", config.user)
                          .param("-isppw", config.isppw)
                          .param("-pin", config.pin);
-    return configcall::runSecret(call, {config.isppw, config.pin}).success;
+    const kortu_res_t res = configcall::runSecret(call, {config.isppw, config.pin});
+    writeFailure = res.success ? std::string() : configcall::redact(res.message, {config.isppw, config.pin});
+    return res.success;
 }
 
 bool LteConfiguration::restart()

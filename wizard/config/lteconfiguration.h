@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class KortuSystem;
 
@@ -22,10 +24,16 @@ public:
     // Reception level, -1 when unknown.
     int getReception();
     std::string getLteConf(std::string key);
-    // The result counts only "apn" and "dial"; the other three are optional
-    // and stay empty when their read fails.
+    // The result counts only "apn" and "dial"; the other three are optional.
+    // A field whose read failed is left empty: a failure text is no setting.
     bool getLteConfiguration(LteConfiguration_t& config);
+    // The same, naming each key whose read failed with the device's words,
+    // in wire order.
+    bool getLteConfiguration(LteConfiguration_t& config,
+                             std::vector<std::pair<std::string, std::string>>& unread);
     bool setLteConfiguration(LteConfiguration_t& config);
+    // The device's words for the last write it did not take (secrets masked).
+    std::string lastWriteFailure() const { return writeFailure; }
     bool restart();
 
 private:
@@ -33,4 +41,5 @@ private:
     const std::string host;
     const int port;
     bool ok = true;
+    std::string writeFailure;
 };

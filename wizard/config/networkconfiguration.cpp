@@ -47,85 +47,200 @@ bool NetworkConfiguration::getNetworkConfig(std::string interface, std::string k
 
 bool NetworkConfiguration::setNetworkConfig(std::string interface, std::string key, std::string value)
 {
+    std::string message;
+    return setNetworkConfig(interface, key, value, message);
+}
+
+bool NetworkConfiguration::setNetworkConfig(const std::string& interface, const std::string& key,
+                                            const std::string& value, std::string& message)
+{
     KortuCall call = KortuCall("Network.config")
                          .host(host, port)
                          .param("-interface", interface)
                          .param("-set", key)
                          .param("-value", value);
-    return (isSecretKey(key) ? configcall::runSecret(call, {value}) : configcall::run(call)).success;
+    if (!isSecretKey(key)) {
+        const kortu_res_t res = configcall::run(call);
+        message = res.message;
+        return res.success;
+    }
+    const kortu_res_t res = configcall::runSecret(call, {value});
+    // The device's words are shown to the user: never with the key in them.
+    message = configcall::redact(res.message, {value});
+    return res.success;
+}
+
+// A failed read leaves its field empty and names the key with the device's
+// words: a failure text shown or written back as a value would pass for one.
+bool NetworkConfiguration::readKey(const std::string& interface, const std::string& key, std::string& value,
+                                   NetworkUnread& unread)
+{
+    if (getNetworkConfig(interface, key, value))
+        return true;
+    unread.emplace_back(key, value);
+    value.clear();
+    return false;
 }
 
 bool NetworkConfiguration::getWifiInformation(WifiInfo& info)
 {
+    NetworkUnread unread;
+    return getWifiInformation(info, unread);
+}
+
+bool NetworkConfiguration::getWifiInformation(WifiInfo& info, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kWifi, "current.ssid", info.ssid);
-    ok = getNetworkConfig(kWifi, "current.address", info.address) && ok;
-    ok = getNetworkConfig(kWifi, "current.netmask", info.netmask) && ok;
-    ok = getNetworkConfig(kWifi, "current.quality", info.quality) && ok;
-    ok = getNetworkConfig(kWifi, "current.profile", profile) && ok;
+    bool ok = readKey(kWifi, "current.ssid", info.ssid, unread);
+    ok = readKey(kWifi, "current.address", info.address, unread) && ok;
+    ok = readKey(kWifi, "current.netmask", info.netmask, unread) && ok;
+    ok = readKey(kWifi, "current.quality", info.quality, unread) && ok;
+    ok = readKey(kWifi, "current.profile", profile, unread) && ok;
     info.profile = toWifiProfile(profile);
     return ok;
 }
 
 bool NetworkConfiguration::getEthernetInformation(EthernetInfo& info)
 {
+    NetworkUnread unread;
+    return getEthernetInformation(info, unread);
+}
+
+bool NetworkConfiguration::getEthernetInformation(EthernetInfo& info, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kEthernet, "current.address", info.address);
-    ok = getNetworkConfig(kEthernet, "current.netmask", info.netmask) && ok;
-    ok = getNetworkConfig(kEthernet, "current.linkLocalAddress", info.linkLocalAddress) && ok;
-    ok = getNetworkConfig(kEthernet, "current.profile", profile) && ok;
+    bool ok = readKey(kEthernet, "current.address", info.address, unread);
+    ok = readKey(kEthernet, "current.netmask", info.netmask, unread) && ok;
+    ok = readKey(kEthernet, "current.linkLocalAddress", info.linkLocalAddress, unread) && ok;
+    ok = readKey(kEthernet, "current.profile", profile, unread) && ok;
     info.profile = toEthernetProfile(profile);
     return ok;
 }
 
 bool NetworkConfiguration::getEthernetConfiguration(EthernetConfiguration& config)
 {
+    NetworkUnread unread;
+    return getEthernetConfiguration(config, unread);
+}
+
+bool NetworkConfiguration::getEthernetConfiguration(EthernetConfiguration& config, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kEthernet, "static.address", config.staticAddress);
-    ok = getNetworkConfig(kEthernet, "static.netmask", config.staticNetmask) && ok;
-    ok = getNetworkConfig(kEthernet, "profile", profile) && ok;
+    bool ok = readKey(kEthernet, "static.address", config.staticAddress, unread);
+    ok = readKey(kEthernet, "static.netmask", config.staticNetmask, unread) && ok;
+    ok = readKey(kEthernet, "profile", profile, unread) && ok;
     config.profile = toEthernetProfile(profile);
     return ok;
 }
 
 bool NetworkConfiguration::setEthernetConfiguration(EthernetConfiguration config)
 {
-    bool ok = setNetworkConfig(kEthernet, "static.address", config.staticAddress);
-    ok = setNetworkConfig(kEthernet, "static.netmask", config.staticNetmask) && ok;
-    ok = setNetworkConfig(kEthernet, "profile", toString(config.profile)) && ok;
-    return ok;
+    NetworkWriteResult result;
+    return setEthernetConfiguration(config, config, result);
+}
+
+bool NetworkConfiguration::setEthernetConfiguration(const EthernetConfiguration& config,
+                                                    const EthernetConfiguration& before, NetworkWriteResult& result)
+{
+    return writeKeys(kEthernet, keyValues(config), keyValues(before), result);
+}
+
+NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const EthernetConfiguration& config)
+{
+    std::optional<std::string> profile;
+    if (config.profile != EthernetProfile::UNKNOWN)
+        profile = toString(config.profile);
+    return {{"static.address", config.staticAddress}, {"static.netmask", config.staticNetmask}, {"profile", profile}};
 }
 
 bool NetworkConfiguration::getWifiConfiguration(WifiConfiguration& config)
 {
+    NetworkUnread unread;
+    return getWifiConfiguration(config, unread);
+}
+
+bool NetworkConfiguration::getWifiConfiguration(WifiConfiguration& config, NetworkUnread& unread)
+{
     std::string profile;
-    bool ok = getNetworkConfig(kWifi, "static.address", config.staticAddress);
-    ok = getNetworkConfig(kWifi, "static.netmask", config.staticNetmask) && ok;
-    ok = getNetworkConfig(kWifi, "ap.ssid", config.apSsid) && ok;
-    ok = getNetworkConfig(kWifi, "ap.psk", config.apPsk) && ok;
-    ok = getNetworkConfig(kWifi, "profile", profile) && ok;
+    bool ok = readKey(kWifi, "static.address", config.staticAddress, unread);
+    ok = readKey(kWifi, "static.netmask", config.staticNetmask, unread) && ok;
+    ok = readKey(kWifi, "ap.ssid", config.apSsid, unread) && ok;
+    ok = readKey(kWifi, "ap.psk", config.apPsk, unread) && ok;
+    ok = readKey(kWifi, "profile", profile, unread) && ok;
     config.profile = toWifiProfile(profile);
     for (int i = 0; i < WifiConfiguration::kClientSlots; ++i) {
         const std::string n = wirenum::formatSigned(i);
-        ok = getNetworkConfig(kWifi, "client.ssid" + n, config.clients[i].ssid) && ok;
-        ok = getNetworkConfig(kWifi, "client.psk" + n, config.clients[i].psk) && ok;
+        ok = readKey(kWifi, "client.ssid" + n, config.clients[i].ssid, unread) && ok;
+        ok = readKey(kWifi, "client.psk" + n, config.clients[i].psk, unread) && ok;
     }
     return ok;
 }
 
 bool NetworkConfiguration::setWifiConfiguration(WifiConfiguration config)
 {
-    bool ok = setNetworkConfig(kWifi, "static.address", config.staticAddress);
-    ok = setNetworkConfig(kWifi, "static.netmask", config.staticNetmask) && ok;
-    ok = setNetworkConfig(kWifi, "ap.ssid", config.apSsid) && ok;
-    ok = setNetworkConfig(kWifi, "ap.psk", config.apPsk) && ok;
-    ok = setNetworkConfig(kWifi, "profile", toString(config.profile)) && ok;
+    NetworkWriteResult result;
+    return setWifiConfiguration(config, config, result);
+}
+
+bool NetworkConfiguration::setWifiConfiguration(const WifiConfiguration& config, const WifiConfiguration& before,
+                                                NetworkWriteResult& result)
+{
+    return writeKeys(kWifi, keyValues(config), keyValues(before), result);
+}
+
+NetworkConfiguration::KeyValues NetworkConfiguration::keyValues(const WifiConfiguration& config)
+{
+    std::optional<std::string> profile;
+    if (config.profile != WifiProfile::UNKNOWN)
+        profile = toString(config.profile);
+    KeyValues keys{{"static.address", config.staticAddress},
+                   {"static.netmask", config.staticNetmask},
+                   {"ap.ssid", config.apSsid},
+                   {"ap.psk", config.apPsk},
+                   {"profile", profile}};
     for (int i = 0; i < WifiConfiguration::kClientSlots; ++i) {
         const std::string n = wirenum::formatSigned(i);
-        ok = setNetworkConfig(kWifi, "client.ssid" + n, config.clients[i].ssid) && ok;
-        ok = setNetworkConfig(kWifi, "client.psk" + n, config.clients[i].psk) && ok;
+        keys.emplace_back("client.ssid" + n, config.clients[i].ssid);
+        keys.emplace_back("client.psk" + n, config.clients[i].psk);
     }
-    return ok;
+    return keys;
+}
+
+// The keys go out in order and the write stops at the first one the device
+// does not take: "Network.config.apply" names no interface, so keys left
+// half-written would be activated by the next apply of any interface. The
+// keys written before it go back to what the device held, newest first;
+// a key whose new value is the old one needs no putting back. A value not
+// known (never read) is not written, and never put back.
+bool NetworkConfiguration::writeKeys(const std::string& interface, const KeyValues& wanted, const KeyValues& before,
+                                     NetworkWriteResult& result)
+{
+    result = NetworkWriteResult();
+    size_t written = 0;
+    for (; written < wanted.size(); ++written) {
+        if (!wanted[written].second)
+            continue;
+        std::string message;
+        if (!setNetworkConfig(interface, wanted[written].first, *wanted[written].second, message)) {
+            result.failedKey = wanted[written].first;
+            result.failure = message;
+            break;
+        }
+    }
+    if (result.written())
+        return true;
+    for (size_t i = written; i-- > 0;) {
+        if (!wanted[i].second || (i < before.size() && wanted[i].second == before[i].second))
+            continue;
+        if (i >= before.size() || !before[i].second) {
+            result.unknownBefore.insert(result.unknownBefore.begin(), wanted[i].first);
+            continue;
+        }
+        std::string message;
+        if (!setNetworkConfig(interface, before[i].first, *before[i].second, message))
+            result.notRestored.insert(result.notRestored.begin(), before[i].first);
+    }
+    return false;
 }
 
 bool NetworkConfiguration::probe()
@@ -158,7 +273,10 @@ bool NetworkConfiguration::scanWifi(std::vector<WifiScanResult>& results)
     const kortu_res_t res = configcall::run(KortuCall("Network.wifi.scan").host(host, port));
     if (!res.success)
         return false;
-    for (const std::string& line : split(res.message, "\n")) {
+    for (std::string line : split(res.message, "\n")) {
+        // Lines end at "\n" or "\r\n": a carriage return is never part of a name.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const std::vector<std::string> fields = split(line, ";");
         if (fields.size() != 2)
             continue;

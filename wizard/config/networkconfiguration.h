@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KortuSystem;
@@ -51,6 +53,25 @@ struct WifiConfiguration {
     std::array<WifiClient, kClientSlots> clients;
 };
 
+// How a write of several keys ended. The write stops at the first key the
+// device does not take; the keys written before it are put back to the
+// values the device held, so the device never keeps half of a new setting.
+struct NetworkWriteResult {
+    std::string failedKey;  // empty when every key was written
+    std::string failure;    // the device's words for it
+    // Keys written before the failed one that could not be put back.
+    std::vector<std::string> notRestored;
+    // Keys written before the failed one whose earlier value was never read
+    // (an unknown profile): nothing is put back for them.
+    std::vector<std::string> unknownBefore;
+    bool written() const { return failedKey.empty(); }
+};
+
+// The keys whose read failed, each with the device's words for the failure,
+// in read order. A field whose read failed is left empty: a failure text is
+// no setting.
+using NetworkUnread = std::vector<std::pair<std::string, std::string>>;
+
 struct WifiScanResult {
     std::string ssid;
     int quality = 0;  // -1 when the device's text is no whole number
@@ -66,9 +87,21 @@ public:
     bool getWifiInformation(WifiInfo& info);
     bool getEthernetInformation(EthernetInfo& info);
     bool getEthernetConfiguration(EthernetConfiguration& config);
+    // The same reads, adding each key whose read failed to `unread`.
+    bool getWifiInformation(WifiInfo& info, NetworkUnread& unread);
+    bool getEthernetInformation(EthernetInfo& info, NetworkUnread& unread);
+    bool getEthernetConfiguration(EthernetConfiguration& config, NetworkUnread& unread);
+    bool getWifiConfiguration(WifiConfiguration& config, NetworkUnread& unread);
     bool setEthernetConfiguration(EthernetConfiguration config);
+    // Writes `config`; on a failed key puts the keys written before it back
+    // to their values in `before` (what was read from the device). An
+    // UNKNOWN profile is a value never read: it is neither written nor put back.
+    bool setEthernetConfiguration(const EthernetConfiguration& config, const EthernetConfiguration& before,
+                                  NetworkWriteResult& result);
     bool getWifiConfiguration(WifiConfiguration& config);
     bool setWifiConfiguration(WifiConfiguration config);
+    bool setWifiConfiguration(const WifiConfiguration& config, const WifiConfiguration& before,
+                              NetworkWriteResult& result);
 
     // Activates the stored settings, then waits for the device to answer again.
     bool applyConfiguration();
@@ -84,6 +117,15 @@ public:
 
 private:
     bool probe();
+    // A value of nullopt is unknown: never written.
+    using KeyValues = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    KeyValues keyValues(const WifiConfiguration& config);
+    KeyValues keyValues(const EthernetConfiguration& config);
+    bool writeKeys(const std::string& interface, const KeyValues& wanted, const KeyValues& before,
+                   NetworkWriteResult& result);
+    bool setNetworkConfig(const std::string& interface, const std::string& key, const std::string& value,
+                          std::string& message);
+    bool readKey(const std::string& interface, const std::string& key, std::string& value, NetworkUnread& unread);
 
     KortuSystem* const system;
     const std::string host;

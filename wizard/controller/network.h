@@ -24,6 +24,7 @@
 #include <string>
 
 #include "jobtypes.h"
+#include "lteconfiguration.h"
 #include "partialdownload.h"
 #include "receiverprobe.h"
 #include "networkconfiguration.h"
@@ -135,6 +136,12 @@ class Network : public QQuickItem
     // Why the last Wi-Fi or Ethernet write was refused (set before the
     // interface's ...ConfigurationFailed signal; empty after a write).
     Q_PROPERTY(QString networkRefusal MEMBER m_networkRefusal)
+    // The Wi-Fi and Ethernet keys whose last read failed (unknown, never
+    // empty settings), and the words that name them with the device's reasons.
+    Q_PROPERTY(QStringList wifiUnreadKeys MEMBER m_wifiUnreadKeys NOTIFY gotWiFiConfiguration)
+    Q_PROPERTY(QString wifiReadProblem MEMBER m_wifiReadProblem NOTIFY gotWiFiConfiguration)
+    Q_PROPERTY(QStringList ethUnreadKeys MEMBER m_ethUnreadKeys NOTIFY gotETHConfiguration)
+    Q_PROPERTY(QString ethReadProblem MEMBER m_ethReadProblem NOTIFY gotETHConfiguration)
     Q_PROPERTY(bool AP_Enabled MEMBER m_AP_Enabled NOTIFY status_AP_enabled)
     Q_PROPERTY(QString m_consoleOutput_SSID MEMBER m_wlanConsoleSsid NOTIFY consoleOutputWLAN_SSID)
 
@@ -146,6 +153,9 @@ class Network : public QQuickItem
     Q_PROPERTY(QString m_4G_APN MEMBER m_lteApn NOTIFY send_4G_APN)
     Q_PROPERTY(QString m_4G_DialNumber MEMBER m_lteDialNumber NOTIFY send_4G_DialNumber)
     Q_PROPERTY(QString m_4G_Pin MEMBER m_ltePin NOTIFY send_4G_Pin)
+    // The LTE keys ("apn", "dial", "user", "isppw", "pin") whose last read
+    // failed: their values are unknown, never empty settings.
+    Q_PROPERTY(QStringList lteUnreadKeys MEMBER m_lteUnreadKeys NOTIFY lteSettingsRead)
     Q_PROPERTY(QString temp_RPi MEMBER m_temp_RPi NOTIFY send_temp_RPi)
     Q_PROPERTY(QString CAN_status MEMBER m_CAN_status NOTIFY send_CAN_status)
     Q_PROPERTY(QString CAN_overview MEMBER m_CAN_overview NOTIFY send_CAN_overview)
@@ -390,6 +400,9 @@ signals:
     void signal_ApplyEthernetConfigurationFailed();
     void signal_oldNetworkApproach();
     void signal_ScanWiFisFailed();
+    // The device answered but its software version could not be read, so
+    // whether it offers its network settings is not known.
+    void signal_networkReadFailed(QString reason);
     void status_AP_enabled(bool AP_Enabled);
     void consoleOutputWLAN_SSID(QString m_consoleOutput_SSID);  // declared for the pages, never emitted
     void consoleOutputWLAN_PSK(QString psk);                    // declared for the pages, never emitted
@@ -399,6 +412,7 @@ signals:
     void send_4G_APN(QString m_4G_APN);
     void send_4G_DialNumber(QString m_4G_DialNumber);
     void send_4G_Pin(QString m_4G_Pin);
+    void lteSettingsRead();
     void active_4GModule(bool b_active_4GModule);
     void send_4GReception(int i_lte_reception);
     void deactivateWLANSettings(bool b_4G_Execution);
@@ -464,8 +478,10 @@ public slots:
                                       Network::TukStreamInfoWizard c);
 
     // ---- network (Wi-Fi, Ethernet)
-    void emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration);
-    void emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration);
+    void emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration,
+                                         NetworkUnread unread = NetworkUnread());
+    void emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration,
+                                        NetworkUnread unread = NetworkUnread());
     void emitSignal_ApplyWiFiConfiguration(bool ok);
     void emitSignal_ApplyEthernetConfiguration(bool ok);
     void emitSignal_ScannedWiFis(QStringList ssids, bool ok);
@@ -685,6 +701,10 @@ private:
     QString m_ETHConfigStaticAddress;
     QString m_ETHConfigStaticNetmask;
     QString m_networkRefusal;
+    QStringList m_wifiUnreadKeys;
+    QString m_wifiReadProblem;
+    QStringList m_ethUnreadKeys;
+    QString m_ethReadProblem;
     bool m_AP_Enabled = false;
     QString m_wlanConsoleSsid;
 
@@ -696,6 +716,12 @@ private:
     QString m_lteApn;
     QString m_lteDialNumber;
     QString m_ltePin;
+    QStringList m_lteUnreadKeys;
+    QString m_lteWriteRefusal;  // the device's words for the running LTE write's refusal
+    // Publishes a read of the LTE settings: the values read, and each key
+    // that could not be read as unknown with its reason.
+    void publishLteSettings(const LteConfiguration_t &settings,
+                            const std::vector<std::pair<std::string, std::string>> &unread);
     QString m_temp_RPi;
     QString m_CAN_status;
     QString m_CAN_overview;

@@ -43,6 +43,22 @@ QString lteSettingsProblem(const QString &apn, const QString &dial, const QStrin
     return QString();
 }
 
+// The names the page gives the LTE keys.
+QString lteKeyName(const std::string &key)
+{
+    if (key == "apn")
+        return QStringLiteral("APN");
+    if (key == "dial")
+        return QStringLiteral("dial-up number");
+    if (key == "user")
+        return QStringLiteral("username");
+    if (key == "isppw")
+        return QStringLiteral("password");
+    if (key == "pin")
+        return QStringLiteral("PIN");
+    return QString::fromStdString(key);
+}
+
 } // namespace
 
 void Network::get4Gstatus(zelvo_device_t device)
@@ -96,13 +112,23 @@ void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Nu
         qDebug() << "Wrong device in send4GConfig()";
         return;
     }
-    const QString problem = lteSettingsProblem(APN, DialUP_Number, Username, Password, Pin);
+    QString problem = lteSettingsProblem(APN, DialUP_Number, Username, Password, Pin);
+    // One command carries all five settings: one the device's value of is
+    // unknown (its read failed) would go out blank unless the user entered it.
+    const std::pair<const char *, const QString *> sent[] = {
+        {"apn", &APN}, {"dial", &DialUP_Number}, {"user", &Username}, {"isppw", &Password}, {"pin", &Pin}};
+    for (const auto &[key, value] : sent) {
+        if (problem.isEmpty() && value->isEmpty() && m_lteUnreadKeys.contains(QLatin1String(key)))
+            problem = lteKeyName(key) + QStringLiteral(" could not be read from the device and is empty here: "
+                                                       "enter it, so that no setting is written blank");
+    }
     if (!problem.isEmpty()) {
         m_consoleOutputTUK = QStringLiteral("Set LTE-Conf failed: nothing sent, the ") + problem;
         emit consoleOutputTUK(m_consoleOutputTUK);
         return;
     }
     m_b_4G_Execution = true;
+    m_lteWriteRefusal.clear();
     emit deactivateWLANSettings(true);
     startJob(&Worker::process_set_4GSim_Config,
              {{QStringLiteral("ip_module"), host},
@@ -112,6 +138,8 @@ void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Nu
               {QStringLiteral("password"), Password},
               {QStringLiteral("pin"), Pin}},
              [this](Worker *w) {
+                 connect(w, &Worker::refused_SIM_Settings, this,
+                         [this](const QString &words) { m_lteWriteRefusal = words.trimmed(); });
                  connect(w, &Worker::emitprocessed_SIM_Settings, this, &Network::processed_SIM_Settings);
              });
 }
@@ -133,8 +161,15 @@ void Network::processed_SIM_Settings(bool ok)
 {
     m_b_4G_Execution = false;
     emit deactivateWLANSettings(false);
+    // After a write the device holds what was sent: every value is known.
+    if (ok && !m_lteUnreadKeys.isEmpty()) {
+        m_lteUnreadKeys.clear();
+        emit lteSettingsRead();
+    }
     m_consoleOutputTUK =
         ok ? QStringLiteral("Set LTE-Conf successfully") : QStringLiteral("Set LTE-Conf failed");
+    if (!ok && !m_lteWriteRefusal.isEmpty())
+        m_consoleOutputTUK += QStringLiteral(": the device refused the settings: ") + m_lteWriteRefusal;
     emit consoleOutputTUK(m_consoleOutputTUK);
 }
 
@@ -162,17 +197,37 @@ void Network::get4GConfiguration(zelvo_device_t device)
         return;
     }
     LteConfiguration_t settings;
-    const bool ok = system.lteConfiguration.getLteConfiguration(settings);
+    std::vector<std::pair<std::string, std::string>> unread;
+    system.lteConfiguration.getLteConfiguration(settings, unread);
+    publishLteSettings(settings, unread);
+}
+
+void Network::publishLteSettings(const LteConfiguration_t &settings,
+                                 const std::vector<std::pair<std::string, std::string>> &unread)
+{
     m_lteApn = QString::fromStdString(settings.apn);
     m_lteUsernamePw = {QString::fromStdString(settings.user), QString::fromStdString(settings.isppw)};
     m_lteDialNumber = QString::fromStdString(settings.dial);
     m_ltePin = QString::fromStdString(settings.pin);
-    if (!ok)
-        return;
+    m_lteUnreadKeys.clear();
+    QStringList said;
+    for (const auto &[key, reason] : unread) {
+        m_lteUnreadKeys << QString::fromStdString(key);
+        said << QStringLiteral("The %1 could not be read from the device: %2")
+                    .arg(lteKeyName(key), QString::fromStdString(reason).trimmed());
+    }
+    // What was read is shown; a key that was not is unknown, never blank.
     emit send_4G_APN(m_lteApn);
     emit send_4G_Username_PW(m_lteUsernamePw);
     emit send_4G_DialNumber(m_lteDialNumber);
     emit send_4G_Pin(m_ltePin);
+    emit lteSettingsRead();
+    if (said.isEmpty())
+        return;
+    m_consoleOutputTUK = said.join(QLatin1Char('\n')) +
+                         QStringLiteral("\nUnknown settings stay as the device holds them: SEND CONFIG sends "
+                                        "none of them blank.");
+    emit consoleOutputTUK(m_consoleOutputTUK);
 }
 
 void Network::getSystemStatus(zelvo_device_t device)

@@ -84,6 +84,11 @@ bool isNetmask(const QString &text)
     return parseIPv4(text, v) && v != 0 && (~v & (~v + 1)) == 0;
 }
 
+// What KortuSystem::version gives for a version query that failed.
+const char *const kVersionUnread = "ERROR";
+const QString kVersionUnreadText = QStringLiteral(
+    "The device's software version could not be read, so its network settings could not be read either.");
+
 // The reasons a write is refused, shown by the page in its box.
 QString fieldRefusal(const char *field, const char *rule)
 {
@@ -107,6 +112,70 @@ template <size_t N> QString profileName(int profile, const std::array<const char
 QString text(const std::string &utf8)
 {
     return QString::fromStdString(utf8);
+}
+
+// The box's words for a write the device did not take: the key and the
+// device's own words, and whether the keys written before it went back.
+QString writeRefusal(const char *interface, const NetworkWriteResult &result)
+{
+    QString said = QStringLiteral("The device refused the %1 setting \"%2\": %3.")
+                       .arg(QLatin1String(interface), text(result.failedKey), text(result.failure).trimmed());
+    if (result.notRestored.empty() && result.unknownBefore.empty())
+        return said + QStringLiteral(" The settings written before it were put back; the device holds its "
+                                     "earlier %1 settings.")
+                          .arg(QLatin1String(interface));
+    const auto quoted = [](const std::vector<std::string> &keys) {
+        QStringList out;
+        for (const std::string &key : keys)
+            out << QLatin1Char('"') + text(key) + QLatin1Char('"');
+        return out.join(QStringLiteral(", "));
+    };
+    if (!result.notRestored.empty())
+        said += QStringLiteral(" Putting back the settings written before it failed for %1.")
+                    .arg(quoted(result.notRestored));
+    // A value that was never read is not written back as a guess.
+    if (!result.unknownBefore.empty())
+        said += QStringLiteral(" %1 could not be put back: its earlier value was not read from the device.")
+                    .arg(quoted(result.unknownBefore));
+    return said + QStringLiteral(" The device holds part of the new %1 settings. Check them before applying "
+                                 "any network settings.")
+                      .arg(QLatin1String(interface));
+}
+
+// Names each key whose read failed with the device's words; keys failed for
+// the same words are named together (an unreachable device fails them all).
+QString unreadText(const char *interface, const NetworkUnread &unread, QStringList &keys)
+{
+    keys.clear();
+    QStringList reasons;
+    QList<QStringList> named;
+    for (const auto &[key, reason] : unread) {
+        keys << text(key);
+        const QString words = text(reason).trimmed();
+        const int at = reasons.indexOf(words);
+        if (at >= 0) {
+            named[at] << QLatin1Char('"') + text(key) + QLatin1Char('"');
+            continue;
+        }
+        reasons << words;
+        named << QStringList{QLatin1Char('"') + text(key) + QLatin1Char('"')};
+    }
+    QStringList said;
+    for (int i = 0; i < reasons.size(); ++i)
+        said << QStringLiteral("The %1 setting%2 %3 could not be read from the device: %4.")
+                    .arg(QLatin1String(interface), named[i].size() > 1 ? QStringLiteral("s") : QString(),
+                         named[i].join(QStringLiteral(", ")), reasons[i]);
+    return said.join(QLatin1Char(' '));
+}
+
+// The write sends every key, so one whose value was not read would go out
+// blank: nothing is written then.
+QString unreadRefusal(const char *interface, const NetworkUnread &unread)
+{
+    QStringList keys;
+    return unreadText(interface, unread, keys) +
+           QStringLiteral(" A setting that was not read is never written back: no %1 setting has been written.")
+               .arg(QLatin1String(interface));
 }
 
 } // namespace
@@ -150,15 +219,23 @@ void Network::readNetworkStatus(zelvo_device_t device, const char *operation, vo
         qDebug() << "TCP-connection for Network-Settings failed";
         return;
     }
-    if (!networkInterfaceIsNew(QString::fromStdString(system.version(MAINTENANCE_TOOL)))) {
+    const std::string version = system.version(MAINTENANCE_TOOL);
+    if (version == kVersionUnread) {
+        emit signal_networkReadFailed(kVersionUnreadText);
+        return;
+    }
+    if (!networkInterfaceIsNew(QString::fromStdString(version))) {
         emit signal_oldNetworkApproach();
         return;
     }
     startJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
 }
 
-void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration)
+void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration,
+                                               NetworkUnread unread)
 {
+    // Fields whose read failed arrive empty; the page shows them as unknown.
+    m_wifiReadProblem = unreadText("WiFi", unread, m_wifiUnreadKeys);
     m_WiFiprofile = profileName(info.profile, kWifiProfileNames);
     m_WiFiconnectedSSID = text(info.ssid);
     m_WiFicurrentAddress = text(info.address);
@@ -177,8 +254,10 @@ void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration c
     emit gotWiFiConfiguration();
 }
 
-void Network::emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration)
+void Network::emitSignal_GetETHConfiguration(EthernetInfo info, EthernetConfiguration configuration,
+                                              NetworkUnread unread)
 {
+    m_ethReadProblem = unreadText("Ethernet", unread, m_ethUnreadKeys);
     m_ETHprofile = profileName(info.profile, kEthernetProfileNames);
     m_ETHcurrentAddress = text(info.address);
     m_ETHcurrentNetmask = text(info.netmask);
@@ -219,8 +298,10 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
 {
     const auto stage = [&](NetworkConfiguration &network) -> QString {
         WifiConfiguration settings;
-        if (!network.getWifiConfiguration(settings))
-            return QStringLiteral("The device's WiFi settings could not be read.");
+        NetworkUnread unread;
+        if (!network.getWifiConfiguration(settings, unread))
+            return unreadRefusal("WiFi", unread);
+        const WifiConfiguration before = settings;
         // The page numbers the profiles as the device does: OFF, CLI_STATIC,
         // CLI_DHCP, AP_STATIC; any other choice keeps the profile read.
         if (profile_group >= WifiProfile::OFF && profile_group <= WifiProfile::AP_STATIC)
@@ -255,6 +336,11 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
         // known list leaves its slot.
         const int index = ScanWiFiComboBoxcurrentIndex - 1;
         if (wifiAddDeletecurrentIndex == 1 && index >= 0 && index < m_wifiList.size()) {
+            // A scan shows what the air holds; a name no device can join
+            // is never stored.
+            if (!isSsid(m_wifiList.at(index)))
+                return QStringLiteral("The network \"%1\" cannot be added: an SSID has %2.")
+                    .arg(m_wifiList.at(index), QLatin1String(kSsidRule));
             if (!isWifiKey(s_psk))
                 return fieldRefusal("the key of the chosen network", kKeyRule);
             const std::string ssid = m_wifiList.at(index).toStdString();
@@ -269,7 +355,9 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
                     .arg(WifiConfiguration::kClientSlots);
             slot->ssid = ssid;
             slot->psk = s_psk.toStdString();
-        } else if (wifiAddDeletecurrentIndex == 2 && index >= 0 && index < m_knownwifiList.size()) {
+        } else if (wifiAddDeletecurrentIndex == 2 && (index < 0 || index >= m_knownwifiList.size())) {
+            return QStringLiteral("Choose a known network to delete");
+        } else if (wifiAddDeletecurrentIndex == 2) {
             const std::string ssid = m_knownwifiList.at(index).toStdString();
             for (WifiClient &client : settings.clients) {
                 if (client.ssid == ssid) {
@@ -279,8 +367,9 @@ void Network::applyWiFiConfiguration(zelvo_device_t device, int profile_group, Q
                 }
             }
         }
-        if (!network.setWifiConfiguration(settings))
-            return QStringLiteral("The device refused the new WiFi settings.");
+        NetworkWriteResult written;
+        if (!network.setWifiConfiguration(settings, before, written))
+            return writeRefusal("WiFi", written);
         return QString();
     };
     applyStagedNetwork(device, stage, &Worker::process_ApplyWiFiConfiguration,
@@ -293,8 +382,10 @@ void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QS
 {
     const auto stage = [&](NetworkConfiguration &network) -> QString {
         EthernetConfiguration settings;
-        if (!network.getEthernetConfiguration(settings))
-            return QStringLiteral("The device's Ethernet settings could not be read.");
+        NetworkUnread unread;
+        if (!network.getEthernetConfiguration(settings, unread))
+            return unreadRefusal("Ethernet", unread);
+        const EthernetConfiguration before = settings;
         // OFF, DHCP, STATIC as the device numbers them; any other choice
         // keeps the profile read.
         if (profile_group >= EthernetProfile::OFF && profile_group <= EthernetProfile::STATIC)
@@ -310,8 +401,9 @@ void Network::applyEthConfiguration(zelvo_device_t device, int profile_group, QS
             settings.staticNetmask = ethStaticNetmask.toStdString();
         else if (isStatic)
             return fieldRefusal("Static Netmask", kNetmaskRule);
-        if (!network.setEthernetConfiguration(settings))
-            return QStringLiteral("The device refused the new Ethernet settings.");
+        NetworkWriteResult written;
+        if (!network.setEthernetConfiguration(settings, before, written))
+            return writeRefusal("Ethernet", written);
         return QString();
     };
     applyStagedNetwork(device, stage, &Worker::process_ApplyEthernetConfiguration,
@@ -333,8 +425,15 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
         (this->*reportApplied)(false);
         return;
     }
-    // Older module software has no network interface to write to.
-    if (!networkInterfaceIsNew(QString::fromStdString(system.version(MAINTENANCE_TOOL)))) {
+    // Older module software has no network interface to write to; software
+    // whose version could not be read is not taken for older software.
+    const std::string version = system.version(MAINTENANCE_TOOL);
+    if (version == kVersionUnread) {
+        m_networkRefusal = QStringLiteral("%1 Nothing has been written.").arg(kVersionUnreadText);
+        emit(this->*refused)();
+        return;
+    }
+    if (!networkInterfaceIsNew(QString::fromStdString(version))) {
         emit signal_oldNetworkApproach();
         return;
     }

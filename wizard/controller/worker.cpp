@@ -13,6 +13,7 @@ void Worker::registerMetaTypes()
     qRegisterMetaType<WifiConfiguration>("WifiConfiguration");
     qRegisterMetaType<EthernetInfo>("EthernetInfo");
     qRegisterMetaType<EthernetConfiguration>("EthernetConfiguration");
+    qRegisterMetaType<NetworkUnread>("NetworkUnread");
     qRegisterMetaType<Network::TukStreamInfoWizard>("Network::TukStreamInfoWizard");
     qRegisterMetaType<Network::zelvo_device_t>("Network::zelvo_device_t");
     qRegisterMetaType<Network::zelvo_CANsolution_msg_t>("Network::zelvo_CANsolution_msg_t");

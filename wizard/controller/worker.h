@@ -75,14 +75,17 @@ signals:
     void finished_Pi_Temp(double);
     void finished_LTE_Recept(int);
     void finished_Get_Throttled(int);
-    void finished_GetWiFiConfiguration(WifiInfo, WifiConfiguration);
+    // The keys whose read failed come last, with the device's words.
+    void finished_GetWiFiConfiguration(WifiInfo, WifiConfiguration, NetworkUnread = NetworkUnread());
     void finished_GetConnectionInfo(Network::TukStreamInfoWizard, Network::TukStreamInfoWizard,
                                     Network::TukStreamInfoWizard);
-    void finished_GetETHConfiguration(EthernetInfo, EthernetConfiguration);
+    void finished_GetETHConfiguration(EthernetInfo, EthernetConfiguration, NetworkUnread = NetworkUnread());
     void tcpconnectionUpdateFailed();
     void tcpconnectionTUKVersionFailed();
     void gotRTCMConnection(QString navmode);
     void emitprocessed_SIM_Settings(bool ok);
+    // Before a false emitprocessed_SIM_Settings: the device's words for it.
+    void refused_SIM_Settings(QString words);
     void emitprocessed_4GRestart(bool ok);
     // Bus speed, termination, bus mode, output, then whether speed and mode
     // were read as numbers.

@@ -88,8 +88,10 @@ void Worker::process_set_4GSim_Config()
     settings.pin = utf8Property(*this, "pin");
     // The page locks its controls until this result arrives, so an
     // unreachable device reports a failed write.
-    const bool written = reachable(system, "TCP-connection for SIM-Configuration failed") &&
-                         system.lteConfiguration.setLteConfiguration(settings);
+    const bool reached = reachable(system, "TCP-connection for SIM-Configuration failed");
+    const bool written = reached && system.lteConfiguration.setLteConfiguration(settings);
+    if (reached && !written)
+        emit refused_SIM_Settings(QString::fromStdString(system.lteConfiguration.lastWriteFailure()));
     emit emitprocessed_SIM_Settings(written);
     emit finished();
 }
@@ -109,9 +111,10 @@ void Worker::process_GetWiFiConfiguration()
     if (reachable(system, "TCP-connection for WiFi-Configuration failed")) {
         WifiInfo info;
         WifiConfiguration configuration;
-        system.networkConfiguration.getWifiInformation(info);
-        system.networkConfiguration.getWifiConfiguration(configuration);
-        emit finished_GetWiFiConfiguration(info, configuration);
+        NetworkUnread unread;
+        system.networkConfiguration.getWifiInformation(info, unread);
+        system.networkConfiguration.getWifiConfiguration(configuration, unread);
+        emit finished_GetWiFiConfiguration(info, configuration, unread);
     }
     emit finished();
 }
@@ -122,9 +125,10 @@ void Worker::process_GetETHConfiguration()
     if (reachable(system, "TCP-connection for Ethernet-Configuration failed")) {
         EthernetInfo info;
         EthernetConfiguration configuration;
-        system.networkConfiguration.getEthernetInformation(info);
-        system.networkConfiguration.getEthernetConfiguration(configuration);
-        emit finished_GetETHConfiguration(info, configuration);
+        NetworkUnread unread;
+        system.networkConfiguration.getEthernetInformation(info, unread);
+        system.networkConfiguration.getEthernetConfiguration(configuration, unread);
+        emit finished_GetETHConfiguration(info, configuration, unread);
     }
     emit finished();
 }

@@ -39,6 +39,17 @@ PageFrame {
     // Wi-Fi and Ethernet: whether the device's software offers their
     // settings, the scan under way and its outcome, the known network chosen.
     property bool networkOffered: true
+    // Why the network settings could not be read (empty: they were, or the
+    // software does not offer them).
+    property string networkReadFailure: ""
+    // LTE keys whose values could not be read: unknown, not empty.
+    property var lteUnread: []
+    // The same for the Wi-Fi and Ethernet keys, with the words naming them.
+    property var wifiUnread: []
+    property string wifiReadProblem: ""
+    property var ethUnread: []
+    property string ethReadProblem: ""
+    function known(unread, key, value) { return unread.indexOf(key) >= 0 ? "unknown" : value }
     property bool scanBusy: false
     property string scanMessage: ""
     property var knownWifis: []
@@ -123,10 +134,22 @@ PageFrame {
                 || netmaskProblem("AP-static Netmask", apNetmaskField.text, ap)
         if (problem)
             return refuseInput(problem)
+        if (page.knownWifiAction === 2 && page.knownWifiIndex < 0)
+            return refuseInput("Choose a known network to delete")
+        if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0 && !page.scannedNameUsable())
+            return refuseInput(page.scannedNameProblem())
         if (page.knownWifiAction === 1 && scannedWifiCombo.currentIndex > 0 && !InputCheck.isWifiKey(page.scannedPsk))
             return refuseInput("The key of \"" + scannedWifiCombo.currentText + "\" cannot be used: a WiFi key has "
                                + InputCheck.wifiKeyRule + ". Choose the network again and enter its key.")
         return true
+    }
+    // A scanned name is shown as the air has it, but only one that an SSID
+    // can be is offered for adding.
+    function scannedNameUsable() {
+        return InputCheck.isWifiSsid(scannedWifiCombo.currentText)
+    }
+    function scannedNameProblem() {
+        return "\"" + scannedWifiCombo.currentText + "\" cannot be added: an SSID has " + InputCheck.wifiSsidRule + "."
     }
     function ethInputUsable() {
         var problem = addressProblem("Static IP", ethStaticAddressField.text, page.ethStatic)
@@ -187,6 +210,7 @@ PageFrame {
             userNameField.text = up.length > 0 ? up[0] : ""
             passwordField.text = up.length > 1 ? up[1] : ""
         }
+        function onLteSettingsRead() { page.lteUnread = network_connection.lteUnreadKeys }
         function onConsoleOutputTUK() { lteFeedback.append(network_connection.consoleOutputTUK) }
         function onActive_4GModule() {
             if (network_connection.b_active_4GModule) {
@@ -209,11 +233,15 @@ PageFrame {
 
         // Wi-Fi
         function onGotWiFiConfiguration() {
-            wifiSsidText.text = network_connection.WiFiconnectedSSID
-            wifiAddressText.text = network_connection.WiFicurrentAddress
-            wifiNetmaskText.text = network_connection.WiFicurrentNetmask
-            wifiProfileText.text = network_connection.WiFiprofile
-            wifiQualityText.text = DeviceText.number(network_connection.WiFisignalQuality, "%")
+            var unread = network_connection.wifiUnreadKeys
+            page.wifiUnread = unread
+            page.wifiReadProblem = network_connection.wifiReadProblem
+            wifiSsidText.text = page.known(unread, "current.ssid", network_connection.WiFiconnectedSSID)
+            wifiAddressText.text = page.known(unread, "current.address", network_connection.WiFicurrentAddress)
+            wifiNetmaskText.text = page.known(unread, "current.netmask", network_connection.WiFicurrentNetmask)
+            wifiProfileText.text = page.known(unread, "current.profile", network_connection.WiFiprofile)
+            wifiQualityText.text = page.known(unread, "current.quality",
+                                              DeviceText.number(network_connection.WiFisignalQuality, "%"))
             apPskField.text = network_connection.WiFiConfigStaticPsk
             apSsidField.text = network_connection.WiFiConfigStaticSSID
             apAddressField.text = network_connection.WiFiConfigStaticAddress
@@ -240,6 +268,12 @@ PageFrame {
         function onSignal_ScanWiFisFailed() {
             page.scanBusy = false
             page.scanMessage = "The scan failed: no list came from the device."
+        }
+        function onSignal_networkReadFailed(reason) {
+            page.networkReadFailure = reason
+            page.networkOffered = false
+            page.wifiBusy = false
+            page.ethBusy = false
         }
         function onSignal_oldNetworkApproach() {
             page.networkOffered = false
@@ -276,10 +310,13 @@ PageFrame {
 
         // Ethernet
         function onGotETHConfiguration() {
-            ethAddressText.text = network_connection.ETHcurrentAddress
-            ethNetmaskText.text = network_connection.ETHcurrentNetmask
-            ethLinkLocalText.text = network_connection.ETHlinkLocalAddress
-            ethProfileText.text = network_connection.ETHprofile
+            var unread = network_connection.ethUnreadKeys
+            page.ethUnread = unread
+            page.ethReadProblem = network_connection.ethReadProblem
+            ethAddressText.text = page.known(unread, "current.address", network_connection.ETHcurrentAddress)
+            ethNetmaskText.text = page.known(unread, "current.netmask", network_connection.ETHcurrentNetmask)
+            ethLinkLocalText.text = page.known(unread, "current.linkLocalAddress", network_connection.ETHlinkLocalAddress)
+            ethProfileText.text = page.known(unread, "current.profile", network_connection.ETHprofile)
             ethStaticAddressField.text = network_connection.ETHConfigStaticAddress
             ethStaticNetmaskField.text = network_connection.ETHConfigStaticNetmask
             var p = network_connection.ETHConfigProfile
@@ -498,7 +535,7 @@ PageFrame {
                             LteField {
                                 id: apnField
                                 objectName: "apnField"
-                                placeholderText: "internet.provider.com"
+                                placeholderText: page.lteUnread.indexOf("apn") >= 0 ? "unknown" : "internet.provider.com"
                                 check: function(t) { return InputCheck.isLteApn(t) }
                                 rule: InputCheck.lteApnRule
                             }
@@ -506,7 +543,7 @@ PageFrame {
                             LteField {
                                 id: dialNumberField
                                 objectName: "dialNumberField"
-                                placeholderText: "*99#"
+                                placeholderText: page.lteUnread.indexOf("dial") >= 0 ? "unknown" : "*99#"
                                 check: function(t) { return InputCheck.isLteDial(t) }
                                 rule: InputCheck.lteDialRule
                             }
@@ -514,7 +551,7 @@ PageFrame {
                             LteField {
                                 id: userNameField
                                 objectName: "userNameField"
-                                placeholderText: "username"
+                                placeholderText: page.lteUnread.indexOf("user") >= 0 ? "unknown" : "username"
                                 check: function(t) { return InputCheck.isLteText(t) }
                                 rule: InputCheck.lteTextRule
                             }
@@ -522,7 +559,7 @@ PageFrame {
                             LteField {
                                 id: passwordField
                                 objectName: "passwordField"
-                                placeholderText: "password"
+                                placeholderText: page.lteUnread.indexOf("isppw") >= 0 ? "unknown" : "password"
                                 echoMode: TextInput.Password
                                 check: function(t) { return InputCheck.isLteText(t) }
                                 rule: InputCheck.lteTextRule
@@ -531,6 +568,7 @@ PageFrame {
                             LteField {
                                 id: pinField
                                 objectName: "pinField"
+                                placeholderText: page.lteUnread.indexOf("pin") >= 0 ? "unknown" : ""
                                 echoMode: TextInput.Password
                                 check: function(t) { return InputCheck.isLtePin(t) }
                                 rule: InputCheck.ltePinRule
@@ -658,8 +696,10 @@ PageFrame {
                     y: wifiHeadline.y + wifiHeadline.height + 20
                     width: parent.width - 30
                     visible: page.sectionsMarked && !page.networkOffered
-                    text: "The software of this device does not offer its WiFi settings here: "
-                          + "they stay as they are. Update the device to change them with this wizard."
+                    text: page.networkReadFailure !== ""
+                          ? page.networkReadFailure + " Leave the page and come back to read them again."
+                          : "The software of this device does not offer its WiFi settings here: "
+                            + "they stay as they are. Update the device to change them with this wizard."
                 }
                 Row {
                     x: 15
@@ -684,6 +724,13 @@ PageFrame {
                             Label14 { id: wifiNetmaskText; objectName: "wifiNetmaskText"; width: 150; text: "N/A"; elide: Text.ElideRight }
                             Label14 { text: "Signal Quality: " }
                             Label14 { id: wifiQualityText; objectName: "wifiQualityText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                        }
+                        HintText {
+                            objectName: "wifiReadProblem"
+                            width: 280
+                            maximumLineCount: 8
+                            elide: Text.ElideRight
+                            text: page.wifiReadProblem
                         }
                     }
 
@@ -734,6 +781,7 @@ PageFrame {
                             CheckedField {
                                 id: apSsidField
                                 objectName: "apSsidField"
+                                placeholderText: page.wifiUnread.indexOf("ap.ssid") >= 0 ? "unknown" : ""
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static SSID"
                                 rule: InputCheck.wifiSsidRule
@@ -743,6 +791,7 @@ PageFrame {
                             CheckedField {
                                 id: apPskField
                                 objectName: "apPskField"
+                                placeholderText: page.wifiUnread.indexOf("ap.psk") >= 0 ? "unknown" : ""
                                 echoMode: TextInput.Password
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static PSK"
@@ -753,6 +802,7 @@ PageFrame {
                             CheckedField {
                                 id: apAddressField
                                 objectName: "apAddressField"
+                                placeholderText: page.wifiUnread.indexOf("static.address") >= 0 ? "unknown" : ""
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static IP"
                                 rule: InputCheck.interfaceAddressRule
@@ -762,6 +812,7 @@ PageFrame {
                             CheckedField {
                                 id: apNetmaskField
                                 objectName: "apNetmaskField"
+                                placeholderText: page.wifiUnread.indexOf("static.netmask") >= 0 ? "unknown" : ""
                                 enabled: page.wifiApStatic
                                 fieldName: "AP-static Netmask"
                                 rule: InputCheck.interfaceNetmaskRule
@@ -782,7 +833,9 @@ PageFrame {
                                     page.scannedPsk = ""
                                     page.pskLabel = "PSK: "
                                     pskDialogField.text = ""
-                                    if (currentIndex > 0)
+                                    page.scanMessage = currentIndex > 0 && !page.scannedNameUsable()
+                                            ? page.scannedNameProblem() : ""
+                                    if (currentIndex > 0 && page.scannedNameUsable())
                                         pskDialogOpener.restart()
                                     else
                                         pskDialogOpener.stop()
@@ -793,7 +846,7 @@ PageFrame {
                                 Timer {
                                     id: pskDialogOpener
                                     interval: 150
-                                    onTriggered: if (scannedWifiCombo.currentIndex > 0) pskDialog.open()
+                                    onTriggered: if (scannedWifiCombo.currentIndex > 0 && page.scannedNameUsable()) pskDialog.open()
                                 }
                             }
                         }
@@ -805,6 +858,10 @@ PageFrame {
                             }
                             Label14 {
                                 objectName: "scanMessage"
+                                // A name refused for adding is said with its rule: two lines at most.
+                                width: 260
+                                height: Math.max(26, implicitHeight)
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                 text: page.scanBusy ? "Scanning ..." : page.scanMessage
                                 color: page.scanBusy ? "black" : "#d00000"
                             }
@@ -940,7 +997,8 @@ PageFrame {
                 id: ethSection
                 objectName: "ethSection"
                 width: parent.width
-                height: 250
+                // Taller only while it names keys that could not be read.
+                height: Math.max(250, ethContents.y + ethContents.height + 15)
                 Headline { id: ethHeadline; text: "Ethernet-Settings:" }
                 NotOffered {
                     objectName: "ethNotOffered"
@@ -948,10 +1006,13 @@ PageFrame {
                     y: ethHeadline.y + ethHeadline.height + 20
                     width: parent.width - 30
                     visible: page.sectionsMarked && !page.networkOffered
-                    text: "The software of this device does not offer its Ethernet settings here: "
-                          + "they stay as they are. Update the device to change them with this wizard."
+                    text: page.networkReadFailure !== ""
+                          ? page.networkReadFailure + " Leave the page and come back to read them again."
+                          : "The software of this device does not offer its Ethernet settings here: "
+                            + "they stay as they are. Update the device to change them with this wizard."
                 }
                 Row {
+                    id: ethContents
                     x: 15
                     y: ethHeadline.y + ethHeadline.height + 20
                     spacing: 40
@@ -972,6 +1033,13 @@ PageFrame {
                             Label14 { id: ethNetmaskText; objectName: "ethNetmaskText"; width: 150; text: "N/A"; elide: Text.ElideRight }
                             Label14 { text: "Local Address (IPv6): " }
                             Label14 { id: ethLinkLocalText; objectName: "ethLinkLocalText"; width: 150; text: "N/A"; elide: Text.ElideRight }
+                        }
+                        HintText {
+                            objectName: "ethReadProblem"
+                            width: 300
+                            maximumLineCount: 8
+                            elide: Text.ElideRight
+                            text: page.ethReadProblem
                         }
                     }
 
@@ -1012,6 +1080,7 @@ PageFrame {
                             CheckedField {
                                 id: ethStaticAddressField
                                 objectName: "ethStaticAddressField"
+                                placeholderText: page.ethUnread.indexOf("static.address") >= 0 ? "unknown" : ""
                                 enabled: page.ethStatic
                                 fieldName: "Static IP"
                                 rule: InputCheck.interfaceAddressRule
@@ -1021,6 +1090,7 @@ PageFrame {
                             CheckedField {
                                 id: ethStaticNetmaskField
                                 objectName: "ethStaticNetmaskField"
+                                placeholderText: page.ethUnread.indexOf("static.netmask") >= 0 ? "unknown" : ""
                                 enabled: page.ethStatic
                                 fieldName: "Static Netmask"
                                 rule: InputCheck.interfaceNetmaskRule
@@ -1081,6 +1151,17 @@ PageFrame {
         id: pskDialog
         objectName: "pskDialog"
         readonly property string heading: "Enter your password"
+        // Ok or Return with a key its rule refuses: the dialog stays, with
+        // the rule said, so the key is mended where it was typed.
+        property bool keyRefused: false
+        function acceptKey() {
+            if (!InputCheck.isWifiKey(pskDialogField.text)) {
+                keyRefused = true
+                pskDialogField.forceActiveFocus()
+                return
+            }
+            accept()
+        }
         modal: true
         anchors.centerIn: parent
         padding: 14
@@ -1103,9 +1184,11 @@ PageFrame {
                     echoMode: TextInput.Password
                     fieldName: "PSK"
                     rule: InputCheck.wifiKeyRule
-                    holds: text === "" || InputCheck.isWifiKey(text)
+                    // Empty is not marked until Ok was tried with it.
+                    holds: text === "" ? !pskDialog.keyRefused : InputCheck.isWifiKey(text)
+                    onTextChanged: pskDialog.keyRefused = false
                     // Return accepts, as Ok does.
-                    onAccepted: pskDialog.accept()
+                    onAccepted: pskDialog.acceptKey()
                 }
             }
             HintText {
@@ -1120,10 +1203,13 @@ PageFrame {
                 objectName: "pskOkButton"
                 anchors.right: parent.right
                 text: "Ok"
-                onClicked: pskDialog.accept()
+                onClicked: pskDialog.acceptKey()
             }
         }
-        onOpened: pskDialogField.forceActiveFocus()
+        onOpened: {
+            keyRefused = false
+            pskDialogField.forceActiveFocus()
+        }
         // Closed without Ok (Escape, a press outside): no key and no network.
         onRejected: {
             pskDialogField.text = ""

@@ -115,6 +115,12 @@ void FakeDevice::refuseWrite(const std::string& key)
     m_refusing.insert(key);
 }
 
+void FakeDevice::refuseWriteAfter(const std::string& key, int taken)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_takenBeforeRefusal[key] = taken;
+}
+
 void FakeDevice::failCommand(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -132,6 +138,7 @@ void FakeDevice::clearKeySwitches()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failing.clear();
     m_refusing.clear();
+    m_takenBeforeRefusal.clear();
     m_replies.clear();
     m_failingCommands.clear();
     m_failingIndexes.clear();
@@ -208,6 +215,12 @@ bool FakeDevice::writeKey(KeyStore& store, const std::string& key, const Request
 {
     if (writeSwitched(key, refusal))
         return false;
+    auto taken = m_takenBeforeRefusal.find(key);
+    if (taken != m_takenBeforeRefusal.end() && taken->second-- <= 0) {
+        taken->second = 0;
+        refusal = Reply::fail(key + " is locked by the device");
+        return false;
+    }
     if (!store.count(key) || !r.hasOption("-value")) {
         refusal = Reply::fail("cannot set " + key);
         return false;

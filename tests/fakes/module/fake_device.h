@@ -106,6 +106,10 @@ public:
     // Writes of this key (or property) are refused ("KEY is locked by the
     // device"); reads still answer.
     void refuseWrite(const std::string& key);
+    // The first `taken` writes of this setting are stored, every later one is
+    // refused as refuseWrite does (a key that takes a new value but not the
+    // old one back).
+    void refuseWriteAfter(const std::string& key, int taken);
     // Every request of this operation fails ("injected failure for " + operation).
     void failCommand(const std::string& operation);
     // Reads of any property at this index fail (one receiver's stream record).
@@ -147,6 +151,7 @@ private:
     DeviceState m_state;
     std::set<std::string> m_failing;
     std::set<std::string> m_refusing;
+    std::map<std::string, int> m_takenBeforeRefusal;
     std::set<std::string> m_failingCommands;
     std::set<int> m_failingIndexes;
     std::map<std::string, std::string> m_replies;

@@ -75,6 +75,8 @@ const char kHelp[] =
     "  --fail-key KEY         every read or write of setting or property KEY fails (repeatable)\n"
     "  --refuse-key KEY       every write of setting or property KEY is refused with\n"
     "                         \"KEY is locked by the device\"; reads answer (repeatable)\n"
+    "  --refuse-key-after KEY=N  the first N writes of network or CAN setting KEY are\n"
+    "                         stored, later ones refused as with --refuse-key (repeatable)\n"
     "  --key-value KEY=TEXT   every read of setting or property KEY answers TEXT, e.g. an\n"
     "                         odd value such as \"4 (of 31)\" (repeatable)\n"
     "  --fail-receiver N      the stream record of receiver N (1-3) cannot be read\n"
@@ -138,6 +140,7 @@ struct Options {
     std::vector<std::string> failCommands;
     std::vector<std::string> failKeys;
     std::vector<std::string> refuseKeys;
+    std::vector<std::pair<std::string, long>> refuseKeysAfter;
     std::vector<std::pair<std::string, std::string>> keyValues;
     long failReceiver = 0;
     std::set<long> noAntenna;
@@ -221,6 +224,14 @@ int parse(int argc, char** argv, Options& o)
             if (!text(s))
                 return usage("--refuse-key needs a key");
             o.refuseKeys.push_back(s);
+        } else if (a == "--refuse-key-after") {
+            const auto eq = text(s) ? s.find('=') : std::string::npos;
+            char* end = nullptr;
+            const long taken = eq == std::string::npos ? -1 : std::strtol(s.c_str() + eq + 1, &end, 10);
+            if (eq == std::string::npos || eq == 0 || eq + 1 == s.size() || *end != '\0' || taken < 0 ||
+                taken > 1000000)
+                return usage("--refuse-key-after needs KEY=N");
+            o.refuseKeysAfter.emplace_back(s.substr(0, eq), taken);
         } else if (a == "--key-value") {
             const auto eq = text(s) ? s.find('=') : std::string::npos;
             if (eq == std::string::npos || eq == 0)
@@ -595,6 +606,8 @@ int main(int argc, char** argv)
         device.failKey(key);
     for (const std::string& key : o.refuseKeys)
         device.refuseWrite(key);
+    for (const auto& [key, taken] : o.refuseKeysAfter)
+        device.refuseWriteAfter(key, int(taken));
     for (const auto& kv : o.keyValues)
         device.replyForKey(kv.first, kv.second);
     if (o.failReceiver)
