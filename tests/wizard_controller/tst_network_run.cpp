@@ -367,16 +367,46 @@ private slots:
         QCOMPARE(network->property("datasetname").toString(), taken);
     }
 
-    // A start without the option file starts nothing, not even the monitor.
+    // A start without the option file ends in a result, heard after the
+    // call has returned: when the start sends the file (the page's own file
+    // on current software, or any start of older software) the missing file
+    // is said and nothing starts, not even the monitor; when the module runs
+    // on its own file the start goes on without it.
+    void startWithoutOptionFile_data()
+    {
+        QTest::addColumn<bool>("external");
+        QTest::addColumn<bool>("newApproach");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("file sent, current software") << true << true << false;
+        QTest::newRow("file sent, older software") << false << false << false;
+        QTest::newRow("module's own file") << false << true << true;
+    }
     void startWithoutOptionFile()
     {
+        QFETCH(bool, external);
+        QFETCH(bool, newApproach);
+        QFETCH(bool, started);
         QFile::remove(dataFolder() + "/configs/ZELVO.conf");
         auto network = m->network();
-        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, false, true, false, true, true);
+        QSignalSpy result(network.get(), &Network::success_StartTUK);
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, external, newApproach, false, true, true);
+        QCOMPARE(result.count(), 0);
+        QVERIFY(result.wait(kWaitMs));
+        QCOMPARE(result.first().first().toBool(), started);
+        if (started) {
+            QVERIFY(only(m->operations(), {"Navigation.setMode"}).size() >= 1);
+            network->stop_Zelvo_TUKSoftware_OnKORTU(true, false, true, "", false, false, 0);
+            return;
+        }
+        QVERIFY(!console.isEmpty());
+        QVERIFY2(console.first().first().toString().contains("ZELVO.conf is missing"),
+                 qPrintable(console.first().first().toString()));
         QTest::qWait(300);
         QCOMPARE(m->keywordCommands(), QStringList());
         QCOMPARE(m->operations(), QStringList());
         QCOMPARE(m->monitorLog(), QString("<missing>"));
+        QCOMPARE(network->runState().value("keywordPath").toBool(), false);
     }
 
     // A start that fails ends its attach job and the monitor it started; a

@@ -184,6 +184,10 @@ void Network::getSystemStatus(zelvo_device_t device)
     // collect one job per tick.
     if (m_statusJobRunning)
         return;
+    // Nor does a tick that comes while the window waits on a device (it
+    // turns the event loop meanwhile) start a second wait inside the first.
+    if (deviceWaiting())
+        return;
     KortuSystem system(host);
     if (!reachable(system)) {
         qDebug() << "TCP-connection for Status-Request failed";
