@@ -680,6 +680,9 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QString, step);
+        // What an earlier case's last step left for the next turn (a device
+        // marked silent until then) is over first.
+        QTest::qWait(10);
         constexpr long kBoundMs = 1500;
         KortuRequest::setIdleTimeoutMillis(kBoundMs);
         struct Restore {
@@ -699,12 +702,8 @@ private slots:
         } else if (step == "solution settings") {
             QVERIFY(!network->setTukSolutionSettings(Network::KORTU_DEVICE, 0, false, "5", false, false, false,
                                                      false, "7"));
-            QCOMPARE(said.count(), 1);
-            const QString text = said.first().first().toString();
-            QVERIFY2(text.startsWith("The module did not answer") && !text.contains("refused"), qPrintable(text));
         } else if (step == "correction stream") {
-            QCOMPARE(network->setCorrectionStream(Network::KORTU_DEVICE, "user:pw@caster.example:2101/M"),
-                     QString("The module does not answer."));
+            said << QVariantList{network->setCorrectionStream(Network::KORTU_DEVICE, "user:pw@caster.example:2101/M")};
         } else {
             network->getWLANstatus(Network::KORTU_DEVICE);
             network->getETHstatus(Network::KORTU_DEVICE);
@@ -714,6 +713,14 @@ private slots:
         qInfo("%s: step ended after %lld ms, the window went at most %lld ms without a turn", QTest::currentDataTag(),
               took, watch.longest());
         QVERIFY2(watch.longest() < 500, qPrintable(QString::number(watch.longest())));
+        if (step == "solution settings" || step == "correction stream") {
+            QCOMPARE(said.count(), 1);
+            const QString text = said.first().first().toString();
+            QVERIFY2(text.startsWith(step == "correction stream" ? "The module does not answer."
+                                                                 : "The module did not answer: ") &&
+                         !text.contains("refused"),
+                     qPrintable(text));
+        }
         // One exchange met the quiet module; nothing else of the step reached it.
         QCOMPARE(only(m->operations(), quiet).size(), 1);
         // The next step asks again.

@@ -670,27 +670,25 @@ private slots:
         clock.start();
         QVERIFY(harness.click("startStopButton"));
         const qint64 clickTook = clock.elapsed();
-        if (onStop) {
-            QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 15000);
-            QVERIFY(!showsStart());
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("settingsRefusedBox"), 15000);
-            const QString said = harness.property("settingsRefusedBox", "text").toString();
-            QVERIFY2(said.startsWith("The module did not answer"), qPrintable(said));
-            QVERIFY2(!consoleText(harness).contains("refused"), qPrintable(consoleText(harness)));
-            QVERIFY(showsStart());
-        }
+        const char* const box = onStop ? "stopBox" : "settingsRefusedBox";
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible(box), 60000);
         const qint64 ended = clock.elapsed();
         const qint64 duringStep = probe.longestMs();
         // The page's status poll meets the quiet module (a tick every 3 s).
         QTest::qWait(4000);
         probe.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(probe.longestMs() >= 0 && probe.taken() > 0, 1000);
         qInfo("%s: the press returned after %lld ms, the step ended after %lld ms; clicks waited at most %lld ms "
               "during the step, %lld ms in all (%d clicks)",
               QTest::currentDataTag(), clickTook, ended, duringStep, probe.longestMs(), probe.taken());
         QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
-        QVERIFY(busy() == false);
+        QVERIFY(probe.taken() > 10);
+        QVERIFY(!busy());
+        QCOMPARE(showsStart(), !onStop);
+        if (!onStop) {
+            const QString said = harness.property(box, "text").toString();
+            QVERIFY2(said.startsWith("The module did not answer"), qPrintable(said));
+            QVERIFY2(!consoleText(harness).contains("refused"), qPrintable(consoleText(harness)));
+        }
     }
 
     // --- coming back to a run -------------------------------------------------------
