@@ -648,12 +648,14 @@ private slots:
         m->module->script("SYS.ping", silent);
         auto network = m->network();
         QSignalSpy failed(network.get(), &Network::tcpConnectionFailed);
-        network->getSystemStatus(Network::KORTU_DEVICE);
         network->getWLANstatus(Network::KORTU_DEVICE);
         network->getETHstatus(Network::KORTU_DEVICE);
         network->get4GConfiguration(Network::KORTU_DEVICE);
         network->getCANBusConfiguration();
         network->getGeometrieSettings(Network::KORTU_DEVICE);
+        // The status poll tests the connection in its job; in a step that
+        // found the module silent it starts none.
+        network->getSystemStatus(Network::KORTU_DEVICE);
         const QString ping = QString("SYS.ping -server ") + kAddress;
         QCOMPARE(m->operations().count(ping), 1);
         QVERIFY(failed.wait(kWaitMs));

@@ -688,6 +688,13 @@ private slots:
             const QString said = harness.property(box, "text").toString();
             QVERIFY2(said.startsWith("The module did not answer"), qPrintable(said));
             QVERIFY2(!consoleText(harness).contains("refused"), qPrintable(consoleText(harness)));
+        } else {
+            // The module answers again: a second Stop stops the run.
+            service().clearScripts();
+            QVERIFY(QMetaObject::invokeMethod(harness.find(box), "close"));
+            QVERIFY(harness.click("startStopButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         }
     }
 

@@ -257,11 +257,6 @@ bool Network::deviceSilent(const std::string &host)
     return gate && gate->thread() == QThread::currentThread() && gate->silent(QString::fromStdString(host));
 }
 
-bool Network::deviceWaiting()
-{
-    const DeviceGate *gate = DeviceGate::instance();
-    return gate && gate->thread() == QThread::currentThread() && gate->waiting();
-}
 
 bool Network::isPlainName(const QString &name)
 {
