@@ -38,6 +38,12 @@ void DeviceGate::markSilent(const QString &host)
     scheduleForget();
 }
 
+void DeviceGate::newStep()
+{
+    if (m_depth == 0)
+        m_silent.clear();
+}
+
 bool DeviceGate::admit(const std::string &host)
 {
     return !m_silent.contains(QString::fromStdString(host));

@@ -39,6 +39,9 @@ public:
     bool silent(const QString &host) const { return m_silent.contains(host); }
     // Records `host` as silent for the rest of the step.
     void markSilent(const QString &host);
+    // A new controller (a new page) starts a step of its own: what an
+    // earlier step found silent is forgotten, unless a wait is out.
+    void newStep();
 
     // Runs `wait` (which turns the event loop itself, like a pause) as a wait
     // of this gate.

@@ -126,6 +126,8 @@ void Network::construct()
 
     // 7. Device exchanges started on the window's thread keep it answering.
     DeviceGate::installForMainThread();
+    if (DeviceGate *gate = DeviceGate::instance(); gate && gate->thread() == QThread::currentThread())
+        gate->newStep();
 }
 
 void Network::readAddressTable()
