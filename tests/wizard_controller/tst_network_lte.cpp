@@ -503,13 +503,15 @@ private slots:
         QCOMPARE(n->property("temp_RPi").toString(), shown);
     }
 
+    // The poll tests the connection in its job, off the window's thread:
+    // an unreachable device is said there, and nothing is shown.
     void systemStatusUnreachable()
     {
         auto n = controller(kNowhere);
         QSignalSpy status(n.get(), &Network::send_CAN_status);
         roles::DebugLines log;
         n->getSystemStatus(Network::KORTU_DEVICE);
-        QCOMPARE(log.lines(), QStringList{"TCP-connection for Status-Request failed"});
+        QTRY_VERIFY_WITH_TIMEOUT(log.mentions("TCP-connection for CAN failed"), kWaitMs);
         QTest::qWait(200);
         QCOMPARE(status.size(), 0);
     }

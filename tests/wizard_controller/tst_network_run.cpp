@@ -4,6 +4,7 @@
 // in order.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -37,6 +38,47 @@ QStringList only(const QStringList &all, const QStringList &prefixes)
         }
     }
     return out;
+}
+
+// Measures how long the window's event loop went without a turn while it
+// lives: a timer of the main thread ticks every 20 ms.
+class TurnWatch
+{
+public:
+    TurnWatch()
+    {
+        m_clock.start();
+        m_last = 0;
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(20);
+    }
+    // The longest stretch without a turn so far, up to now, in ms.
+    qint64 longest() const { return qMax(m_longest, m_clock.elapsed() - m_last); }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// The ways a module fails to answer: it takes the request and says nothing,
+// it answers but never ends the reply, or it goes quiet in the middle of it.
+fake::Reply unanswered(const QString &how)
+{
+    fake::Reply r = fake::Reply::ok("done");
+    if (how == "silent")
+        r.silenceMs = -1;
+    else if (how == "never ending")
+        r.neverEnd = true;
+    else
+        r.stallAfterBytes = 60;
+    return r;
 }
 
 }  // namespace
@@ -422,16 +464,46 @@ private slots:
         QCOMPARE(network->property("datasetname").toString(), taken);
     }
 
-    // A start without the option file starts nothing, not even the monitor.
+    // A start without the option file ends in a result, heard after the
+    // call has returned: when the start sends the file (the page's own file
+    // on current software, or any start of older software) the missing file
+    // is said and nothing starts, not even the monitor; when the module runs
+    // on its own file the start goes on without it.
+    void startWithoutOptionFile_data()
+    {
+        QTest::addColumn<bool>("external");
+        QTest::addColumn<bool>("newApproach");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("file sent, current software") << true << true << false;
+        QTest::newRow("file sent, older software") << false << false << false;
+        QTest::newRow("module's own file") << false << true << true;
+    }
     void startWithoutOptionFile()
     {
+        QFETCH(bool, external);
+        QFETCH(bool, newApproach);
+        QFETCH(bool, started);
         QFile::remove(dataFolder() + "/configs/ZELVO.conf");
         auto network = m->network();
-        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, false, true, false, true, true);
+        QSignalSpy result(network.get(), &Network::success_StartTUK);
+        QSignalSpy console(network.get(), &Network::consoleOutputTUK);
+        network->start_Zelvo_TUKSoftware_OnKORTU(4, true, external, newApproach, false, true, true);
+        QCOMPARE(result.count(), 0);
+        QVERIFY(result.wait(kWaitMs));
+        QCOMPARE(result.first().first().toBool(), started);
+        if (started) {
+            QVERIFY(only(m->operations(), {"Navigation.setMode"}).size() >= 1);
+            network->stop_Zelvo_TUKSoftware_OnKORTU(true, false, true, "", false, false, 0);
+            return;
+        }
+        QVERIFY(!console.isEmpty());
+        QVERIFY2(console.first().first().toString().contains("ZELVO.conf is missing"),
+                 qPrintable(console.first().first().toString()));
         QTest::qWait(300);
         QCOMPARE(m->keywordCommands(), QStringList());
         QCOMPARE(m->operations(), QStringList());
         QCOMPARE(m->monitorLog(), QString("<missing>"));
+        QCOMPARE(network->runState().value("keywordPath").toBool(), false);
     }
 
     // A start that fails ends its attach job and the monitor it started; a
@@ -631,17 +703,88 @@ private slots:
         m->module->script("SYS.ping", silent);
         auto network = m->network();
         QSignalSpy failed(network.get(), &Network::tcpConnectionFailed);
-        network->getSystemStatus(Network::KORTU_DEVICE);
         network->getWLANstatus(Network::KORTU_DEVICE);
         network->getETHstatus(Network::KORTU_DEVICE);
         network->get4GConfiguration(Network::KORTU_DEVICE);
         network->getCANBusConfiguration();
         network->getGeometrieSettings(Network::KORTU_DEVICE);
+        // The status poll tests the connection in its job; in a step that
+        // found the module silent it starts none.
+        network->getSystemStatus(Network::KORTU_DEVICE);
         const QString ping = QString("SYS.ping -server ") + kAddress;
         QCOMPARE(m->operations().count(ping), 1);
         QVERIFY(failed.wait(kWaitMs));
         network->getETHstatus(Network::KORTU_DEVICE);
         QCOMPARE(m->operations().count(ping), 2);
+    }
+
+    // A module that takes the request but does not answer holds the window
+    // no longer than a moment (its event loop keeps turning), whatever the
+    // step; after the first exchange of the step that gets no answer, the
+    // rest of the step fails at once without asking the module again; and
+    // what the step says is that the module did not answer, never that it
+    // refused. Bounds are cut short here; the module's connection test
+    // answers, so every step gets as far as its first real exchange.
+    void unansweredExchangeEndsTheStep_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("step");
+        for (const char *how : {"silent", "never ending", "stalled mid-reply"})
+            for (const char *step : {"stop", "solution settings", "correction stream", "interface page"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(how, step))) << QString(how) << QString(step);
+    }
+    void unansweredExchangeEndsTheStep()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, step);
+        // What an earlier case's last step left for the next turn (a device
+        // marked silent until then) is over first.
+        QTest::qWait(10);
+        constexpr long kBoundMs = 1500;
+        KortuRequest::setIdleTimeoutMillis(kBoundMs);
+        struct Restore {
+            ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
+        } restore;
+        const QStringList quiet{"Navigation.configNtripPolicy", "Record.setMode", "Navigation.setMode",
+                                "Navigation.TUK.properties", "Role.get", "version", "LTE.config.read",
+                                "Network.config"};
+        for (const QString &op : quiet)
+            m->module->script(op.toStdString(), unanswered(how));
+        auto network = m->network();
+        QSignalSpy said(network.get(), &Network::settingsWriteRefused);
+        TurnWatch watch;
+        if (step == "stop") {
+            network->gotdatasetName("run1");
+            QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, true, true, "", true, true, 0), -1);
+        } else if (step == "solution settings") {
+            QVERIFY(!network->setTukSolutionSettings(Network::KORTU_DEVICE, 0, false, "5", false, false, false,
+                                                     false, "7"));
+        } else if (step == "correction stream") {
+            said << QVariantList{network->setCorrectionStream(Network::KORTU_DEVICE, "user:pw@caster.example:2101/M")};
+        } else {
+            network->getWLANstatus(Network::KORTU_DEVICE);
+            network->getETHstatus(Network::KORTU_DEVICE);
+            network->get4GConfiguration(Network::KORTU_DEVICE);
+        }
+        const qint64 took = watch.elapsed();
+        qInfo("%s: step ended after %lld ms, the window went at most %lld ms without a turn", QTest::currentDataTag(),
+              took, watch.longest());
+        QVERIFY2(watch.longest() < 500, qPrintable(QString::number(watch.longest())));
+        if (step == "solution settings" || step == "correction stream") {
+            QCOMPARE(said.count(), 1);
+            const QString text = said.first().first().toString();
+            QVERIFY2(text.startsWith(step == "correction stream" ? "The module does not answer."
+                                                                 : "The module did not answer: ") &&
+                         !text.contains("refused"),
+                     qPrintable(text));
+        }
+        // One exchange met the quiet module; nothing else of the step reached it.
+        QCOMPARE(only(m->operations(), quiet).size(), 1);
+        // The next step asks again.
+        QTest::qWait(50);
+        m->module->clearRequests();
+        QVERIFY(network->exportDBCFile(Network::KORTU_DEVICE, QString()));
+        QCOMPARE(only(m->operations(), {"SYS.ping"}).size(), 1);
     }
 
     // The fake module program as a user runs it: with current software a

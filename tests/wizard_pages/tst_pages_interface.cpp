@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "clickprobe.h"
 #include "korturequest.h"
 #include "pageharness.h"
 #include "pageview.h"
@@ -123,6 +124,8 @@ private slots:
     }
 
     void lteSettingsAreReadSentAndKeptSecret();
+    void quietModuleKeepsPageAnswering_data();
+    void quietModuleKeepsPageAnswering();
     void lteRestartLocksNavigationUntilItsResult();
     void lteStatusShowsReceptionBars();
     void lteStatusWithoutConnectionLeavesBarsWhite();
@@ -165,6 +168,71 @@ static bool startNewModule(PageHarness& h)
         return false;
     h.module()->service.script("version", fake::Reply::ok("5.0.0"));
     return PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9"));
+}
+
+void TestInterfacePages::quietModuleKeepsPageAnswering_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("silent") << "silent";
+    QTest::newRow("never ending") << "never ending";
+    QTest::newRow("stalled mid-reply") << "stalled mid-reply";
+}
+
+// Entering the module's interface page from the start page while the module
+// takes every request but does not answer (says nothing, never ends its
+// reply, or goes quiet in the middle of it): the page's reads wait off the
+// window, so clicks queued every 150 ms are each taken within a moment, and
+// after the first read without an answer the others of the entry fail at
+// once. Bounds are cut to 2 s here.
+void TestInterfacePages::quietModuleKeepsPageAnswering()
+{
+    QFETCH(QString, how);
+    KortuRequest::setIdleTimeoutMillis(2000);
+    struct Restore {
+        ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
+    } restore;
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load("SelectionPage1.qml"), qPrintable(h.lastError()));
+    // Once there and back with the module answering, so that what is
+    // measured is the device talk, not the first build of the page.
+    QVERIFY2(h.click("modeEntry0"), qPrintable(h.lastError()));
+    QVERIFY(h.waitForPage(kModulePage));
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QVERIFY2(h.click("backArrow"), qPrintable(h.lastError()));
+    QVERIFY(h.waitForPage("SelectionPage1.qml"));
+    fake::Reply quiet = fake::Reply::ok("5.0.0");
+    if (how == "silent")
+        quiet.silenceMs = -1;
+    else if (how == "never ending")
+        quiet.neverEnd = true;
+    else
+        quiet.stallAfterBytes = 60;
+    const char* const ops[] = {"SYS.ping",      "version",          "LTE.config.read",       "LTE.service.state",
+                               "Network.config", "SYS.temperature", "LTE.service.reception", "SYS.throttled",
+                               "CAN.getStatus",  "Role.get"};
+    for (const char* op : ops)
+        h.module()->service.script(op, quiet);
+    h.module()->service.clearRequests();
+    ClickProbe probe(h.window(), QPointF(1, 1));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(h.click("modeEntry0"), qPrintable(h.lastError()));
+    const qint64 clickTook = clock.elapsed();
+    QVERIFY(h.waitForPage(kModulePage));
+    // Long enough for a connection test, a read's bound and a status tick.
+    QTest::qWait(7000);
+    probe.stop();
+    // Requests of the entry that reached the module, and when the last one did.
+    int quietRequests = 0;
+    for (const fake::Request& r : h.module()->service.requests())
+        for (const char* op : ops)
+            quietRequests += r.operation() == op;
+    qInfo("%s: the press returned after %lld ms; clicks waited at most %lld ms (%d clicks); %d requests reached "
+          "the module",
+          QTest::currentDataTag(), clickTook, probe.longestMs(), probe.taken(), quietRequests);
+    QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
+    QVERIFY(probe.taken() > 10);
 }
 
 void TestInterfacePages::lteSettingsAreReadSentAndKeptSecret()

@@ -12,7 +12,9 @@
 #include <memory>
 #include <thread>
 
+#include "clickprobe.h"
 #include "fake_keyword_server.h"
+#include "korturequest.h"
 #include "runpages_support.h"
 #include "screens.h"
 
@@ -706,6 +708,86 @@ private slots:
         for (const fake::Request& r : service().requests())
             starts += r.operation() == "Navigation.setMode" && r.option("-mode") != "UNMANAGED";
         QCOMPARE(starts, 1);
+    }
+
+    // --- a module that does not answer ----------------------------------------------
+
+    // The module takes the requests but does not answer (says nothing, never
+    // ends its reply, or goes quiet in the middle of it), on Stop, and on
+    // Start while the solution settings are read and written. Clicks queued
+    // every 150 ms all along are each taken within a moment, while the step
+    // waits and afterwards, when the page's status poll meets the same
+    // module; the step ends after one bound with its failure said (never as
+    // a refusal). Bounds are cut to 2 s here.
+    void quietModuleKeepsPageAnswering_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("onStop");
+        for (const char* how : {"silent", "never ending", "stalled mid-reply"}) {
+            QTest::newRow(qPrintable(QString("%1, Start").arg(how))) << QString(how) << false;
+            QTest::newRow(qPrintable(QString("%1, Stop").arg(how))) << QString(how) << true;
+        }
+    }
+    void quietModuleKeepsPageAnswering()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, onStop);
+        KortuRequest::setIdleTimeoutMillis(2000);
+        struct Restore {
+            ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
+        } restore;
+        fake::Reply quiet = fake::Reply::ok("done");
+        if (how == "silent")
+            quiet.silenceMs = -1;
+        else if (how == "never ending")
+            quiet.neverEnd = true;
+        else
+            quiet.stallAfterBytes = 60;
+        loadPage();
+        setBranch(true);
+        if (onStop) {
+            QVERIFY(harness.click("startStopButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+            for (const char* op : {"Navigation.configNtripPolicy", "Record.setMode", "Navigation.setMode", "Role.get",
+                                   "SYS.ping", "SYS.temperature", "CAN.getStatus"})
+                service().script(op, quiet);
+        } else {
+            service().script("Navigation.TUK.properties", quiet);
+        }
+        QQuickItem* console = harness.item("consoleArea");
+        QVERIFY(console);
+        ClickProbe probe(harness.window(), console->mapToScene(QPointF(console->width() / 2, console->height() / 2)));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(harness.click("startStopButton"));
+        const qint64 clickTook = clock.elapsed();
+        const char* const box = onStop ? "stopBox" : "settingsRefusedBox";
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible(box), 60000);
+        const qint64 ended = clock.elapsed();
+        const qint64 duringStep = probe.longestMs();
+        // The page's status poll meets the quiet module (a tick every 3 s).
+        QTest::qWait(4000);
+        probe.stop();
+        qInfo("%s: the press returned after %lld ms, the step ended after %lld ms; clicks waited at most %lld ms "
+              "during the step, %lld ms in all (%d clicks)",
+              QTest::currentDataTag(), clickTook, ended, duringStep, probe.longestMs(), probe.taken());
+        QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
+        QVERIFY(probe.taken() > 10);
+        QVERIFY(!busy());
+        QCOMPARE(showsStart(), !onStop);
+        if (!onStop) {
+            const QString said = harness.property(box, "text").toString();
+            QVERIFY2(said.startsWith("The module did not answer"), qPrintable(said));
+            QVERIFY2(!consoleText(harness).contains("refused"), qPrintable(consoleText(harness)));
+        } else {
+            // The module answers again: a second Stop stops the run.
+            service().clearScripts();
+            QVERIFY(QMetaObject::invokeMethod(harness.find(box), "close"));
+            QVERIFY(harness.click("startStopButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        }
     }
 
     // --- coming back to a run -------------------------------------------------------

@@ -301,21 +301,35 @@ void KortuRequest::init()
             setStatus(FAILED);
             return;
         }
-        pollfd p {s, POLLOUT, 0};
-        int r;
-        do {
-            r = ::poll(&p, 1, kConnectWaitMs);
-        } while (r < 0 && errno == EINTR);
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (r <= 0 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
-            ::close(s);
-            setStatus(FAILED);
-            return;
-        }
+        // Waited for by the exchange, so that a gate can keep its thread
+        // answering meanwhile.
+        connectPending = true;
     }
     std::lock_guard<std::mutex> g(fdMutex);
     fd = s;
+}
+
+bool KortuRequest::finishConnect()
+{
+    if (!connectPending)
+        return true;
+    connectPending = false;
+    pollfd p {fd, POLLOUT, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, kConnectWaitMs);
+    } while (r < 0 && errno == EINTR);
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (r > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0)
+        return true;
+    {
+        std::lock_guard<std::mutex> g(fdMutex);
+        ::close(fd);
+        fd = -1;
+    }
+    setStatus(FAILED);
+    return false;
 }
 
 bool KortuRequest::writeAll(const char* data, std::size_t size, int flags)
@@ -706,12 +720,45 @@ void KortuRequest::abort()
 
 kortu_res_t KortuRequest::dispatchEvents() { return dispatchEvents(C_OUT, C_ERR); }
 
+namespace {
+thread_local KortuExchangeGate* t_gate = nullptr;
+const std::string kNoAnswerPrefix = "ERROR: No response from device";
+}  // namespace
+
+void KortuRequest::setThreadGate(KortuExchangeGate* gate) { t_gate = gate; }
+
+KortuExchangeGate* KortuRequest::threadGate() { return t_gate; }
+
+bool KortuRequest::isNoAnswer(const kortu_res_t& result)
+{
+    return !result.success && (!result.connected || result.message.compare(0, kNoAnswerPrefix.size(), kNoAnswerPrefix) == 0);
+}
+
 kortu_res_t KortuRequest::dispatchEvents(Callback outCallback, Callback errCallback)
+{
+    KortuExchangeGate* const gate = t_gate;
+    if (!gate)
+        return exchange(std::move(outCallback), std::move(errCallback));
+    if (!gate->admit(host)) {
+        // The device gave no answer earlier in this step: nothing is sent.
+        kortu_res_t result;
+        result.operation = getOperation();
+        result.message = kNoAnswerPrefix + " (it did not answer before)";
+        close_fd();
+        return result;
+    }
+    kortu_res_t result;
+    gate->run([&] { result = exchange(outCallback, errCallback); });
+    gate->ended(host, isNoAnswer(result));
+    return result;
+}
+
+kortu_res_t KortuRequest::exchange(Callback outCallback, Callback errCallback)
 {
     const long long start = wallMs();
     kortu_res_t result;
     result.operation = getOperation();
-    if (!send()) {
+    if (!finishConnect() || !send()) {
         result.message = failureReason.empty() ? "ERROR: Could not send request" : failureReason;
         result.success = false;
         result.connected = false;

@@ -15,6 +15,23 @@
 
 class KortuCall;
 
+// How a thread that must keep answering (the window's) has its exchanges run.
+// Set for a thread, every exchange started on that thread goes through it;
+// unset (the default), an exchange blocks its caller until it is over.
+class KortuExchangeGate {
+public:
+    virtual ~KortuExchangeGate() = default;
+    // Before an exchange with `host`: false ends it at once as unanswered
+    // (a device that gave no answer earlier in the same step).
+    virtual bool admit(const std::string& host) = 0;
+    // Runs `exchange`, which blocks until the exchange is over, and returns
+    // once it has; it may run it on another thread meanwhile.
+    virtual void run(const std::function<void()>& exchange) = 0;
+    // After the exchange: whether the device gave no answer (nothing came
+    // back, or it went quiet past its bound).
+    virtual void ended(const std::string& host, bool noAnswer) = 0;
+};
+
 enum KortuStatus { INITIAL = 0, SUCCEEDED = 1, NOT_SENT = 2, WAITING = 3, RECEIVING = 4, FAILED = 5, ABORTED = 6 };
 
 // Default text sinks: standard output and standard error, flushed.
@@ -38,8 +55,16 @@ public:
     KortuRequest(const KortuRequest&) = delete;
     KortuRequest& operator=(const KortuRequest&) = delete;
 
+    // With a gate set for the calling thread, the exchange runs as the gate
+    // says, and the callbacks may be called on another thread.
     kortu_res_t dispatchEvents(Callback out, Callback err);
     kortu_res_t dispatchEvents();
+
+    // The gate of the calling thread (nullptr: none). Not owned.
+    static void setThreadGate(KortuExchangeGate* gate);
+    static KortuExchangeGate* threadGate();
+    // The text of an exchange that ended unanswered.
+    static bool isNoAnswer(const kortu_res_t& result);
     // Ends the exchange from any thread: marks the request aborted and shuts the
     // socket down; the owning thread notices at once and closes the descriptor.
     void abort();
@@ -82,6 +107,8 @@ private:
     friend class KortuResponseFeed;
 
     void init();
+    bool finishConnect();
+    kortu_res_t exchange(Callback out, Callback err);
     bool send();
     void wait();
     void parse();
@@ -124,6 +151,7 @@ private:
     std::string failureReason;  // the client's own reason for a failed result
     bool peerClosed = false;
     bool deviceFailed = false;  // the last result event was a failure
+    bool connectPending = false;  // the connection is still being made (finished by the exchange)
     bool reportToHistory = true;
     long idleBoundMs = 0;  // 0: no bound (see idleBoundMillis)
     long long lastActivityMs = 0;

@@ -12,9 +12,11 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include "datafolder.h"
+#include "devicegate.h"
 #include "iptable.h"
 #include "kortusystem.h"
 #include "tukconfiguration.h"
@@ -121,6 +123,11 @@ void Network::construct()
 
     // 6. The address table.
     readAddressTable();
+
+    // 7. Device exchanges started on the window's thread keep it answering.
+    DeviceGate::installForMainThread();
+    if (DeviceGate *gate = DeviceGate::instance(); gate && gate->thread() == QThread::currentThread())
+        gate->newStep();
 }
 
 void Network::readAddressTable()
@@ -232,11 +239,26 @@ void Network::delay_ms(int milliseconds)
 {
     if (milliseconds <= 0)
         return;
-    // A local loop serves the GUI thread's events while it waits.
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    // A local loop serves the GUI thread's events while it waits; to the
+    // gate it is a wait of the step like an exchange.
+    const auto wait = [milliseconds] {
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    DeviceGate *gate = DeviceGate::instance();
+    if (gate && gate->thread() == QThread::currentThread())
+        gate->pause(wait);
+    else
+        wait();
 }
+
+bool Network::deviceSilent(const std::string &host)
+{
+    const DeviceGate *gate = DeviceGate::instance();
+    return gate && gate->thread() == QThread::currentThread() && gate->silent(QString::fromStdString(host));
+}
+
 
 bool Network::isPlainName(const QString &name)
 {

@@ -550,6 +550,9 @@ protected:
     // device failed, the others of the same step (until the event loop turns)
     // fail at once: a page's steps never wait out one bound after another.
     bool reachable(KortuSystem &system);
+    // Whether `host` gave no answer earlier in this step (its exchanges fail
+    // at once until the step ends).
+    static bool deviceSilent(const std::string &host);
     // Restarts the alive timer (tcpConnectionFailed 2000 ms later).
     void restartAliveTimer();
     // Starts a job as every requester does (Worker::start); `connectResults`
@@ -604,6 +607,8 @@ private:
     bool m_servicePath = false;      // the module's own option file came through the service
     bool m_startTookKeywordPath = false;
     bool m_stopBusy = false;         // a stop is inside its wait
+    bool m_startBusy = false;        // a start is inside its wait
+    bool m_calibrationEndHeld = false;  // the calibration ended while its stop waited
     // Set when this controller goes away (or the program quits): the attach
     // job stops retrying then.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);

@@ -72,6 +72,23 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
 
 void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
 {
+    // The stop waits on the station with the window answering: a second
+    // stop meanwhile does nothing, and the calibration's end, reported
+    // meanwhile, reaches the page once the stop is over.
+    if (m_stopBusy)
+        return;
+    m_stopBusy = true;
+    struct Release {
+        Network &n;
+        ~Release()
+        {
+            n.m_stopBusy = false;
+            if (n.m_calibrationEndHeld) {
+                n.m_calibrationEndHeld = false;
+                QMetaObject::invokeMethod(&n, &Network::quit_RTCM_Calib, Qt::QueuedConnection);
+            }
+        }
+    } release{*this};
     // The calibration ends now, even on a station that has gone silent.
     if (m_calibrationStop)
         *m_calibrationStop = true;
@@ -213,6 +230,10 @@ void Network::emitUpdateOutput(QString output)
 
 void Network::quit_RTCM_Calib()
 {
+    if (m_stopBusy) {
+        m_calibrationEndHeld = true;
+        return;
+    }
     emit rtcmCalibFinished();
 }
 

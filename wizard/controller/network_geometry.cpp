@@ -291,7 +291,11 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
     QString reason;
     if (guardedWrite("setSolutionSettings(SolutionSettings)", reason, [&] { tuk.setSolutionSettings(settings); }))
         return true;
-    emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
+    // A module that went quiet refused nothing: say what happened.
+    if (deviceSilent(host))
+        emit settingsWriteRefused(QStringLiteral("The module did not answer: %1 were not written.").arg(what));
+    else
+        emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
     return false;
 }
 
@@ -395,6 +399,9 @@ bool Network::setGeometrieSettings(zelvo_device_t device, QString valueGnss1X, Q
             tuk.flushWriteCache();
         }))
         return true;
-    emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
+    if (deviceSilent(host))
+        emit settingsWriteRefused(QStringLiteral("The module did not answer: %1 were not written.").arg(what));
+    else
+        emit settingsWriteRefused(QStringLiteral("The module refused %1: %2").arg(what, reason));
     return false;
 }

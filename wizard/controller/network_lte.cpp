@@ -239,8 +239,9 @@ void Network::getSystemStatus(zelvo_device_t device)
     // collect one job per tick.
     if (m_statusJobRunning)
         return;
-    KortuSystem system(host);
-    if (!reachable(system)) {
+    // The job tests the connection itself, off the window's thread; a device
+    // that gave no answer earlier in this step is not asked again.
+    if (deviceSilent(host) || m_unreachableHosts.contains(QString::fromStdString(host))) {
         qDebug() << "TCP-connection for Status-Request failed";
         return;
     }

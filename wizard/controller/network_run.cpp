@@ -10,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QEventLoop>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <iostream>
 
 #include "datafolder.h"
+#include "devicegate.h"
 #include "kortusystem.h"
 #include "recordingfollowup.h"
 #include "worker.h"
@@ -112,18 +115,40 @@ void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool fla
                                               bool save_sol)
 {
     Q_UNUSED(CAN_enabled)
+    // The start may wait on the module with events processed; a second
+    // press meanwhile must not start a second run inside the first.
+    if (m_startBusy)
+        return;
+    m_startBusy = true;
+    struct Release {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_startBusy};
+
     m_startIndex = indexStartExecutable;
     const QString optionFile = DataFolder::optionFilePath();
-    if (!QFileInfo::exists(optionFile)) {
+    // The module runs on its own option file when none is sent: the job
+    // fetches that one once the run has started.
+    const bool sendsOptionFile = (!m_servicePath && !newConfigAPIApproach) || external_config;
+    if (sendsOptionFile && !QFileInfo::exists(optionFile)) {
+        // Every start ends in a result the page hears (after this call has
+        // returned, as a job's result would come).
         qWarning().noquote() << QStringLiteral("File does not exist: ") + optionFile;
+        m_startTookKeywordPath = false;
+        const QString said = QStringLiteral("The option file %1 is missing: nothing was started.\n")
+                                 .arg(QDir::toNativeSeparators(optionFile));
+        QMetaObject::invokeMethod(
+            this,
+            [this, said] {
+                attachedOutputTUK(said);
+                gotSuccessStartTUK(false);
+            },
+            Qt::QueuedConnection);
         return;
     }
     KortuSystem system(kortuAddress().toStdString());
     m_moduleDataset.clear();
     m_runTaken = true;
-    // The module runs on its own option file when none is sent: the job
-    // fetches that one once the run has started.
-    const bool sendsOptionFile = (!m_servicePath && !newConfigAPIApproach) || external_config;
     if (sendsOptionFile)
         keepRunOptionFile(optionFile);
     else
@@ -132,11 +157,11 @@ void Network::start_Zelvo_TUKSoftware_OnKORTU(int indexStartExecutable, bool fla
         m_legacyStartCommand = QStringLiteral("STARTTUK:") + QString::number(indexStartExecutable) +
                                QStringLiteral(":") + QStringLiteral("-tp,") + QStringLiteral("2");
         m_startTookKeywordPath = true;
-        // The command leaves when the connection is up, which is after the
-        // mode below is set.
-        openKeyword(m_startSocket, m_kortuAddress, false);
         out("Test setNavigationMode to UNMANAGED...");
         say(system.tukConfiguration.setNavigationMode(TukConfiguration::UNMANAGED), " success\r\n", "failure\r\n");
+        // The command leaves when the connection is up, which is after the
+        // mode above is set (the window turns while the mode is written).
+        openKeyword(m_startSocket, m_kortuAddress, false);
     } else {
         m_startTookKeywordPath = false;
         openKeyword(m_startSocket, m_kortuAddress, false);
@@ -203,6 +228,10 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         m_monitorProcess->waitForFinished(kMonitorStopWaitMs);
     }
     const bool saving = flag_SaveRawData || flag_SaveSolution;
+    // The download (or the word that there is none) begins once the stop's
+    // own exchanges are over: the window turns while they are waited for,
+    // and the page must hear the stop's result before the download's.
+    std::function<void()> download;
 
     if (!m_servicePath && !newConfigAPIApproach) {
         // Keyword path: the run folder is named by the page's run stamp.
@@ -220,9 +249,22 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         } else {
             // A run taken over from an earlier page: its start connection
             // went with that page.
+            // Waited for with the window answering, as an exchange is.
             QTcpSocket stopSocket;
             stopSocket.connectToHost(m_kortuAddress, m_options.keywordPort);
-            if (!stopSocket.waitForConnected(kKeywordStopWaitMs))
+            const auto wait = [&stopSocket] {
+                QEventLoop loop;
+                QTimer::singleShot(kKeywordStopWaitMs, &loop, &QEventLoop::quit);
+                QObject::connect(&stopSocket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+                QObject::connect(&stopSocket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+                if (stopSocket.state() != QAbstractSocket::ConnectedState)
+                    loop.exec();
+            };
+            if (DeviceGate *gate = DeviceGate::instance())
+                gate->pause(wait);
+            else
+                wait();
+            if (stopSocket.state() != QAbstractSocket::ConnectedState)
                 return -1;
             sendKeyword(&stopSocket, QByteArrayLiteral("STOPTUK"));
             stopSocket.disconnectFromHost();
@@ -240,9 +282,9 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
                 m_recordingList << base + QStringLiteral("/TUK_solution.bin");
             finishRecording(false);  // a download still running from an earlier stop
             m_recordingFolder = base;
-            openKeyword(m_recordingSocket, m_kortuAddress);
+            download = [this] { openKeyword(m_recordingSocket, m_kortuAddress); };
         } else if (saving) {
-            reportNoDownload();
+            download = [this] { reportNoDownload(); };
         }
     } else {
         delay_ms(kStopSettleMs);
@@ -262,22 +304,23 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
             QDir().mkpath(runFolder);
             copyOptionFile(runFolder, m_runTaken);
             if (!m_moduleDataset.isEmpty()) {
-                startJob(&Worker::thread_DataExchange,
-                         {{QStringLiteral("ip_kortu"), kortuAddress()},
-                          {QStringLiteral("outputdata_path_string"), runFolder},
-                          {QStringLiteral("save_raw"), flag_SaveRawData},
-                          {QStringLiteral("save_sol"), flag_SaveSolution},
-                          {QStringLiteral("datasetName"), m_moduleDataset}},
-                         [this, run = RecordingFollowUp::Run{m_datasetname, output_type,
-                                                             m_runRateText}](Worker *w) {
-                             connect(w, &Worker::emitSendPercentageRawExchange, this,
-                                     &Network::slotSendPercentageRawExchange);
-                             connect(w, &Worker::emitDownloadProblem, this, &Network::slotDownloadProblem);
-                             // The KML follows also when the page has gone meanwhile.
-                             RecordingFollowUp::relayEnd(w, this, run);
-                         });
+                const QVariantHash inputs{{QStringLiteral("ip_kortu"), kortuAddress()},
+                                          {QStringLiteral("outputdata_path_string"), runFolder},
+                                          {QStringLiteral("save_raw"), flag_SaveRawData},
+                                          {QStringLiteral("save_sol"), flag_SaveSolution},
+                                          {QStringLiteral("datasetName"), m_moduleDataset}};
+                const RecordingFollowUp::Run run{m_datasetname, output_type, m_runRateText};
+                download = [this, inputs, run] {
+                    startJob(&Worker::thread_DataExchange, inputs, [this, run](Worker *w) {
+                        connect(w, &Worker::emitSendPercentageRawExchange, this,
+                                &Network::slotSendPercentageRawExchange);
+                        connect(w, &Worker::emitDownloadProblem, this, &Network::slotDownloadProblem);
+                        // The KML follows also when the page has gone meanwhile.
+                        RecordingFollowUp::relayEnd(w, this, run);
+                    });
+                };
             } else {
-                reportNoDownload();
+                download = [this] { reportNoDownload(); };
             }
         }
     }
@@ -302,6 +345,8 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         out("SetNavigationMode to UNMANAGED...");
         say(system.tukConfiguration.setNavigationMode(TukConfiguration::UNMANAGED), " success\r\n", "failure\r\n");
     }
+    if (download)
+        download();
     return 1;
 }
 
@@ -373,9 +418,13 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
         system.tukConfiguration.writeAttribute(ntrip);
         system.tukConfiguration.flushWriteCache();
     } catch (const kortu_call_exception &e) {
+        if (deviceSilent(host))
+            return QStringLiteral("The module does not answer.");
         const QString reason = QString::fromStdString(e.result.message);
         return reason.isEmpty() ? QStringLiteral("The module refused the correction stream.") : reason;
     } catch (const std::exception &) {
+        if (deviceSilent(host))
+            return QStringLiteral("The module does not answer.");
         return QStringLiteral("The module refused the correction stream.");
     }
     return QString();

@@ -72,7 +72,7 @@ PageFrame {
                                                            rateText, odoCanCheck.checked, odoUsbCheck.checked,
                                                            GlobalVariables.upvel_active,
                                                            GlobalVariables.headvel_active, customerCode.text)) {
-                refused = "The module refused the solution settings."
+                refused = "The solution settings were not written."
                 saidElsewhere = true
             } else if (GlobalVariables.rtcmRefStream) {
                 var reason = network_connection.setCorrectionStream(Network.KORTU_DEVICE,
