@@ -11,6 +11,7 @@
 #include "clickprobe.h"
 #include "korturequest.h"
 #include "pageharness.h"
+#include "quietdevice.h"
 #include "pageview.h"
 #include "screens.h"
 
@@ -187,10 +188,7 @@ void TestInterfacePages::quietModuleKeepsPageAnswering_data()
 void TestInterfacePages::quietModuleKeepsPageAnswering()
 {
     QFETCH(QString, how);
-    KortuRequest::setIdleTimeoutMillis(2000);
-    struct Restore {
-        ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
-    } restore;
+    const quietdevice::ShortIdleBound shortBound;
     PageHarness h;
     QVERIFY(startNewModule(h));
     QVERIFY2(h.load("SelectionPage1.qml"), qPrintable(h.lastError()));
@@ -201,13 +199,7 @@ void TestInterfacePages::quietModuleKeepsPageAnswering()
     QVERIFY(h.module()->service.waitForIdle(kWaitMs));
     QVERIFY2(h.click("backArrow"), qPrintable(h.lastError()));
     QVERIFY(h.waitForPage("SelectionPage1.qml"));
-    fake::Reply quiet = fake::Reply::ok("5.0.0");
-    if (how == "silent")
-        quiet.silenceMs = -1;
-    else if (how == "never ending")
-        quiet.neverEnd = true;
-    else
-        quiet.stallAfterBytes = 60;
+    const fake::Reply quiet = quietdevice::reply(how, "5.0.0");
     const char* const ops[] = {"SYS.ping",      "version",          "LTE.config.read",       "LTE.service.state",
                                "Network.config", "SYS.temperature", "LTE.service.reception", "SYS.throttled",
                                "CAN.getStatus",  "Role.get"};

@@ -11,6 +11,7 @@
 #include "clickprobe.h"
 #include "korturequest.h"
 #include "pageharness.h"
+#include "quietdevice.h"
 
 namespace {
 
@@ -66,21 +67,12 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QString, how);
-        KortuRequest::setIdleTimeoutMillis(2000);
-        struct Restore {
-            ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
-        } restore;
+        const quietdevice::ShortIdleBound shortBound;
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
         QVERIFY(show(page));
         QTest::qWait(500);
         QVERIFY(show("SelectionPage1.qml"));
-        fake::Reply quiet = fake::Reply::ok("5.0.0");
-        if (how == "silent")
-            quiet.silenceMs = -1;
-        else if (how == "never ending")
-            quiet.neverEnd = true;
-        else
-            quiet.stallAfterBytes = 60;
+        const fake::Reply quiet = quietdevice::reply(how, "5.0.0");
         for (FakePeer* peer : {harness.module(), harness.station()})
             for (const char* op : kOperations)
                 peer->service.script(op, quiet);

@@ -16,6 +16,7 @@
 #include "fake_keyword_server.h"
 #include "korturequest.h"
 #include "runpages_support.h"
+#include "quietdevice.h"
 #include "screens.h"
 
 using namespace runpages;
@@ -732,21 +733,12 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, onStop);
-        KortuRequest::setIdleTimeoutMillis(2000);
-        struct Restore {
-            ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
-        } restore;
-        fake::Reply quiet = fake::Reply::ok("done");
-        if (how == "silent")
-            quiet.silenceMs = -1;
-        else if (how == "never ending")
-            quiet.neverEnd = true;
-        else
-            quiet.stallAfterBytes = 60;
+        const quietdevice::ShortIdleBound shortBound;
+        const fake::Reply quiet = quietdevice::reply(how, "done");
         loadPage();
         setBranch(true);
         if (onStop) {
-            QVERIFY(harness.click("startStopButton"));
+            QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
             for (const char* op : {"Navigation.configNtripPolicy", "Record.setMode", "Navigation.setMode", "Role.get",
@@ -758,6 +750,7 @@ private slots:
         QQuickItem* console = harness.item("consoleArea");
         QVERIFY(console);
         ClickProbe probe(harness.window(), console->mapToScene(QPointF(console->width() / 2, console->height() / 2)));
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 5000);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(harness.click("startStopButton"));
@@ -784,7 +777,7 @@ private slots:
             // The module answers again: a second Stop stops the run.
             service().clearScripts();
             QVERIFY(QMetaObject::invokeMethod(harness.find(box), "close"));
-            QVERIFY(harness.click("startStopButton"));
+            QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
         }
