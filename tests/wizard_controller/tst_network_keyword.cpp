@@ -16,6 +16,7 @@
 
 #include "recordingstream.h"
 #include "run_fixture.h"
+#include "uploadreplies.h"
 #include "worker.h"
 
 using runfix::dataFolder;
@@ -148,6 +149,47 @@ private slots:
         if (!ended)
             out += stream.takeHeld();
         QCOMPARE(out, data);
+    }
+
+    // The upload's reply scanner alone: each word split at every position,
+    // and "SUCCESS" counting only once it came whole after "READY". The
+    // columns give the read with which each word is reported (-1: never).
+    void uploadReplyScanner_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<int>("readyAt");
+        QTest::addColumn<int>("successAt");
+        const QByteArray ready = "READY";
+        const QByteArray success = "SUCCESS";
+        for (int p = 1; p < ready.size(); ++p) {
+            QTest::addRow("READY split at %d", p)
+                << QList<QByteArray>{"x" + ready.left(p), ready.mid(p) + "\n", success} << 1 << 2;
+        }
+        for (int p = 1; p < success.size(); ++p) {
+            QTest::addRow("SUCCESS split at %d", p)
+                << QList<QByteArray>{ready + "\n" + success.left(p), success.mid(p) + "\n"} << 0 << 1;
+        }
+        QTest::newRow("both in one read") << QList<QByteArray>{"READY\nSUCCESS\n"} << 0 << 0;
+        QTest::newRow("SUCCESS before READY") << QList<QByteArray>{"SUCCESS\n", "READY\n", "x"} << 1 << -1;
+        QTest::newRow("SUCCESS before READY in one read") << QList<QByteArray>{"SUCCESSREADY"} << 0 << -1;
+        QTest::newRow("SUCCESS begun before READY")
+            << QList<QByteArray>{"SUC", "READY", "CESS"} << 1 << -1;
+        QTest::newRow("repeated letters") << QList<QByteArray>{"RREA", "READ", "Y", "SSUCC", "SUCCESS"} << 2 << 4;
+        QTest::newRow("only later reads after SUCCESS")
+            << QList<QByteArray>{"READYSUCCESS", "READYSUCCESS"} << 0 << 0;
+    }
+    void uploadReplyScanner()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(int, readyAt);
+        QFETCH(int, successAt);
+        UploadReplies replies;
+        for (int i = 0; i < chunks.size(); ++i) {
+            const UploadReplies::Step step = replies.feed(chunks.at(i));
+            QCOMPARE(step.ready, i == readyAt);
+            QCOMPARE(step.success, i == successAt);
+            QVERIFY(replies.heldSize() <= UploadReplies::kMaxHeld);
+        }
     }
 
     // ------------------------------------------------------------ upload

@@ -30,6 +30,7 @@
 #include "networkconfiguration.h"
 #include "recordingstream.h"
 #include "tukconfiguration.h"
+#include "uploadreplies.h"
 
 class QFile;
 class QProcess;
@@ -638,9 +639,8 @@ private:
     quint64 m_recordingLink = 0;      // the link now wanted; a queued opening of an older one is dropped
     QTimer *m_configReplyTimer = nullptr;  // the upload's idle bound
     bool m_uploadActive = false;
-    bool m_uploadFileSent = false;  // "READY" came and the file went out
     qint64 m_uploadUnsent = 0;      // bytes of the file not yet taken by the module, at the last look
-    QByteArray m_uploadReplies;     // reply bytes not yet matched (a word may be split)
+    UploadReplies m_uploadReplies;  // "READY", then "SUCCESS", wherever the reads split them
     QString m_legacyStartCommand;
     QString m_consoleOutputTUK;
     QString m_datasetname;

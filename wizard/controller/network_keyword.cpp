@@ -23,8 +23,6 @@ namespace {
 
 constexpr qint64 kReadBytes = 256 * 1024;
 constexpr qint64 kStartLineMaxBytes = 1024;  // 1023 bytes and the terminating zero
-constexpr int kReadyWordSize = 5;            // "READY"
-constexpr int kSuccessWordSize = 7;          // "SUCCESS"
 
 QString startLogPath()
 {
@@ -83,9 +81,8 @@ void Network::uploadOpening()
         });
     }
     m_uploadActive = true;
-    m_uploadFileSent = false;
     m_uploadUnsent = 0;
-    m_uploadReplies.clear();
+    m_uploadReplies.reset();
     m_configReplyTimer->start(m_options.keywordReplyMs);
 }
 
@@ -133,27 +130,17 @@ void Network::readResponseConfigKORTU()
     if (!m_uploadActive)
         return;
     m_configReplyTimer->start(m_options.keywordReplyMs);  // every byte received
-    m_uploadReplies += chunk;
-    if (!m_uploadFileSent) {
-        const int ready = m_uploadReplies.indexOf("READY");
-        if (ready < 0) {
-            m_uploadReplies = m_uploadReplies.right(kReadyWordSize - 1);
-            return;
-        }
-        m_uploadReplies.remove(0, ready + kReadyWordSize);
+    const UploadReplies::Step step = m_uploadReplies.feed(chunk);
+    if (step.ready) {
         if (!sendOptionFile()) {
             finishUpload(false);
             emit tcpConnectionFailed();
             return;
         }
-        m_uploadFileSent = true;
         m_uploadUnsent = unsentBytes(m_configSocket);
     }
-    if (m_uploadReplies.contains("SUCCESS")) {
+    if (step.success)
         finishUpload(true);
-        return;
-    }
-    m_uploadReplies = m_uploadReplies.right(kSuccessWordSize - 1);
 }
 
 void Network::timeout_ConfigReply()
@@ -193,7 +180,7 @@ void Network::finishUpload(bool success)
         return;
     m_uploadActive = false;
     m_configReplyTimer->stop();
-    m_uploadReplies.clear();
+    m_uploadReplies.reset();
     if (success) {
         m_configSocket->close();
         emit configToKORTUisSended();
