@@ -693,6 +693,9 @@ int main(int argc, char** argv)
         module.stop();
         return 1;
     }
+    // A run that starts before the watch below has seen its start still finds
+    // its files (the watch looks every few hundred milliseconds).
+    serveRunFiles();
     std::printf("Fake %s (%s software) listening on %s:%u, keyword server on port %u (Ctrl+C stops it)\n",
                 o.station ? "station" : "module", o.olderSoftware ? "older" : "current", module.address().c_str(),
                 module.port(), keyword.port());
