@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "clickprobe.h"
+#include "turnprobe.h"
 #include "korturequest.h"
 #include "pageharness.h"
 #include "quietdevice.h"
@@ -182,7 +182,7 @@ void TestInterfacePages::quietModuleKeepsPageAnswering_data()
 // Entering the module's interface page from the start page while the module
 // takes every request but does not answer (says nothing, never ends its
 // reply, or goes quiet in the middle of it): the page's reads wait off the
-// window, so clicks queued every 150 ms are each taken within a moment, and
+// window, so events posted every 150 ms are each taken within a moment, and
 // after the first read without an answer the others of the entry fail at
 // once. Bounds are cut to 2 s here.
 void TestInterfacePages::quietModuleKeepsPageAnswering()
@@ -206,7 +206,7 @@ void TestInterfacePages::quietModuleKeepsPageAnswering()
     for (const char* op : ops)
         h.module()->service.script(op, quiet);
     h.module()->service.clearRequests();
-    ClickProbe probe(h.window(), QPointF(1, 1));
+    TurnProbe probe;
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(h.click("modeEntry0"), qPrintable(h.lastError()));
@@ -220,7 +220,7 @@ void TestInterfacePages::quietModuleKeepsPageAnswering()
     for (const fake::Request& r : h.module()->service.requests())
         for (const char* op : ops)
             quietRequests += r.operation() == op;
-    qInfo("%s: the press returned after %lld ms; clicks waited at most %lld ms (%d clicks); %d requests reached "
+    qInfo("%s: the press returned after %lld ms; the loop answered within %lld ms (%d turns); %d requests reached "
           "the module",
           QTest::currentDataTag(), clickTook, probe.longestMs(), probe.taken(), quietRequests);
     QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));

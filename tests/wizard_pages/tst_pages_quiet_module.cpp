@@ -1,14 +1,14 @@
 // How the window answers while the module and the station take every request
 // but do not answer: every page of the real-time and station branches is
 // entered (after a first visit with the devices answering, so that the
-// page's first build is not measured), clicks are queued every 150 ms, and
-// how long the longest waited is printed for each page. A measurement for a
+// page's first build is not measured), events are posted every 150 ms, and
+// how long the longest waited for the event loop is printed for each page. A measurement for a
 // reader of the log: the speed itself is checked by the run and interface
 // page tests.
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include "clickprobe.h"
+#include "turnprobe.h"
 #include "korturequest.h"
 #include "pageharness.h"
 #include "quietdevice.h"
@@ -76,14 +76,14 @@ private slots:
         for (FakePeer* peer : {harness.module(), harness.station()})
             for (const char* op : kOperations)
                 peer->service.script(op, quiet);
-        ClickProbe probe(harness.window(), QPointF(1, 1));
+        TurnProbe probe;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(show(page));
         const qint64 shown = clock.elapsed();
         QTest::qWait(6000);
         probe.stop();
-        qInfo("%s: shown after %lld ms; clicks waited at most %lld ms over %lld ms (%d clicks)",
+        qInfo("%s: shown after %lld ms; the loop answered within %lld ms over %lld ms (%d turns)",
               QTest::currentDataTag(), shown, probe.longestMs(), clock.elapsed(), probe.taken());
         QVERIFY(probe.taken() > 0);
     }

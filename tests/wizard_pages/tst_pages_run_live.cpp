@@ -12,7 +12,7 @@
 #include <memory>
 #include <thread>
 
-#include "clickprobe.h"
+#include "turnprobe.h"
 #include "fake_keyword_server.h"
 #include "korturequest.h"
 #include "runpages_support.h"
@@ -715,7 +715,7 @@ private slots:
 
     // The module takes the requests but does not answer (says nothing, never
     // ends its reply, or goes quiet in the middle of it), on Stop, and on
-    // Start while the solution settings are read and written. Clicks queued
+    // Start while the solution settings are read and written. Events posted
     // every 150 ms all along are each taken within a moment, while the step
     // waits and afterwards, when the page's status poll meets the same
     // module; the step ends after one bound with its failure said (never as
@@ -747,9 +747,7 @@ private slots:
         } else {
             service().script("Navigation.TUK.properties", quiet);
         }
-        QQuickItem* console = harness.item("consoleArea");
-        QVERIFY(console);
-        ClickProbe probe(harness.window(), console->mapToScene(QPointF(console->width() / 2, console->height() / 2)));
+        TurnProbe probe;
         QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 5000);
         QElapsedTimer clock;
         clock.start();
@@ -762,8 +760,8 @@ private slots:
         // The page's status poll meets the quiet module (a tick every 3 s).
         QTest::qWait(4000);
         probe.stop();
-        qInfo("%s: the press returned after %lld ms, the step ended after %lld ms; clicks waited at most %lld ms "
-              "during the step, %lld ms in all (%d clicks)",
+        qInfo("%s: the press returned after %lld ms, the step ended after %lld ms; the loop answered within %lld ms "
+              "during the step, %lld ms in all (%d turns)",
               QTest::currentDataTag(), clickTook, ended, duringStep, probe.longestMs(), probe.taken());
         QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
         QVERIFY(probe.taken() > 10);

@@ -739,11 +739,12 @@ kortu_res_t KortuRequest::dispatchEvents(Callback outCallback, Callback errCallb
     KortuExchangeGate* const gate = t_gate;
     if (!gate)
         return exchange(std::move(outCallback), std::move(errCallback));
-    if (!gate->admit(host)) {
-        // The device gave no answer earlier in this step: nothing is sent.
+    std::string refusal;
+    if (!gate->admit(host, refusal)) {
+        // Nothing is sent: the gate says why.
         kortu_res_t result;
         result.operation = getOperation();
-        result.message = kNoAnswerPrefix + " (it did not answer before)";
+        result.message = refusal;
         close_fd();
         return result;
     }

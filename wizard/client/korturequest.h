@@ -21,9 +21,10 @@ class KortuCall;
 class KortuExchangeGate {
 public:
     virtual ~KortuExchangeGate() = default;
-    // Before an exchange with `host`: false ends it at once as unanswered
-    // (a device that gave no answer earlier in the same step).
-    virtual bool admit(const std::string& host) = 0;
+    // Before an exchange with `host`: false ends it at once, unsent, with
+    // `refusal` as its message (a device that gave no answer earlier in the
+    // same step, or another exchange of this thread still out).
+    virtual bool admit(const std::string& host, std::string& refusal) = 0;
     // Runs `exchange`, which blocks until the exchange is over, and returns
     // once it has; it may run it on another thread meanwhile.
     virtual void run(const std::function<void()>& exchange) = 0;

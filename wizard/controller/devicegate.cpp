@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QThread>
 
 #include <atomic>
@@ -10,7 +13,11 @@
 
 namespace {
 DeviceGate *g_gate = nullptr;
+const char *const kSilentRefusal = "ERROR: No response from device (it did not answer before)";
 }  // namespace
+
+const char *const DeviceGate::kBusyRefusal =
+    "ERROR: Not sent: an earlier request to a device is still waiting for its answer";
 
 void DeviceGate::installForMainThread()
 {
@@ -44,9 +51,58 @@ void DeviceGate::newStep()
         m_silent.clear();
 }
 
-bool DeviceGate::admit(const std::string &host)
+bool DeviceGate::admit(const std::string &host, std::string &refusal)
 {
-    return !m_silent.contains(QString::fromStdString(host));
+    // Run inside the wait of another, it would interleave with it on the
+    // device (a read taken before the other's write, written back after it).
+    if (m_depth > 0) {
+        refusal = kBusyRefusal;
+        return false;
+    }
+    if (m_silent.contains(QString::fromStdString(host))) {
+        refusal = kSilentRefusal;
+        return false;
+    }
+    return true;
+}
+
+void DeviceGate::whenIdle(QObject *context, const std::function<void()> &work)
+{
+    if (m_depth == 0 && m_putOff.isEmpty()) {
+        work();
+        return;
+    }
+    m_putOff.append({QPointer<QObject>(context), work});
+    if (m_depth == 0 && !m_putOffPosted) {
+        m_putOffPosted = true;
+        QMetaObject::invokeMethod(this, &DeviceGate::runPutOff, Qt::QueuedConnection);
+    }
+}
+
+void DeviceGate::runWhenIdle(QObject *context, const std::function<void()> &work)
+{
+    DeviceGate *gate = instance();
+    if (gate && gate->thread() == QThread::currentThread())
+        gate->whenIdle(context, work);
+    else
+        work();
+}
+
+bool DeviceGate::busyHere()
+{
+    const DeviceGate *gate = instance();
+    return gate && gate->thread() == QThread::currentThread() && gate->waiting();
+}
+
+void DeviceGate::runPutOff()
+{
+    m_putOffPosted = false;
+    // A wait that began since this was posted runs it again when it ends.
+    while (m_depth == 0 && !m_putOff.isEmpty()) {
+        const PutOff next = m_putOff.takeFirst();
+        if (next.context)
+            next.work();
+    }
 }
 
 void DeviceGate::run(const std::function<void()> &exchange)
@@ -81,13 +137,24 @@ void DeviceGate::ended(const std::string &host, bool noAnswer)
 
 void DeviceGate::enter()
 {
-    ++m_depth;
+    if (m_depth++ == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        m_cursorSet = true;
+    }
 }
 
 void DeviceGate::leave()
 {
     if (--m_depth > 0)
         return;
+    if (m_cursorSet) {
+        m_cursorSet = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (!m_putOff.isEmpty() && !m_putOffPosted) {
+        m_putOffPosted = true;
+        QMetaObject::invokeMethod(this, &DeviceGate::runPutOff, Qt::QueuedConnection);
+    }
     if (m_forgetPending) {
         m_forgetPending = false;
         scheduleForget();
@@ -117,10 +184,75 @@ void DeviceGate::scheduleForget()
         Qt::QueuedConnection);
 }
 
+bool DeviceGate::isUserInput(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::NativeGesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool DeviceGate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_depth > 0 && event->type() == QEvent::DeferredDelete) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Shortcut || type == QEvent::ShortcutOverride) {
+        // Sent to the shortcut's own object before the key reaches a window.
+        if (m_depth > 0)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+    // Input reaches the items through their window: taken or dropped there.
+    if (!watched->isWindowType()) {
+        if (m_depth > 0 && type == QEvent::DeferredDelete) {
+            m_postponed.append(QPointer<QObject>(watched));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        // A release goes where its press went: one whose press was dropped
+        // is dropped too, any other ends its press (else its control would
+        // stay held).
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (m_buttonsDropped & button) {
+            m_buttonsDropped &= ~Qt::MouseButtons(button);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (m_depth == 0)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::DeferredDelete) {
         m_postponed.append(QPointer<QObject>(watched));
+        return true;
+    }
+    // Whatever the user does meanwhile is not kept for later: it was meant
+    // for a window that is about to change.
+    if (isUserInput(event)) {
+        if (type == QEvent::MouseButtonPress)
+            m_buttonsDropped |= static_cast<QMouseEvent *>(event)->button();
         return true;
     }
     return QObject::eventFilter(watched, event);

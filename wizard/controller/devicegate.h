@@ -10,6 +10,12 @@
 // that is no wait's. Objects handed to deleteLater() while an exchange is out
 // go only after the last wait has ended, so a page or a controller left
 // during a wait is still there when the call that waited returns.
+//
+// One action at a time: while a wait is out the window repaints and can be
+// closed, but takes no press, key or wheel turn (a busy cursor shows why),
+// and no second exchange starts inside the first. Work that a timer, a socket
+// or a job's result brings meanwhile is put off until the waits are over
+// (whenIdle), and an exchange asked for inside a wait is refused unsent.
 
 #include <QObject>
 #include <QPointer>
@@ -47,7 +53,19 @@ public:
     // of this gate.
     void pause(const std::function<void()> &wait);
 
-    bool admit(const std::string &host) override;
+    // Runs `work` now when no wait is out, otherwise once the last one has
+    // ended (in the order asked for); dropped when `context` is gone by then.
+    void whenIdle(QObject *context, const std::function<void()> &work);
+    // The same for the calling thread's gate; without one (a job's thread,
+    // a program without a window) `work` runs at once.
+    static void runWhenIdle(QObject *context, const std::function<void()> &work);
+    // True on the main thread while one of its waits is out.
+    static bool busyHere();
+
+    // What an exchange refused inside another one carries as its message.
+    static const char *const kBusyRefusal;
+
+    bool admit(const std::string &host, std::string &refusal) override;
     void run(const std::function<void()> &exchange) override;
     void ended(const std::string &host, bool noAnswer) override;
 
@@ -59,8 +77,19 @@ private:
     void enter();
     void leave();
     void scheduleForget();
+    void runPutOff();
+    static bool isUserInput(QEvent *event);
+
+    struct PutOff {
+        QPointer<QObject> context;
+        std::function<void()> work;
+    };
 
     int m_depth = 0;
+    QVector<PutOff> m_putOff;
+    bool m_putOffPosted = false;
+    bool m_cursorSet = false;
+    Qt::MouseButtons m_buttonsDropped;  // presses dropped, not yet released
     bool m_forgetPending = false;  // the step ended inside a wait
     bool m_forgetPosted = false;
     QSet<QString> m_silent;

@@ -208,6 +208,14 @@ void Network::startJob(void (Worker::*jobSlot)(), const QVariantHash &inputs,
     Worker::start(jobSlot, inputs, connectResults);
 }
 
+bool Network::putOffWhileWaiting(const std::function<void()> &again)
+{
+    if (!DeviceGate::busyHere())
+        return false;
+    DeviceGate::instance()->whenIdle(this, again);
+    return true;
+}
+
 void Network::openKeyword(QTcpSocket *socket, const QHostAddress &address, bool abortFirst)
 {
     if (abortFirst)
@@ -335,6 +343,8 @@ void Network::set_RTCM_ip(QString ip)
 
 void Network::getTukVersion()
 {
+    if (putOffWhileWaiting([this] { getTukVersion(); }))
+        return;
     startJob(&Worker::get_TUKversion, {{QStringLiteral("ip_module"), kortuAddress()}}, [this](Worker *w) {
         connect(w, &Worker::gotTUKVersionOutput, this, &Network::emitTUKVersionOutput);
         connect(w, &Worker::tcpconnectionTUKVersionFailed, this, &Network::emitTCPconnectionTUKFailed);
@@ -344,6 +354,8 @@ void Network::getTukVersion()
 
 void Network::proveTCPConnRTCM()
 {
+    if (putOffWhileWaiting([this] { proveTCPConnRTCM(); }))
+        return;
     startJob(&Worker::get_RTCMConn, {{QStringLiteral("ip_module"), rtcmAddress()}}, [this](Worker *w) {
         connect(w, &Worker::gotRTCMConnection, this, &Network::emitGotRTCMConnection);
         connect(w, &Worker::tcpconnectionRTCMFailed, this, &Network::emitTCPconnectionRTCMFailed);

@@ -554,6 +554,10 @@ protected:
     // Whether `host` gave no answer earlier in this step (its exchanges fail
     // at once until the step ends).
     static bool deviceSilent(const std::string &host);
+    // A read that a timer, a socket or a job's result asks for while the
+    // window waits on a device: `again` runs once the wait is over and true
+    // comes back (the caller returns); false when nothing waits.
+    bool putOffWhileWaiting(const std::function<void()> &again);
     // Restarts the alive timer (tcpConnectionFailed 2000 ms later).
     void restartAliveTimer();
     // Starts a job as every requester does (Worker::start); `connectResults`

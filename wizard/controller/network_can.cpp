@@ -196,6 +196,8 @@ bool writeSwitch(const QString &host, quint64 group, bool on, quint64 &mirror, Q
 
 void Network::getCANBusConfiguration()
 {
+    if (putOffWhileWaiting([=] { getCANBusConfiguration(); }))
+        return;
     KortuSystem system(kortuAddress().toStdString());
     if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
@@ -210,6 +212,8 @@ void Network::getCANBusConfiguration()
 
 void Network::getCANSolutionConfiguration()
 {
+    if (putOffWhileWaiting([=] { getCANSolutionConfiguration(); }))
+        return;
     KortuSystem system(kortuAddress().toStdString());
     if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";

@@ -126,6 +126,8 @@ std::array<PosBody *, 9> parts(GeometrySettings &g)
 
 void Network::getLastRTCMCorrectionStream(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { getLastRTCMCorrectionStream(device); }))
+        return;
     std::string host;
     if (!deviceAddress(device, "getLastRTCMCorrectionStream", host))
         return;
@@ -301,6 +303,8 @@ bool Network::setTukSolutionSettings(zelvo_device_t device, int outputMode, bool
 
 void Network::getGeometrieSettings(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { getGeometrieSettings(device); }))
+        return;
     std::string host;
     if (!deviceAddress(device, "getGeometrieSettings", host))
         return;

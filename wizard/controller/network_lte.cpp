@@ -63,6 +63,8 @@ QString lteKeyName(const std::string &key)
 
 void Network::get4Gstatus(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { get4Gstatus(device); }))
+        return;
     std::string host;
     if (!deviceAddress(device, "get4Gstatus", host))
         return;
@@ -188,6 +190,8 @@ void Network::processed_4G_Restart(bool ok)
 
 void Network::get4GConfiguration(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { get4GConfiguration(device); }))
+        return;
     std::string host;
     if (!deviceAddress(device, "get4GConfiguration", host))
         return;
@@ -232,6 +236,8 @@ void Network::publishLteSettings(const LteConfiguration_t &settings,
 
 void Network::getSystemStatus(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { getSystemStatus(device); }))
+        return;
     std::string host;
     if (!deviceAddress(device, "getSystemStatus", host))
         return;

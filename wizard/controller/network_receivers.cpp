@@ -50,6 +50,8 @@ void dropArrivedBytes(QTcpSocket *socket)
 
 void Network::get_KORTU_Antenna_Info(int count_antennas, zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { get_KORTU_Antenna_Info(count_antennas, device); }))
+        return;
     std::string host;
     if (!deviceAddress(device, "get_KORTU_Antenna_Info", host))
         return;

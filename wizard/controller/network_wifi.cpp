@@ -195,6 +195,8 @@ static bool silentAddress(const Network &network, Network::zelvo_device_t device
 
 void Network::getWLANstatus(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { getWLANstatus(device); }))
+        return;
     readNetworkStatus(device, "getWLANstatus", &Worker::process_GetWiFiConfiguration, [this](Worker *w) {
         connect(w, &Worker::finished_GetWiFiConfiguration, this, &Network::emitSignal_GetWiFiConfiguration);
     });
@@ -202,6 +204,8 @@ void Network::getWLANstatus(zelvo_device_t device)
 
 void Network::getETHstatus(zelvo_device_t device)
 {
+    if (putOffWhileWaiting([=] { getETHstatus(device); }))
+        return;
     readNetworkStatus(device, "getETHstatus", &Worker::process_GetETHConfiguration, [this](Worker *w) {
         connect(w, &Worker::finished_GetETHConfiguration, this, &Network::emitSignal_GetETHConfiguration);
     });
