@@ -128,6 +128,8 @@ private slots:
     {
         Network n;
         n.set_KORTU_ip(QString::fromStdString(kAddress));
+        // The close below must not end the test program.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         NotingWindow w;
         w.resize(200, 200);
         w.show();

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 
 #include "datafolder.h"
+#include "devicegate.h"
 #include "partialdownload.h"
 #include "wirenumbers.h"
 
@@ -183,7 +184,8 @@ void Network::finishUpload(bool success)
     m_uploadReplies.reset();
     if (success) {
         m_configSocket->close();
-        emit configToKORTUisSended();
+        // The page starts the run on it: not inside another exchange's wait.
+        DeviceGate::runWhenIdle(this, [this] { emit configToKORTUisSended(); });
     } else {
         qWarning() << "The option file could not be sent to the module";
         m_configSocket->abort();
