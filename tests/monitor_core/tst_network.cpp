@@ -376,7 +376,7 @@ void TestNetwork::refusedTextOutlivesOlderLink()
     QVERIFY(!net.connectTo(ip, port));
     QCOMPARE(net.getLinkNote(), said);
     QSignalSpy notes(&net, &Network::linkNoteChanged);
-    QVERIFY(!notes.wait(2 * Network::kReconnectIntervalMs + 500));
+    QVERIFY2(!notes.wait(2 * Network::kReconnectIntervalMs + 500), qPrintable(net.getLinkNote()));
     QCOMPARE(net.getLinkNote(), said);
 
     FakePeer peer;
