@@ -279,16 +279,20 @@ void Network::handleStateChange(int index, QAbstractSocket::SocketState socketSt
         }
     }
 
-    if (autoReconnect || index != primary) {
-        if (!c.reconnectTimer->isActive()) {
-            reconnectLater(index);
-            if (index == primary)
-                setState(Connecting);
-            return;
-        }
-    }
-    if (connections[size_t(primary)].socket->state() == QAbstractSocket::UnconnectedState)
-        setState(Disconnected);
+    if ((autoReconnect || index != primary) && !c.reconnectTimer->isActive())
+        reconnectLater(index);
+    updatePrimaryState();
+}
+
+// An unconnected primary that its timer will dial again is still being
+// connected: the page shows Connecting with Abort, not Disconnected while
+// the dialling goes on behind it.
+void Network::updatePrimaryState()
+{
+    const Connection &p = connections[size_t(primary)];
+    if (p.socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    setState(autoReconnect && p.reconnectTimer->isActive() ? Connecting : Disconnected);
 }
 
 void Network::handleSocketError(int index, QAbstractSocket::SocketError error)
@@ -304,14 +308,36 @@ void Network::handleSocketError(int index, QAbstractSocket::SocketError error)
 
 void Network::setLinkNote(const QString &note)
 {
-    if (note == linkNote)
+    linkStatusNote = note;
+    showLinkNote();
+}
+
+void Network::setInputNote(const QString &note)
+{
+    inputNote = note;
+    showLinkNote();
+}
+
+void Network::showLinkNote()
+{
+    // What the user typed and was refused stays said over the link's own
+    // news (an earlier address's retries), until the text is edited.
+    const QString shown = inputNote.isEmpty() ? linkStatusNote : inputNote;
+    if (shown == linkNote)
         return;
-    linkNote = note;
+    linkNote = shown;
     emit linkNoteChanged();
+}
+
+void Network::inputEdited()
+{
+    setInputNote(QString());
 }
 
 void Network::reconnectLater(int index)
 {
+    // The timer marks the redial as due until the deferred dial restarts it.
+    connections[size_t(index)].reconnectTimer->start();
     // Qt does not allow connecting again from inside the socket's own
     // stateChanged handler.
     QTimer::singleShot(0, this, [this, index] {
@@ -339,6 +365,7 @@ void Network::connectToPrimary()
 {
     // The user wants the link back: a later drop is dialled again, as after start-up.
     autoReconnect = true;
+    setInputNote(QString());
     Connection &c = connections[size_t(primary)];
     if (c.socket->state() != QAbstractSocket::UnconnectedState)
         return;
@@ -359,13 +386,13 @@ bool Network::connectTo(const QString &ip, const QString &portText)
 {
     QHostAddress address;
     if (!address.setAddress(ip)) {
-        setLinkNote(QStringLiteral("Not an IP address: \"%1\"").arg(ip));
+        setInputNote(QStringLiteral("Not an IP address: \"%1\"").arg(ip));
         return false;
     }
     bool ok = false;
     const uint value = portText.toUInt(&ok, 10);
     if (!ok || value == 0 || value > 65535) {
-        setLinkNote(QStringLiteral("Not a port (1 to 65535): \"%1\"").arg(portText));
+        setInputNote(QStringLiteral("Not a port (1 to 65535): \"%1\"").arg(portText));
         return false;
     }
     setIp(ip);

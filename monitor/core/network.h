@@ -139,6 +139,9 @@ public:
     // said in the link note and nothing changes or is dialled (false);
     // otherwise both are taken and the primary is connected.
     Q_INVOKABLE bool connectTo(const QString &ip, const QString &port);
+    // The user changed the address or port text: a refusal of the earlier
+    // text is no longer said.
+    Q_INVOKABLE void inputEdited();
     Q_INVOKABLE void registerRosImage(QObject *rosImage);
     Q_INVOKABLE void resetRosImagePointer();
 
@@ -165,6 +168,9 @@ private:
     void handleStateChange(int index, QAbstractSocket::SocketState socketState);
     void handleSocketError(int index, QAbstractSocket::SocketError error);
     void setLinkNote(const QString &note);
+    void setInputNote(const QString &note);
+    void showLinkNote();
+    void updatePrimaryState();
     void reconnect(int index);
     void reconnectLater(int index);
     void setState(ConnectionState s);
@@ -194,7 +200,11 @@ private:
     qint64 playbackPassEnd = -1;
     qint64 playbackPassFrames = 0;
     QString playbackNote;
+    // The note shown: a refused Connect text (`inputNote`) until the user
+    // edits it or connects anew, otherwise what the link last said.
     QString linkNote;
+    QString linkStatusNote;
+    QString inputNote;
     qint64 playbackReceived = 0;
     std::deque<qint64> pendingResets;
     // Accepted connections not yet matched against the playback link.

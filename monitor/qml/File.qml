@@ -56,6 +56,15 @@ Item {
                     selectByMouse: true
                     text: network.solutionFileName
                     onCursorRectangleChanged: fileFlick.ensureVisible(cursorRectangle)
+                    // A path has no line breaks: Return confirms it. It is
+                    // taken again when it is not open yet (the file may have
+                    // appeared since it was typed); an open one keeps playing.
+                    function takePath() {
+                        if (text !== network.solutionFileName || !network.solutionFileOpened)
+                            network.solutionFileName = text
+                    }
+                    Keys.onReturnPressed: takePath()
+                    Keys.onEnterPressed: takePath()
                     onTextChanged: {
                         if (text !== network.solutionFileName)
                             network.solutionFileName = text

@@ -34,6 +34,7 @@ Item {
             objectName: "ipInput"
             x: 230
             anchors.verticalCenter: parent.verticalCenter
+            onEdited: network.inputEdited()
             text: network.ip
         }
     }
@@ -54,6 +55,7 @@ Item {
             objectName: "portInput"
             x: 230
             anchors.verticalCenter: parent.verticalCenter
+            onEdited: network.inputEdited()
             text: network.port
         }
     }

@@ -6,6 +6,8 @@ Rectangle {
     property alias text: input.text
     property alias input: input
     property int fontSize: 24
+    // Typed by the user (not a new value from the model).
+    signal edited()
     width: 180
     height: input.contentHeight + 6
     color: "white"
@@ -19,5 +21,6 @@ Rectangle {
         selectByMouse: true
         clip: true
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhFormattedNumbersOnly
+        onTextEdited: box.edited()
     }
 }

@@ -83,6 +83,13 @@ class TestMonitorPages : public QObject {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
+    // Types into the item that has the focus, key by key.
+    void typeText(const QString& typed)
+    {
+        for (const QChar c : typed)
+            QTest::keyClick(window, c.toLatin1());
+    }
+
     // Chooses a page through the menu as a user would: category, then entry.
     void choose(const QString& category, const QString& entry)
     {
@@ -548,6 +555,70 @@ private slots:
         QCOMPARE(network->getIsPostprocRunning(), qint64(0));
     }
 
+    // A path typed key by key and confirmed with Return (or the keypad's
+    // Enter) is taken as it stands, with no line break added; a file written
+    // after its path was typed is opened by the Return.
+    void filePageTakesPathOnReturn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("writtenAfterTyping");
+        QTest::newRow("Return") << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("Return, file written after typing") << int(Qt::Key_Return) << true;
+    }
+
+    void filePageTakesPathOnReturn()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, writtenAfterTyping);
+        closeMenu();
+        choose("File", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("filePage"));
+        QQuickItem* p = page();
+        QQuickItem* input = findItem(p, "fileInput");
+        QObject* play = findNamed(p, "playButton");
+        QObject* note = findNamed(p, "playbackNote");
+        QVERIFY(input && play && note);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("TUK_solution.bin");
+        RecordingOptions options;
+        options.scene = testScene();
+        options.durationS = 2;
+        if (!writtenAfterTyping)
+            QVERIFY(solstream::writeRecording(path, options) > 0);
+
+        click(input);
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Delete);
+        QCOMPARE(input->property("text").toString(), QString());
+        typeText(path);
+        QCOMPARE(input->property("text").toString(), path);
+        if (writtenAfterTyping) {
+            QCOMPARE(note->property("text").toString(), QStringLiteral("File not found"));
+            QVERIFY(solstream::writeRecording(path, options) > 0);
+        }
+
+        QTest::keyClick(window, Qt::Key(key));
+        QCOMPARE(input->property("text").toString(), path);
+        QCOMPARE(network->getSolutionFileName(), path);
+        QVERIFY(network->getSolutionFileOpened());
+        QCOMPARE(note->property("text").toString(), QString());
+        QVERIFY(play->property("enabled").toBool());
+        QCOMPARE(play->property("text").toString(), QStringLiteral("Start"));
+
+        // Once open, a second Return leaves the playback running.
+        click(qobject_cast<QQuickItem*>(play));
+        QTRY_COMPARE(play->property("text").toString(), QStringLiteral("Pause"));
+        input->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key(key));
+        QCOMPARE(input->property("text").toString(), path);
+        QCOMPARE(network->getIsPostprocRunning(), qint64(1));
+        click(qobject_cast<QQuickItem*>(play));
+        QTRY_COMPARE(play->property("text").toString(), QStringLiteral("Start"));
+    }
+
     // An invalid address is said and stays in its field; nothing is dialled
     // until the address is one.
     void settingsPageConnectsToPrimary()
@@ -649,6 +720,106 @@ private slots:
         network->setPort(QStringLiteral("6001"));
         QTRY_COMPARE_WITH_TIMEOUT(connectButton->property("text").toString(), QStringLiteral("Connected"), 10000);
         QCOMPARE(note->property("text").toString(), QString());
+    }
+
+    // Connect where nothing listens: the link is dialled again behind the
+    // page, so the page says Connecting and offers Abort, which ends the
+    // dialling for good (a server opened there later sees no one).
+    void settingsPageShowsRedialAndAborts()
+    {
+        closeMenu();
+        choose("Settings", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
+        QQuickItem* p = page();
+        QObject* connectButton = findNamed(p, "connectButton");
+        QObject* disconnectButton = findNamed(p, "disconnectButton");
+        QObject* portInput = findNamed(p, "portInput");
+        QVERIFY(connectButton && disconnectButton && portInput);
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_VERIFY(connectButton->property("enabled").toBool());
+        portInput->setProperty("text", "6098");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(text("linkNote"), QStringLiteral("Link to 127.0.0.1:6098 failed: Connection refused"));
+        QSignalSpy states(network.get(), &Network::connectionStateChanged);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connecting"));
+            QVERIFY(!connectButton->property("enabled").toBool());
+            QCOMPARE(disconnectButton->property("text").toString(), QStringLiteral("Abort"));
+            QVERIFY(disconnectButton->property("enabled").toBool());
+            // Past the next retry, refused again: still so.
+            QVERIFY(!states.wait(Network::kReconnectIntervalMs + 500));
+        }
+
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+        QVERIFY(connectButton->property("enabled").toBool());
+        QCOMPARE(disconnectButton->property("text").toString(), QStringLiteral("Disconnect"));
+        QVERIFY(!disconnectButton->property("enabled").toBool());
+        QTcpServer late;
+        QVERIFY(late.listen(QHostAddress::LocalHost, 6098));
+        QSignalSpy dialled(&late, &QTcpServer::newConnection);
+        QVERIFY(!dialled.wait(2 * Network::kReconnectIntervalMs + 500));
+        QCOMPARE(network->getState(), Network::Disconnected);
+        late.close();
+
+        portInput->setProperty("text", "6001");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        QCOMPARE(text("linkNote"), QString());
+    }
+
+    // An address that is not one stays said until the user edits the field
+    // (the link's own note, here the last refusal, shows again) or connects
+    // anew.
+    void settingsPageKeepsRefusedAddressSaid()
+    {
+        closeMenu();
+        choose("Settings", "");
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
+        QQuickItem* p = page();
+        QObject* connectButton = findNamed(p, "connectButton");
+        QObject* disconnectButton = findNamed(p, "disconnectButton");
+        QQuickItem* ipInput = findItem(p, "ipInput");
+        QObject* portInput = findNamed(p, "portInput");
+        QVERIFY(connectButton && disconnectButton && ipInput && portInput);
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_VERIFY(connectButton->property("enabled").toBool());
+        portInput->setProperty("text", "6098");
+        click(qobject_cast<QQuickItem*>(connectButton));
+        const QString refused = QStringLiteral("Link to 127.0.0.1:6098 failed: Connection refused");
+        QTRY_COMPARE(text("linkNote"), refused);
+        click(qobject_cast<QQuickItem*>(disconnectButton));
+        QTRY_VERIFY(connectButton->property("enabled").toBool());
+
+        portInput->setProperty("text", "6001");
+        click(ipInput);
+        QTRY_VERIFY(ipInput->property("input").value<QQuickItem*>()->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        typeText("256");
+        QCOMPARE(ipInput->property("text").toString(), QStringLiteral("127.0.0.256"));
+        click(qobject_cast<QQuickItem*>(connectButton));
+        const QString said = QStringLiteral("Not an IP address: \"127.0.0.256\"");
+        QCOMPARE(text("linkNote"), said);
+        QSignalSpy notes(network.get(), &Network::linkNoteChanged);
+        QVERIFY(!notes.wait(Network::kReconnectIntervalMs + 500));
+        QCOMPARE(text("linkNote"), said);
+
+        click(ipInput);
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QCOMPARE(text("linkNote"), refused);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        typeText("1");
+        QCOMPARE(ipInput->property("text").toString(), QStringLiteral("127.0.0.1"));
+        click(qobject_cast<QQuickItem*>(connectButton));
+        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        QCOMPARE(text("linkNote"), QString());
     }
 
     // A click zooms about the pointer (left in, right out) and leaves Match;

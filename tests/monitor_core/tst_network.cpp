@@ -45,6 +45,10 @@ private slots:
     void abortBetweenRetriesEndsDisconnected();
     void refusedAddressIsSaid_data();
     void refusedAddressIsSaid();
+    void refusedLinkIsDialledAsConnecting_data();
+    void refusedLinkIsDialledAsConnecting();
+    void refusedTextOutlivesOlderLink_data();
+    void refusedTextOutlivesOlderLink();
     void dataRateIsFractional();
     void peerClosingMidFrame();
     void floodingPeerStaysBounded();
@@ -301,6 +305,94 @@ void TestNetwork::refusedAddressIsSaid()
     QCOMPARE(net.getPort(), QStringLiteral("6001"));
     QCOMPARE(ipSpy.count() + portSpy.count() + states.count(), 0);
     QCOMPARE(net.getState(), Network::Disconnected);
+}
+
+void TestNetwork::refusedLinkIsDialledAsConnecting_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("left to redial") << false;
+    QTest::newRow("aborted") << true;
+}
+
+// Connect where nothing listens: the link is dialled again and again, so it
+// reads Connecting between the attempts (with Abort beside it), never
+// Disconnected; it connects once something listens, unless aborted, after
+// which nothing dials that address any more.
+void TestNetwork::refusedLinkIsDialledAsConnecting()
+{
+    QFETCH(bool, abort);
+    constexpr quint16 kClosedPort = 6098;
+    Network net(loopbackTable(kBase), noTable());
+    net.disconnectFromPrimary();
+    QVERIFY(net.connectTo(QStringLiteral("127.0.0.71"), QString::number(kClosedPort)));
+    QTRY_COMPARE_WITH_TIMEOUT(net.getLinkNote(),
+                              QStringLiteral("Link to 127.0.0.71:6098 failed: Connection refused"), kWaitMs);
+    QCOMPARE(net.getState(), Network::Connecting);
+    // Over the next refused attempts as well.
+    QSignalSpy states(&net, &Network::connectionStateChanged);
+    QVERIFY(!states.wait(2 * Network::kReconnectIntervalMs + 500));
+    QCOMPARE(net.getState(), Network::Connecting);
+
+    FakePeer peer;
+    if (!abort) {
+        QVERIFY(peer.listen(loopback(kBase), kClosedPort));
+        QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
+        QCOMPARE(net.getLinkNote(), QString());
+        return;
+    }
+    net.disconnectFromPrimary();
+    QCOMPARE(net.getState(), Network::Disconnected);
+    QVERIFY(peer.listen(loopback(kBase), kClosedPort));
+    QSignalSpy dialled(&peer, &FakePeer::connected);
+    QVERIFY(!dialled.wait(2 * Network::kReconnectIntervalMs + 500));
+    QCOMPARE(net.getState(), Network::Disconnected);
+    QCOMPARE(peer.connectionCount(), 0);
+}
+
+void TestNetwork::refusedTextOutlivesOlderLink_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("address") << "300.1.2.3" << "6098" << "Not an IP address: \"300.1.2.3\"";
+    QTest::newRow("port") << "127.0.0.71" << "70000" << "Not a port (1 to 65535): \"70000\"";
+}
+
+// A refused address stays said while the link of an earlier Connect fails its
+// retries, and when it is made at last; it goes when the user edits the
+// field or connects anew.
+void TestNetwork::refusedTextOutlivesOlderLink()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    QFETCH(QString, said);
+    constexpr quint16 kClosedPort = 6098;
+    Network net(loopbackTable(kBase), noTable());
+    net.disconnectFromPrimary();
+    QVERIFY(net.connectTo(QStringLiteral("127.0.0.71"), QString::number(kClosedPort)));
+    const QString refused = QStringLiteral("Link to 127.0.0.71:6098 failed: Connection refused");
+    QTRY_COMPARE_WITH_TIMEOUT(net.getLinkNote(), refused, kWaitMs);
+
+    QVERIFY(!net.connectTo(ip, port));
+    QCOMPARE(net.getLinkNote(), said);
+    QSignalSpy notes(&net, &Network::linkNoteChanged);
+    QVERIFY2(!notes.wait(2 * Network::kReconnectIntervalMs + 500), qPrintable(net.getLinkNote()));
+    QCOMPARE(net.getLinkNote(), said);
+
+    FakePeer peer;
+    QVERIFY(peer.listen(loopback(kBase), kClosedPort));
+    QTRY_COMPARE_WITH_TIMEOUT(net.getState(), Network::Connected, kWaitMs);
+    QCOMPARE(net.getLinkNote(), said);
+    QCOMPARE(net.getIp(), QStringLiteral("127.0.0.71"));
+    QCOMPARE(net.getPort(), QString::number(kClosedPort));
+
+    // Edited: what the link says (nothing, it is up) shows again.
+    net.inputEdited();
+    QCOMPARE(net.getLinkNote(), QString());
+    QVERIFY(!net.connectTo(ip, port));
+    QCOMPARE(net.getLinkNote(), said);
+    net.connectToPrimary();
+    QCOMPARE(net.getLinkNote(), QString());
 }
 
 void TestNetwork::dataRateIsFractional()
