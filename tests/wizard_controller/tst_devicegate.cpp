@@ -171,6 +171,27 @@ private slots:
         QVERIFY(w.seen.contains(QEvent::MouseButtonRelease));
         QVERIFY(w.seen.contains(QEvent::KeyPress));
     }
+
+    // Closing the window while an exchange waits quits the program's event
+    // loops (that is what the last window's close comes to; a test program
+    // runs no main loop that would see the close itself). The exchange still
+    // comes back whole, and the rest of the step runs to its end without
+    // waiting on the window. (Last: the loops stay ended.)
+    void quitEndsTheLoopsOnceTheExchangeIsOver()
+    {
+        Network n;
+        n.set_KORTU_ip(QString::fromStdString(kAddress));
+        bool turnedAfterQuit = false;
+        const kortu_res_t outer = exchangeWith("Role.get", [&] {
+            QCoreApplication::quit();
+            QTimer::singleShot(0, [&] { turnedAfterQuit = true; });
+        });
+        QVERIFY2(outer.success, outer.message.c_str());
+        const kortu_res_t rest = exchange("SYS.ping");
+        QVERIFY2(rest.success, rest.message.c_str());
+        QVERIFY(!turnedAfterQuit);
+        QCOMPARE(f->operations(), (std::vector<std::string>{"Role.get", "SYS.ping"}));
+    }
 };
 
 QTEST_MAIN(tst_DeviceGate)
