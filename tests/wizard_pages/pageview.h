@@ -43,6 +43,26 @@ inline bool clickIn(PageHarness& h, const QString& flickable, const QString& nam
     return scrollTo(h, flickable, name) && h.click(name);
 }
 
+// Types `text` key by key into the named field of the flickable, any
+// character included (the harness's typeText sends Latin-1 only): once it
+// shows, a click into it, all selected and deleted, then the keys.
+inline bool typeIn(PageHarness& h, const QString& flickable, const QString& name, const QString& text)
+{
+    QQuickItem* it = h.item(name);
+    if (!it || !clickIn(h, flickable, name))
+        return false;
+    it->forceActiveFocus();
+    QMetaObject::invokeMethod(it, "selectAll");
+    QTest::keyClick(h.window(), Qt::Key_Delete);
+    for (int i = 0; i < text.size(); ++i) {
+        const int n = text.at(i).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, h.window(), Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+    QCoreApplication::processEvents();
+    return h.text(name) == text;
+}
+
 // Chooses entry `index` of a drop-down the way a user does with the keyboard
 // (each step emits "activated", as a choice by the user does).
 inline bool choose(PageHarness& h, const QString& combo, int index)

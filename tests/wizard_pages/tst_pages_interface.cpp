@@ -40,24 +40,9 @@ QColor colorOf(PageHarness& h, const QString& name)
     return h.property(name, "color").value<QColor>();
 }
 
-// Types `text` key by key into the named field, any character included (the
-// harness's typeText sends Latin-1 only).
 bool typeAny(PageHarness& h, const QString& name, const QString& text)
 {
-    QQuickItem* it = h.item(name);
-    // Into the field as a user goes, once it shows: a click.
-    if (!it || !pageview::clickIn(h, kList, name))
-        return false;
-    it->forceActiveFocus();
-    QMetaObject::invokeMethod(it, "selectAll");
-    QTest::keyClick(h.window(), Qt::Key_Delete);
-    for (int i = 0; i < text.size(); ++i) {
-        const int n = text.at(i).isHighSurrogate() ? 2 : 1;
-        QTest::sendKeyEvent(QTest::Click, h.window(), Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
-        i += n - 1;
-    }
-    QCoreApplication::processEvents();
-    return h.text(name) == text;
+    return pageview::typeIn(h, kList, name, text);
 }
 
 // Requests of the network interface that reached the device.

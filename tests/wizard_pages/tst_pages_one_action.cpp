@@ -63,21 +63,6 @@ bool activatedOnlyAtTheEnd(PageHarness& h, int& activations)
     return !writeAfterActivation;
 }
 
-// Types into a field of the list as a user does: click, select all, type.
-bool typeIn(PageHarness& h, const QString& name, const QString& text)
-{
-    QQuickItem* it = h.item(name);
-    if (!it || !pageview::clickIn(h, kList, name))
-        return false;
-    it->forceActiveFocus();
-    QMetaObject::invokeMethod(it, "selectAll");
-    QTest::keyClick(h.window(), Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, h.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QCoreApplication::processEvents();
-    return h.text(name) == text;
-}
-
 }  // namespace
 
 class TestOneAction : public QObject {
@@ -121,7 +106,7 @@ void TestOneAction::secondPressDuringAWait()
     QTRY_VERIFY_WITH_TIMEOUT(h.property("canMessage_VEL_NED", "enabled").toBool(), kWaitMs);
     QVERIFY(h.module()->service.waitForIdle(kWaitMs));
     // What each Apply would write.
-    QVERIFY(typeIn(h, "apSsidField", "New-AP"));
+    QVERIFY(pageview::typeIn(h, kList, "apSsidField", "New-AP"));
     QVERIFY2(pageview::clickIn(h, kList, "ethProfileStatic"), qPrintable(h.lastError()));
     QVERIFY(h.setText("ethStaticAddressField", "192.168.77.9"));
     const fake::DeviceState before = h.module()->device.state();
