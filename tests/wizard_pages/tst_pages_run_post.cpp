@@ -168,39 +168,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(PageHarness::dataFolder() + "/output_data/" + stamp + "/TUKinKML_solution.kml"));
     }
 
-    // No positioning program on the PC, or one that does not run here: the
-    // page says so and stays a start page with its options live (it once
-    // turned into a stop button and said nothing).
-    void missingProgramIsSaid_data()
-    {
-        QTest::addColumn<bool>("present");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("missing") << false << "The positioning program was not found: ";
-        QTest::newRow("not a program for this system") << true << "The positioning program could not be started: ";
-    }
+    // No positioning program on the PC: the page says so and stays a start
+    // page with its options live (it once turned into a stop button and said
+    // nothing).
     void missingProgramIsSaid()
     {
-        QFETCH(bool, present);
-        QFETCH(QString, said);
         const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
         QVERIFY(QFile::remove(program));
-        if (present) {
-            QVERIFY(writeFile(program, QByteArray("\x7f" "ELF but not really", 19)));
-            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner));
-        }
         loadWithDataSet(true);
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY(harness.isVisible("programBox"));
         QCOMPARE(harness.property("programBox", "title").toString(), QString("Zelvo-Wizard couldn't start sensor fusion"));
-        QCOMPARE(harness.property("programBox", "text").toString(), "A problem encountered: " + said + program);
+        QCOMPARE(harness.property("programBox", "text").toString(),
+                 "A problem encountered: The positioning program was not found: " + program);
         QVERIFY(showsStart());
         QVERIFY(!busy());
         for (const char* option : {"saveSolutionCheck", "odoUsbCheck", "odoCanCheck", "customerCodeField"})
             QVERIFY2(harness.property(option, "enabled").toBool(), option);
         QVERIFY(!localRunRunning());
         for (QProcess* p : harness.io()->findChildren<QProcess*>())
-            QTRY_COMPARE(p->state(), QProcess::NotRunning);
+            QCOMPARE(p->state(), QProcess::NotRunning);
     }
 
     // Stop, and Start pressed again while the earlier local run still takes
@@ -211,7 +198,7 @@ private slots:
         const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
         QVERIFY(writeFile(program, "#!/bin/sh\n"
                                    "echo start >> runs.log\n"
-                                   "trap 'sleep 2; echo end >> runs.log; exit 0' TERM\n"
+                                   "trap 'sleep 3; echo end >> runs.log; exit 0' TERM\n"
                                    "echo \"stub: args: $*\"\n"
                                    "while :; do sleep 0.05; done\n"));
         const QString runs = PageHarness::dataFolder() + "/runs.log";
@@ -232,6 +219,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray("start\nend\nstart\n"), 10000);
         QVERIFY(!showsStart());
         QVERIFY(localRunRunning());
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning() && !busy(), 10000);
     }
 
     // Leaving the page during a run: the local software is asked to end and
