@@ -216,7 +216,8 @@ private slots:
         QFETCH(QString, reason);
         auto n = controller(reachable ? QString() : kNowhere);
         QStringList order;
-        connect(n.get(), &Network::rtcmCalibFailed, this, [&](const QString &text) { order << "failed " + text; });
+        connect(n.get(), &Network::rtcmCalibFailed, this,
+                [&](const QString &text) { order << "failed " + text; });
         connect(n.get(), &Network::rtcmCalibNotStarted, this, [&] { order << "not started"; });
         connect(n.get(), &Network::rtcmCalibFinished, this, [&] { order << "finished"; });
         roles::DebugLines log;
@@ -273,7 +274,8 @@ private slots:
         QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
         QStringList order;
         connect(n.get(), &Network::rtcmCalibStopped, this, [&] { order << "stopped"; });
-        connect(n.get(), &Network::rtcmCalibStopFailed, this, [&](const QString &text) { order << "failed " + text; });
+        connect(n.get(), &Network::rtcmCalibStopFailed, this,
+                [&](const QString &text) { order << "failed " + text; });
         const size_t restarts = f->device.state().restarts.size();
         roles::DebugLines log;
         n->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
@@ -420,7 +422,8 @@ private slots:
         connect(n.get(), &Network::transmission_RawData_completed, this,
                 [&](bool success) { order << (success ? "download whole" : "download failed"); });
         connect(n.get(), &Network::rtcmCalibStopped, this, [&] { order << "stopped"; });
-        connect(n.get(), &Network::rtcmCalibStopFailed, this, [&](const QString &text) { order << "failed " + text; });
+        connect(n.get(), &Network::rtcmCalibStopFailed, this,
+                [&](const QString &text) { order << "failed " + text; });
         n->stopRTCMCalibonKORTU(stamp, true);
         QVERIFY(order.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, kWaitMs);
