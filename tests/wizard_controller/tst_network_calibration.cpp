@@ -11,6 +11,9 @@
 #include <QTest>
 
 #include <QDirIterator>
+#include <QProcess>
+
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -202,8 +205,9 @@ private slots:
         QTest::newRow("station unreachable") << 1 << false << "TCP-connection for RTCM-Calibration failed"
                                              << "The station could not be reached.";
     }
-    // A calibration that cannot begin ends at once with its reason, so the
-    // page does not show a calibration running that nothing runs.
+    // A calibration that cannot begin says why and that it did not begin (no
+    // end of a calibration that never ran), so that the page turns back to
+    // where it was before the start; the monitor started for it is ended.
     void calibrationRefused()
     {
         QFETCH(int, mode);
@@ -211,41 +215,92 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, reason);
         auto n = controller(reachable ? QString() : kNowhere);
-        QSignalSpy finished(n.get(), &Network::rtcmCalibFinished);
-        QSignalSpy failed(n.get(), &Network::rtcmCalibFailed);
+        QStringList order;
+        connect(n.get(), &Network::rtcmCalibFailed, this,
+                [&](const QString &text) { order << "failed " + text; });
+        connect(n.get(), &Network::rtcmCalibNotStarted, this, [&] { order << "not started"; });
+        connect(n.get(), &Network::rtcmCalibFinished, this, [&] { order << "finished"; });
         roles::DebugLines log;
         n->startRTCMCalibonKORTU(mode, false);
         QVERIFY(log.contains(line));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed[0][0].toString(), reason);
-        QCOMPARE(finished.size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("cwd:")), kWaitMs);
+        QCOMPARE(order, (QStringList{"failed " + reason, "not started"}));
+        QCOMPARE(n->property("rtcmCalibFailure").toString(), reason);
+        QProcess *monitor = n->findChild<QProcess *>();
+        QVERIFY(monitor);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::NotRunning, kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(order.size(), 2);
         QCOMPARE(f->requestsOf("Navigation.RTCM.calibrate").size(), size_t(0));
-        n->stopRTCMCalibonKORTU(QStringLiteral("x"), false);
-        QTRY_VERIFY_WITH_TIMEOUT(monitorLog().contains(QStringLiteral("terminated")), kWaitMs);
     }
 
-    // Without saving, nothing is downloaded and the restart goes out at once.
+    // Without saving, nothing is downloaded and the restart goes out at once;
+    // the stop's end is reported before the call returns: stopped, or failed
+    // with the reason when the station refused the restart, cannot be
+    // reached or does not answer. A failed stop asked for again restarts the
+    // station once it answers.
+    void stopWithoutSaving_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("restarts") << "answers"
+                                  << "COMMAND_SERVER restart succeeded!" << QString();
+        QTest::newRow("refuses the restart") << "refuses"
+                                             << "COMMAND_SERVER restart failed!"
+                                             << "The station did not restart its command service.";
+        QTest::newRow("unreachable") << "unreachable"
+                                     << "TCP-connection for COMMAND_SERVER restart failed"
+                                     << "The station could not be reached.";
+        QTest::newRow("silent") << "silent"
+                                << "TCP-connection for COMMAND_SERVER restart failed"
+                                << "The station could not be reached.";
+    }
     void stopWithoutSaving()
     {
-        auto n = controller();
+        QFETCH(QString, station);
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        KortuRequest::setProbeIdleTimeoutMillis(500);
+        struct Restore {
+            ~Restore() { KortuRequest::setProbeIdleTimeoutMillis(3000); }
+        } restore;
+        if (station == "refuses")
+            f->device.failCommand("SYS.restart");
+        fake::Reply silent = fake::Reply::ok();
+        silent.silenceMs = -1;
+        if (station == "silent")
+            f->module.script("SYS.ping", silent);
+        auto n = controller(station == "unreachable" ? kNowhere : QString());
         QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        QStringList order;
+        connect(n.get(), &Network::rtcmCalibStopped, this, [&] { order << "stopped"; });
+        connect(n.get(), &Network::rtcmCalibStopFailed, this,
+                [&](const QString &text) { order << "failed " + text; });
+        const size_t restarts = f->device.state().restarts.size();
         roles::DebugLines log;
         n->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
-        QCOMPARE(f->device.state().restarts.back(), std::string("0"));
-        QVERIFY(log.contains(QStringLiteral("COMMAND_SERVER is restarting ...")));
-        QVERIFY(log.contains(QStringLiteral("COMMAND_SERVER restart succeeded!")));
+        QVERIFY2(log.contains(line), qPrintable(log.lines().join('|')));
+        QCOMPARE(order, QStringList{reason.isEmpty() ? QStringLiteral("stopped") : "failed " + reason});
+        QCOMPARE(n->property("rtcmStopFailure").toString(), reason);
+        QCOMPARE(f->device.state().restarts.size(), restarts + (station == "answers" ? 1 : 0));
+        if (station == "answers")
+            QCOMPARE(f->device.state().restarts.back(), std::string("0"));
         QCOMPARE(completed.size(), 0);
+        if (reason.isEmpty())
+            return;
 
-        f->device.failCommand("SYS.restart");
+        // The station answers again: the stop asked for again (a later step,
+        // the event loop has turned) restarts it.
+        f->reset();
+        QTest::qWait(50);
+        if (station == "unreachable")
+            n->set_RTCM_ip(QString::fromStdString(kAddress));
+        order.clear();
         log.clear();
         n->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
-        QVERIFY(log.contains(QStringLiteral("COMMAND_SERVER restart failed!")));
-
-        auto gone = controller(kNowhere);
-        log.clear();
-        gone->stopRTCMCalibonKORTU(QStringLiteral("20260101_0900"), false);
-        QCOMPARE(log.lines(), QStringList{"TCP-connection for COMMAND_SERVER restart failed"});
+        QVERIFY2(order == QStringList{"stopped"}, qPrintable(log.lines().join('|')));
+        QCOMPARE(n->property("rtcmStopFailure").toString(), QString());
+        QCOMPARE(f->device.state().restarts.size(), restarts + 1);
     }
 
     // With saving, the station's four raw logs are fetched in order and
@@ -288,15 +343,19 @@ private slots:
         // not keep the test waiting for the real one.
         auto n = controller(QString(), kind >= 3 ? 1000 : NetworkOptions::kDownloadIdleMs);
         QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
+        QSignalSpy stopped(n.get(), &Network::rtcmCalibStopped);
         const size_t restarts = f->device.state().restarts.size();
         n->stopRTCMCalibonKORTU(stamp, true);
         // Not while the download runs: the restart takes the station's services down.
         QCOMPARE(f->device.state().restarts.size(), restarts);
+        QCOMPARE(stopped.size(), 0);
         QVERIFY(completed.wait(kWaitMs));
         QCOMPARE(completed.at(0).at(0).toBool(), success);
         QTRY_COMPARE_WITH_TIMEOUT(f->device.state().restarts.size(), restarts + 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, kWaitMs);
         QTest::qWait(200);
         QCOMPARE(completed.size(), 1);
+        QCOMPARE(stopped.size(), 1);
         QCOMPARE(f->device.state().restarts.size(), restarts + 1);
 
         const QString folder = runFolder(stamp);
@@ -336,6 +395,44 @@ private slots:
         QCOMPARE(keyword->commandLines(), expected);
         for (const char *name : kRawNames)
             QVERIFY(QFile::exists(folder + QLatin1Char('/') + QLatin1String(name)));
+    }
+
+    // The raw data come over the keyword server, but the station's command
+    // service has gone silent: the stop's failure is reported after the
+    // download's end, and the files stand whole.
+    void restartAfterDownloadFails()
+    {
+        KortuRequest::setProbeIdleTimeoutMillis(500);
+        struct Restore {
+            ~Restore() { KortuRequest::setProbeIdleTimeoutMillis(3000); }
+        } restore;
+        const QString stamp = QStringLiteral("20260102_1040");
+        QDir(runFolder(stamp)).removeRecursively();
+        fake::FakeKeywordServer keyword(kAddress, 6010);
+        QVERIFY(keyword.start());
+        for (const char *name : kRawNames)
+            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString(),
+                            std::string(name) + std::string(3000, 'q'));
+        fake::Reply silent = fake::Reply::ok();
+        silent.silenceMs = -1;
+        f->module.script("SYS.ping", silent);
+        auto n = controller();
+        const size_t restarts = f->device.state().restarts.size();
+        QStringList order;
+        connect(n.get(), &Network::transmission_RawData_completed, this,
+                [&](bool success) { order << (success ? "download whole" : "download failed"); });
+        connect(n.get(), &Network::rtcmCalibStopped, this, [&] { order << "stopped"; });
+        connect(n.get(), &Network::rtcmCalibStopFailed, this,
+                [&](const QString &text) { order << "failed " + text; });
+        n->stopRTCMCalibonKORTU(stamp, true);
+        QVERIFY(order.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, kWaitMs);
+        QCOMPARE(order, (QStringList{"download whole", "failed The station could not be reached."}));
+        QCOMPARE(f->device.state().restarts.size(), restarts);
+        for (const char *name : kRawNames)
+            QCOMPARE(QFileInfo(runFolder(stamp) + QLatin1Char('/') + QLatin1String(name)).size(),
+                     qint64(std::strlen(name) + 3000));
+        QDir(runFolder(stamp)).removeRecursively();
     }
 
     // A second calibration in the minute of an earlier one saves into the

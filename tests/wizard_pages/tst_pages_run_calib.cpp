@@ -2,13 +2,15 @@
 // calibration's output in the console, stop by the user (with and without the
 // raw data) or by the station, the download of the station's raw files and
 // the command-service restart after it (also when the download fails or the
-// page is left), a calibration the station refuses, and a new calibration.
+// page is left), a calibration the station refuses, a station gone silent at
+// the start or at the stop, and a new calibration.
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
 #include "fake_keyword_server.h"
+#include "quietdevice.h"
 #include "runpages_support.h"
 
 using namespace runpages;
@@ -33,6 +35,16 @@ fake::Reply longCalibration()
     fake::Reply r;
     r.add(fake::Event::out("calibrating slowly\n"));
     r.add(fake::Event::pause(4000));
+    r.add(fake::Event::success("calibrated"));
+    return r;
+}
+
+// A calibration that goes on until it is stopped.
+fake::Reply endlessCalibration()
+{
+    fake::Reply r;
+    r.add(fake::Event::out("calibrating slowly\n"));
+    r.add(fake::Event::pause(60000));
     r.add(fake::Event::success("calibrated"));
     return r;
 }
@@ -68,6 +80,18 @@ class TestPagesRunCalib : public QObject {
 
     size_t restarts() { return harness.station()->device.state().restarts.size(); }
 
+    // The station's service takes every request (but the scripted ones) and
+    // answers none, or answers again as the stateful fake.
+    void silenceStation(bool silent)
+    {
+        if (silent)
+            service().setHandler([](const fake::Request&) { return quietdevice::reply("silent", ""); });
+        else
+            service().setHandler(harness.station()->device.handler());
+    }
+
+    bool closeBox(const char* name) { return QMetaObject::invokeMethod(harness.find(name), "close"); }
+
     void serveRawFiles(const QString& stamp)
     {
         for (int i = 0; i < kRawFiles.size(); ++i)
@@ -88,6 +112,7 @@ private slots:
         QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
         service().clearScripts();
         service().clearRequests();
+        silenceStation(false);
         harness.station()->device.modify([](fake::DeviceState& s) { s.restarts.clear(); });
         keyword = std::make_unique<fake::FakeKeywordServer>(harness.stationAddress().toStdString(), 6010);
         QVERIFY2(keyword->start(), keyword->lastError().c_str());
@@ -354,6 +379,115 @@ private slots:
         QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
         QVERIFY(!busy());
         QVERIFY(!pollPaused());
+    }
+
+    // The station's service goes silent once the page is reached: Start ends
+    // with the box after one bound, and the page is as it was before the
+    // press (Start, the options live, the status poll running, nothing said
+    // as stopped). Once the station answers again, Start starts.
+    void startOnSilentStation_data()
+    {
+        QTest::addColumn<bool>("newConfigApi");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("newer software") << true << "The station could not be reached.";
+        QTest::newRow("older software, option file first") << false
+                                                           << "The option file could not be sent to the station.";
+    }
+    void startOnSilentStation()
+    {
+        QFETCH(bool, newConfigApi);
+        QFETCH(QString, reason);
+        const quietdevice::ShortIdleBound shortBound;
+        service().script("Navigation.RTCM.calibrate", endlessCalibration());
+        loadPage(newConfigApi, 2);
+        silenceStation(true);
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("calibrationFailureBox"), 15000);
+        QCOMPARE(harness.property("calibrationFailureBox", "text").toString(),
+                 "A problem encountered: The RTCM station did not calibrate.\n" + reason);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 5000);
+        QVERIFY(!pollPaused());
+        QVERIFY(!consoleText(harness).contains("stopped!"));
+        QVERIFY(calibrations().empty());
+        QVERIFY(harness.property("customerCodeField", "enabled").toBool());
+        QVERIFY(closeBox("calibrationFailureBox"));
+        // The options take clicks again.
+        QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(harness.property("saveRawCheck", "checked").toBool());
+        QTest::qWait(500);
+        QVERIFY(showsStart());
+
+        silenceStation(false);
+        QVERIFY(pressStartStop(harness));
+        QTRY_COMPARE_WITH_TIMEOUT(calibrations().size(), size_t(1), 10000);
+        QVERIFY(!showsStart());
+        QVERIFY(!harness.isVisible("calibrationFailureBox"));
+        harness.find("saveRawCheck")->setProperty("checked", false);
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
+    }
+
+    // A calibration that runs; then the station's service goes silent, and
+    // Stop cannot restart it: a box says so and Stop stays, also on a second
+    // press while the station is still silent (the raw data, fetched over the
+    // station's keyword server, are not fetched again). Once the station
+    // answers, Stop restarts it and the page is ready.
+    void stopOnSilentStation_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("raw data not saved") << false;
+        QTest::newRow("raw data saved") << true;
+    }
+    void stopOnSilentStation()
+    {
+        QFETCH(bool, saving);
+        const quietdevice::ShortIdleBound shortBound;
+        service().script("Navigation.RTCM.calibrate", endlessCalibration());
+        loadPage(true, 2);
+        if (saving)
+            QVERIFY(harness.click("saveRawCheck"));
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        serveRawFiles(stamp);
+        silenceStation(true);
+
+        for (int press = 1; press <= 2; ++press) {
+            QVERIFY(pressStartStop(harness));
+            QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("restartFailureBox"), 20000);
+            QCOMPARE(harness.property("restartFailureBox", "text").toString(),
+                     QString("A problem encountered: The RTCM station could not be restarted after the "
+                             "calibration.\nThe station could not be reached.\nPlease press Stop to try again."));
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+            QVERIFY2(!showsStart(), qPrintable(QString("press %1").arg(press)));
+            QVERIFY(!harness.property("saveRawCheck", "enabled").toBool());
+            QCOMPARE(consoleText(harness).count("Zelvo RTCM-Calibration stopped!"), saving ? 1 : 0);
+            // The calibration's own end, heard after the stop, starts no
+            // further stop of its own.
+            QTest::qWait(1500);
+            QVERIFY(harness.isVisible("restartFailureBox"));
+            QVERIFY(!showsStart());
+            QVERIFY(closeBox("restartFailureBox"));
+        }
+        QCOMPARE(restarts(), size_t(0));
+        QCOMPARE(keyword->commandLines().size(), size_t(saving ? 4 : 0));
+        if (saving) {
+            QVERIFY(!harness.property("downloadBox", "visible").toBool());
+            for (int i = 0; i < kRawFiles.size(); ++i)
+                QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/" + kRawFiles.at(i)),
+                         rawLog(i));
+        }
+
+        silenceStation(false);
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 10000);
+        QCOMPARE(restarts(), size_t(1));
+        QVERIFY(!harness.isVisible("restartFailureBox"));
+        QCOMPARE(consoleText(harness).count("Zelvo RTCM-Calibration stopped!"), 1);
+        QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
+        QVERIFY(harness.property("saveRawCheck", "enabled").toBool());
+        QCOMPARE(keyword->commandLines().size(), size_t(saving ? 4 : 0));
     }
 
     // A double press on a station that answers at once: the second press,

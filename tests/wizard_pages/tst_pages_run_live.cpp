@@ -549,15 +549,42 @@ private slots:
         QVERIFY(keyword->commandLines().empty());
     }
 
+    // A start the module refuses, or does not answer, in the middle of the
+    // start: the box, and the page as before the press (Start, every option
+    // live, "Save solution files" too); once the module answers, Start starts.
+    void startFailed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("recorder refused") << "refused";
+        QTest::newRow("module silent") << "silent";
+    }
     void startFailed()
     {
-        service().script("Record.setMode", fake::Reply::fail("recorder refuses"));
+        QFETCH(QString, how);
+        const quietdevice::ShortIdleBound shortBound;
+        service().script("Record.setMode", how == "refused" ? fake::Reply::fail("recorder refuses")
+                                                            : quietdevice::reply("silent", "done"));
         loadPage();
         setBranch(true);
         QVERIFY(pressStartStop(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startFailureBox"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("startFailureBox"), 30000);
         QCOMPARE(harness.property("startFailureBox", "title").toString(), QString("Starting Sensor Fusion Failed"));
         QVERIFY(showsStart());
+        QVERIFY(!busy());
+        for (const char* option : {"saveSolutionCheck", "saveRawCheck", "odoUsbCheck", "odoCanCheck", "autostartCheck",
+                                   "lowLatencyCheck", "customerCodeField"})
+            QVERIFY2(enabled(option), option);
+        QVERIFY(QMetaObject::invokeMethod(harness.find("startFailureBox"), "close"));
+        QVERIFY(harness.click("saveSolutionCheck"));
+        QVERIFY(checked("saveSolutionCheck"));
+
+        service().clearScripts();
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY(!showsStart());
+        QVERIFY(!harness.isVisible("startFailureBox"));
+        stopAndWaitReady();
     }
 
     // A stop the module refuses: the box, and the page shows the run going on
@@ -566,12 +593,16 @@ private slots:
     void stopFailed_data()
     {
         QTest::addColumn<bool>("saving");
-        QTest::newRow("nothing saved") << false;
-        QTest::newRow("raw data and solution saved") << true;
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("nothing saved") << false << false;
+        QTest::newRow("raw data and solution saved") << true << false;
+        QTest::newRow("module silent, raw data and solution saved") << true << true;
     }
     void stopFailed()
     {
         QFETCH(bool, saving);
+        QFETCH(bool, silent);
+        const quietdevice::ShortIdleBound shortBound;
         loadPage();
         setBranch(true);
         if (saving)
@@ -580,9 +611,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
         QVERIFY(!enabled("saveSolutionCheck"));
-        service().script("Navigation.configNtripPolicy", fake::Reply::fail("no"));
+        service().script("Navigation.configNtripPolicy",
+                         silent ? quietdevice::reply("silent", "done") : fake::Reply::fail("no"));
         QVERIFY(pressStartStop(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 20000);
         QVERIFY(!showsStart());
         QVERIFY(!busy());
         QVERIFY(!enabled("saveSolutionCheck"));

@@ -169,7 +169,8 @@ private slots:
     }
 
     // No positioning program on the PC: the page says so and stays a start
-    // page (it once turned into a stop button and said nothing).
+    // page with its options live (it once turned into a stop button and said
+    // nothing).
     void missingProgramIsSaid()
     {
         const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
@@ -182,10 +183,44 @@ private slots:
                  "A problem encountered: The positioning program was not found: " + program);
         QVERIFY(showsStart());
         QVERIFY(!busy());
-        QVERIFY(harness.property("saveSolutionCheck", "enabled").toBool());
+        for (const char* option : {"saveSolutionCheck", "odoUsbCheck", "odoCanCheck", "customerCodeField"})
+            QVERIFY2(harness.property(option, "enabled").toBool(), option);
         QVERIFY(!localRunRunning());
         for (QProcess* p : harness.io()->findChildren<QProcess*>())
             QCOMPARE(p->state(), QProcess::NotRunning);
+    }
+
+    // Stop, and Start pressed again while the earlier local run still takes
+    // its time to end: no start goes missing behind a Stop face (the program
+    // cannot start twice); the page waits for the end, then Start starts.
+    void startWhileEarlierRunEnds()
+    {
+        const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
+        QVERIFY(writeFile(program, "#!/bin/sh\n"
+                                   "echo start >> runs.log\n"
+                                   "trap 'sleep 3; echo end >> runs.log; exit 0' TERM\n"
+                                   "echo \"stub: args: $*\"\n"
+                                   "while :; do sleep 0.05; done\n"));
+        const QString runs = PageHarness::dataFolder() + "/runs.log";
+        loadWithDataSet(true);
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
+        QVERIFY(pressStartStop(harness));
+        QVERIFY(showsStart());
+        // As soon as the button takes presses again, while the run still ends.
+        QVERIFY(pressStartStop(harness));
+        QCOMPARE(readAll(runs), QByteArray("start\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray("start\nend\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY2(showsStart(), "Stop is shown while nothing runs");
+        QVERIFY(!localRunRunning());
+
+        QVERIFY(pressStartStop(harness));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray("start\nend\nstart\n"), 10000);
+        QVERIFY(!showsStart());
+        QVERIFY(localRunRunning());
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning() && !busy(), 10000);
     }
 
     // Leaving the page during a run: the local software is asked to end and
@@ -232,9 +267,11 @@ private slots:
         QVERIFY(readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains("TUK-output_options =2"));
         QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
-        QVERIFY(!busy());
         QVERIFY(!harness.isVisible("kmlRow"));
+        // Busy only until the local run has ended: no export follows.
         QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY(!harness.isVisible("kmlRow"));
         QVERIFY(!consoleText(harness).contains("KML"));
     }
 
@@ -273,6 +310,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray(onStop ? "start\nend\nstart\n" : "start\nend\n"),
                                   10000);
         QCOMPARE(showsStart(), !onStop);
+        // Nothing left running: its end would be noted in the next case's folder.
+        if (localRunRunning()) {
+            QVERIFY(pressStartStop(harness));
+            QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning() && !busy(), 10000);
+        }
     }
 
 public slots:

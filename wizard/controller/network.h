@@ -195,6 +195,7 @@ class Network : public QQuickItem
     Q_PROPERTY(QString consoleOutputUpdate_KORTU MEMBER m_consoleOutputUpdate_KORTU NOTIFY consoleOutputUpdate_KORTU)
     Q_PROPERTY(QString consoleOutputUpdate_RTCM MEMBER m_consoleOutputUpdate_RTCM NOTIFY consoleOutputUpdate_RTCM)
     Q_PROPERTY(QString rtcmCalibFailure MEMBER m_rtcmCalibFailure NOTIFY rtcmCalibFailed)
+    Q_PROPERTY(QString rtcmStopFailure MEMBER m_rtcmStopFailure NOTIFY rtcmCalibStopFailed)
 
 public:
     enum zelvo_device_t { KORTU_DEVICE = 0, RTCM_STATION_DEVICE = 1 };
@@ -446,6 +447,14 @@ signals:
     void rtcmCalibFinished();
     // The station refused the calibration, with its reason; rtcmCalibFinished follows.
     void rtcmCalibFailed(QString rtcmCalibFailure);
+    // The calibration could not begin (rtcmCalibFailed says why): no job runs
+    // and the monitor started for it has been ended again.
+    void rtcmCalibNotStarted();
+    // The end of a calibration's stop: the station's command service was
+    // restarted (after the raw data, when they were fetched), or not, with
+    // the reason; a stop that failed so may be asked for again.
+    void rtcmCalibStopped();
+    void rtcmCalibStopFailed(QString rtcmStopFailure);
     void updateKORTUFinished();
     // The device refused the update (or its file could not be sent), with the
     // reason; updateKORTUFinished follows.
@@ -774,6 +783,11 @@ private:
     void startMonitorProgram();
     void stopMonitorProgram();
     void restartStationCommandService();
+    // Restarts the station's command service and reports the stop's end.
+    void endCalibrationStop();
+    // A calibration that cannot begin: said, and nothing left running.
+    void calibrationNotStarted(const QString &reason);
+    QString m_rtcmStopFailure;  // why the last restart failed, empty when it went out
     QString m_consoleOutputUpdate_KORTU;
     QString m_consoleOutputUpdate_RTCM;
     QString m_rtcmCalibFailure;

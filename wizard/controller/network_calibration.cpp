@@ -38,9 +38,7 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
         KortuSystem system(host);
         if (!system.testConnection()) {
             qDebug() << "TCP-connection for RTCM-Calibration failed";
-            // The page shows a running calibration until it hears the end.
-            emitCalibrationRefused(QStringLiteral("The station could not be reached."));
-            quit_RTCM_Calib();
+            calibrationNotStarted(QStringLiteral("The station could not be reached."));
             return;
         }
     }
@@ -51,8 +49,7 @@ void Network::startRTCMCalibonKORTU(int calib_mode, bool external_config)
         mode = {180, 5.0, false};
     } else {
         qDebug() << "WRONG INPUT OF RTCM CALIBRATION MODE!";
-        emitCalibrationRefused(QStringLiteral("Unknown calibration mode."));
-        quit_RTCM_Calib();
+        calibrationNotStarted(QStringLiteral("Unknown calibration mode."));
         return;
     }
     m_calibrationStop = std::make_shared<std::atomic<bool>>(false);
@@ -94,14 +91,14 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
         *m_calibrationStop = true;
     stopMonitorProgram();
     if (!flag_SaveRawData) {
-        restartStationCommandService();
+        endCalibrationStop();
         return;
     }
     // The raw files belong in the calibration's own folder: without a plain
     // run name they would land in "output_data" itself (or outside it).
     if (timestamp.isEmpty() || !isPlainName(timestamp)) {
         qWarning() << "Calibration raw data not fetched: the run has no usable name";
-        restartStationCommandService();
+        endCalibrationStop();
         reportNoDownload();
         return;
     }
@@ -137,7 +134,7 @@ void Network::restartStationAfterDownload()
     if (!m_restartStationAfterDownload)
         return;
     m_restartStationAfterDownload = false;
-    restartStationCommandService();
+    endCalibrationStop();
 }
 
 void Network::stationDownloadLinkFailed()
@@ -192,16 +189,39 @@ void Network::stopMonitorProgram()
 
 void Network::restartStationCommandService()
 {
+    m_rtcmStopFailure.clear();
     KortuSystem system(rtcmAddress().toStdString());
     if (!system.testConnection()) {
         qDebug() << "TCP-connection for COMMAND_SERVER restart failed";
+        m_rtcmStopFailure = QStringLiteral("The station could not be reached.");
         return;
     }
     qDebug() << "COMMAND_SERVER is restarting ...";
-    if (system.sysCommands.restart(RESTART_REBOOT))
+    if (system.sysCommands.restart(RESTART_REBOOT)) {
         qDebug() << "COMMAND_SERVER restart succeeded!";
-    else
+    } else {
         qDebug() << "COMMAND_SERVER restart failed!";
+        m_rtcmStopFailure = QStringLiteral("The station did not restart its command service.");
+    }
+}
+
+void Network::endCalibrationStop()
+{
+    restartStationCommandService();
+    // A station left unrestarted is no finished stop: the page keeps Stop.
+    if (m_rtcmStopFailure.isEmpty())
+        emit rtcmCalibStopped();
+    else
+        emit rtcmCalibStopFailed(m_rtcmStopFailure);
+}
+
+void Network::calibrationNotStarted(const QString &reason)
+{
+    // Nothing runs: the monitor started for the calibration goes again, so
+    // that the page is back where it was before the start.
+    stopMonitorProgram();
+    emitCalibrationRefused(reason);
+    emit rtcmCalibNotStarted();
 }
 
 void Network::get_Updates_for_KORTUModule(int mode, zelvo_device_t device, QString path)

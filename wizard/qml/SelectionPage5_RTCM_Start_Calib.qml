@@ -27,6 +27,17 @@ PageFrame {
     // The option file is on its way to the station (older software); the
     // calibration starts on configToKORTUisSended.
     property bool awaitingConfig: false
+    // A stop is under way until the controller says whether the station's
+    // command service was restarted (after the raw data, when they are
+    // fetched); the page takes no press until then and the download's end.
+    property bool stopPending: false
+    property bool downloadPending: false
+    // The calibration was stopped but the station was not restarted: Stop
+    // stays, and a further press restarts the station only (the raw data have
+    // had their turn).
+    property bool restartOwed: false
+    // "stopped!" is said once per calibration.
+    property bool stopSaid: false
 
     // Every calibration gets its own run folder, named like the option
     // writer names it, so a download never lands in "output_data" itself,
@@ -35,9 +46,20 @@ PageFrame {
         return network_connection.newCalibrationStamp()
     }
 
+    // The controller waits on the station with the window answering: the
+    // button takes no press meanwhile.
     function startCalibration() {
         page.statusPollPaused = true
+        busy = true
         network_connection.startRTCMCalibonKORTU(GlobalVariables.rtcm_calibration_mode, externalConfig)
+        busy = false
+    }
+
+    // A start that did not begin leaves the page as it was before the press.
+    function startFailed() {
+        awaitingConfig = false
+        showsStart = true
+        page.statusPollPaused = false
     }
 
     function startRun() {
@@ -47,6 +69,11 @@ PageFrame {
         startMonitor = true
         downloadRow.hideRow()
         downloadRow.value = 0
+        stopSaid = false
+        restartOwed = false
+        // Running from here on; a start that cannot begin is reported while
+        // the calls below wait, and turns the page back.
+        showsStart = false
 
         if (GlobalVariables.newConfigAPIApproach) {
             runStamp = newRunStamp()
@@ -59,25 +86,43 @@ PageFrame {
             if (runStamp === "" || runStamp === "0")
                 runStamp = newRunStamp()
             awaitingConfig = true
+            busy = true
             network_connection.send_ConfigFileToKORTU(Network.RTCM_STATION_DEVICE)
+            busy = false
         }
-        showsStart = false
+    }
+
+    function sayStopped() {
+        if (stopSaid)
+            return
+        stopSaid = true
+        runConsole.insertAtEnd("\n\nZelvo RTCM-Calibration stopped!\n")
+    }
+
+    function settle() {
+        if (!stopPending && !downloadPending)
+            busy = false
     }
 
     function stopRun(endedByItself) {
         awaitingConfig = false
         throttlingText.text = ""
+        var saving = saveRawCheck.checked && !restartOwed
         busy = true
-        network_connection.stopRTCMCalibonKORTU(runStamp, saveRawCheck.checked)
-        busy = false
-        if (saveRawCheck.checked) {
+        stopPending = true
+        downloadPending = saving
+        if (saving)
             downloadRow.showFull()
-            busy = true
+        network_connection.stopRTCMCalibonKORTU(runStamp, saving)
+        // Still pending: the station is restarted once its raw data are in;
+        // the calibration itself has stopped.
+        if (stopPending) {
+            sayStopped()
+            showsStart = true
         }
-        runConsole.insertAtEnd("\n\nZelvo RTCM-Calibration stopped!\n")
-        showsStart = true
         if (endedByItself)
             page.statusPollPaused = false
+        settle()
     }
 
     function buttonClicked() {
@@ -98,6 +143,34 @@ PageFrame {
             page.externalConfig = true
             page.startCalibration()
         }
+        // The option file did not reach the station (service or keyword
+        // server unreachable, or no reply in time).
+        function onTcpConnectionFailed() {
+            if (!page.awaitingConfig)
+                return
+            page.startFailed()
+            calibrationFailureBox.text = "A problem encountered: The RTCM station did not calibrate.\n"
+                    + "The option file could not be sent to the station."
+            calibrationFailureBox.open()
+        }
+        function onRtcmCalibNotStarted() {
+            page.startFailed()
+        }
+        function onRtcmCalibStopped() {
+            page.stopPending = false
+            page.restartOwed = false
+            page.sayStopped()
+            page.showsStart = true
+            page.settle()
+        }
+        function onRtcmCalibStopFailed(rtcmStopFailure) {
+            page.stopPending = false
+            page.restartOwed = true
+            page.showsStart = false
+            restartFailureBox.reason = network_connection.rtcmStopFailure
+            restartFailureBox.open()
+            page.settle()
+        }
         function onConsoleOutputUpdate_KORTU(consoleOutputUpdate_KORTU) {
             runConsole.appendParagraph(network_connection.consoleOutputUpdate_KORTU)
         }
@@ -109,7 +182,9 @@ PageFrame {
             calibrationFailureBox.open()
         }
         function onRtcmCalibFinished() {
-            if (!page.showsStart)
+            // After a stop that owes the restart the calibration is over
+            // already; only the user's Stop tries the restart again.
+            if (!page.showsStart && !page.restartOwed)
                 page.stopRun(true)
         }
         function onSendPercentageRawExchange(percentage_RawExchange) {
@@ -121,7 +196,8 @@ PageFrame {
                 downloadBox.open()
             }
             downloadRow.fadeOut()
-            page.busy = false
+            page.downloadPending = false
+            page.settle()
         }
         function onThrottling_occured(throttling_List) {
             throttlingText.text = network_connection.throttling_List
@@ -202,6 +278,16 @@ PageFrame {
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "RTCM Calibration Failed"
+    }
+    MessageBox {
+        id: restartFailureBox
+        objectName: "restartFailureBox"
+        property string reason: ""
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "RTCM-Station not restarted"
+        text: "A problem encountered: The RTCM station could not be restarted after the calibration.\n"
+              + reason + "\nPlease press Stop to try again."
     }
     MessageBox {
         id: downloadBox

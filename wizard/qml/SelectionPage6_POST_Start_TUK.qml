@@ -21,7 +21,12 @@ PageFrame {
     loadCalls: false
 
     property bool showsStart: true
-    property bool busy: false
+    // The local run was asked to end and has not yet: it cannot be started
+    // again before (a start then would start nothing behind a Stop face).
+    property bool ending: false
+    // The KML export of the run is asked for and not done.
+    property bool exporting: false
+    readonly property bool busy: ending || exporting
     property string runStamp: ""
     property bool startMonitor: false
     // The export waits until the local run has ended, so that it never reads
@@ -77,15 +82,15 @@ PageFrame {
 
     function stopRun() {
         throttlingText.text = ""
-        busy = false
         if (saveSolutionCheck.checked) {
             page.versionPollPaused = true
             kmlRow.showFull()
-            busy = true
+            exporting = true
             exportPending = true
             runConsole.insertAtEnd("Zelvo RTK Position- and Attitude Solution as KML-File is converting...")
         }
         io.kill_Zelvo_TUK_Software()
+        ending = io.b_tukSoftwareRunning
         showsStart = true
         if (exportPending && !io.b_tukSoftwareRunning)
             startExport()
@@ -126,7 +131,10 @@ PageFrame {
             GlobalVariables.rtcmExamplePaths_Global = recent
         }
         function onTukSoftwareRunningChanged() {
-            if (page.exportPending && !io.b_tukSoftwareRunning)
+            if (io.b_tukSoftwareRunning)
+                return
+            page.ending = false
+            if (page.exportPending)
                 page.startExport()
         }
     }
@@ -135,7 +143,7 @@ PageFrame {
         target: kml
         function onSendCurrentPercentageKML(arg) { kmlRow.value = kml.current_percentage_KML }
         function onKmlFileCreated() {
-            page.busy = false
+            page.exporting = false
             kmlRow.fadeOut()
             // What the document holds, or why there is none.
             runConsole.insertAtEnd(kml.kmlResultText)

@@ -291,6 +291,8 @@ PageFrame {
                 startFailureBox.close()
                 page.keepRun()
             } else {
+                // Nothing runs: the page is as it was before the start.
+                page.saveSolutionEnabled = page.outputType === 0
                 startFailureBox.open()
             }
             page.showsStart = !network_connection.b_success_StartTUK
