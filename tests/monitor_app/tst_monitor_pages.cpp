@@ -112,6 +112,30 @@ class TestMonitorPages : public QObject {
     }
 
     // While a submenu is open the first press elsewhere only closes it.
+    // The Settings page, opened from the menu, and its link's controls.
+    struct SettingsPage {
+        QObject* connectButton = nullptr;
+        QObject* disconnectButton = nullptr;
+        QQuickItem* ipInput = nullptr;
+        QObject* portInput = nullptr;
+    };
+    // Opens the Settings page and waits for its link to stand; false when a
+    // control is missing or the link does not come.
+    bool openSettings(SettingsPage& settings)
+    {
+        choose("Settings", "");
+        if (!QTest::qWaitFor([&] { return page()->objectName() == QLatin1String("settingsPage"); }, 5000))
+            return false;
+        QQuickItem* p = page();
+        settings.connectButton = findNamed(p, "connectButton");
+        settings.disconnectButton = findNamed(p, "disconnectButton");
+        settings.ipInput = findItem(p, "ipInput");
+        settings.portInput = findNamed(p, "portInput");
+        return settings.connectButton && settings.disconnectButton && settings.ipInput && settings.portInput &&
+               QTest::qWaitFor([&] { return settings.connectButton->property("text").toString() == "Connected"; },
+                               5000);
+    }
+
     void closeMenu()
     {
         if (!menu()->property("isOpen").toBool())
@@ -623,14 +647,11 @@ private slots:
     // until the address is one.
     void settingsPageConnectsToPrimary()
     {
-        choose("Settings", "");
-        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
-        QQuickItem* p = page();
-        QObject* connectButton = findNamed(p, "connectButton");
-        QObject* disconnectButton = findNamed(p, "disconnectButton");
-        QObject* ipInput = findNamed(p, "ipInput");
-        QVERIFY(connectButton && disconnectButton && ipInput);
-        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        SettingsPage settings;
+        QVERIFY(openSettings(settings));
+        auto* const connectButton = settings.connectButton;
+        auto* const disconnectButton = settings.disconnectButton;
+        auto* const ipInput = settings.ipInput;
         QCOMPARE(ipInput->property("text").toString(), QStringLiteral("127.0.0.1"));
 
         click(qobject_cast<QQuickItem*>(disconnectButton));
@@ -662,15 +683,12 @@ private slots:
     void settingsPageLinkThatFailsAtOnce()
     {
         closeMenu();
-        choose("Settings", "");
-        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
-        QQuickItem* p = page();
-        QObject* connectButton = findNamed(p, "connectButton");
-        QObject* disconnectButton = findNamed(p, "disconnectButton");
-        QObject* ipInput = findNamed(p, "ipInput");
-        QObject* portInput = findNamed(p, "portInput");
-        QVERIFY(connectButton && disconnectButton && ipInput && portInput);
-        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        SettingsPage settings;
+        QVERIFY(openSettings(settings));
+        auto* const connectButton = settings.connectButton;
+        auto* const disconnectButton = settings.disconnectButton;
+        auto* const ipInput = settings.ipInput;
+        auto* const portInput = settings.portInput;
 
         click(qobject_cast<QQuickItem*>(disconnectButton));
         QTRY_VERIFY(connectButton->property("enabled").toBool());
@@ -697,15 +715,13 @@ private slots:
     void settingsPageSaysWhenTheLinkFails()
     {
         closeMenu();
-        choose("Settings", "");
-        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
-        QQuickItem* p = page();
-        QObject* connectButton = findNamed(p, "connectButton");
-        QObject* disconnectButton = findNamed(p, "disconnectButton");
-        QObject* portInput = findNamed(p, "portInput");
-        QObject* note = findNamed(p, "linkNote");
-        QVERIFY(connectButton && disconnectButton && portInput && note);
-        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        SettingsPage settings;
+        QVERIFY(openSettings(settings));
+        auto* const connectButton = settings.connectButton;
+        auto* const disconnectButton = settings.disconnectButton;
+        auto* const portInput = settings.portInput;
+        QObject* note = findNamed(page(), "linkNote");
+        QVERIFY(note);
         QCOMPARE(note->property("text").toString(), QString());
 
         click(qobject_cast<QQuickItem*>(disconnectButton));
@@ -728,14 +744,11 @@ private slots:
     void settingsPageShowsRedialAndAborts()
     {
         closeMenu();
-        choose("Settings", "");
-        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
-        QQuickItem* p = page();
-        QObject* connectButton = findNamed(p, "connectButton");
-        QObject* disconnectButton = findNamed(p, "disconnectButton");
-        QObject* portInput = findNamed(p, "portInput");
-        QVERIFY(connectButton && disconnectButton && portInput);
-        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        SettingsPage settings;
+        QVERIFY(openSettings(settings));
+        auto* const connectButton = settings.connectButton;
+        auto* const disconnectButton = settings.disconnectButton;
+        auto* const portInput = settings.portInput;
 
         click(qobject_cast<QQuickItem*>(disconnectButton));
         QTRY_VERIFY(connectButton->property("enabled").toBool());
@@ -776,15 +789,12 @@ private slots:
     void settingsPageKeepsRefusedAddressSaid()
     {
         closeMenu();
-        choose("Settings", "");
-        QTRY_COMPARE(page()->objectName(), QStringLiteral("settingsPage"));
-        QQuickItem* p = page();
-        QObject* connectButton = findNamed(p, "connectButton");
-        QObject* disconnectButton = findNamed(p, "disconnectButton");
-        QQuickItem* ipInput = findItem(p, "ipInput");
-        QObject* portInput = findNamed(p, "portInput");
-        QVERIFY(connectButton && disconnectButton && ipInput && portInput);
-        QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connected"));
+        SettingsPage settings;
+        QVERIFY(openSettings(settings));
+        auto* const connectButton = settings.connectButton;
+        auto* const disconnectButton = settings.disconnectButton;
+        auto* const ipInput = settings.ipInput;
+        auto* const portInput = settings.portInput;
 
         click(qobject_cast<QQuickItem*>(disconnectButton));
         QTRY_VERIFY(connectButton->property("enabled").toBool());
