@@ -151,13 +151,14 @@ private slots:
         QTest::newRow("plain user") << plain
                                     << QStringList{plain, "RTCM_User:caster-pw-99", "RTCM_User", "caster-pw-99"};
         const QString mail = "me@mail.example:p@w:31@caster.example:2101/M";
-        QTest::newRow("at signs and colons") << mail
-                                             << QStringList{mail, "me@mail.example:p@w:31", "me@mail.example", "p@w:31"};
+        QTest::newRow("at signs and colons")
+            << mail << QStringList{mail, "me@mail.example:p@w:31", "me@mail.example", "p@w:31"};
         const QString scheme = "ntrip://u7:pw-5@c.example:2101/a://b";
         QTest::newRow("scheme, and one after the at sign") << scheme << QStringList{scheme, "u7:pw-5", "u7", "pw-5"};
         QTest::newRow("user without password") << "u7@c.example:2101/M" << QStringList{"u7@c.example:2101/M", "u7"};
         QTest::newRow("empty password") << "u7:@c.example:2101/M" << QStringList{"u7:@c.example:2101/M", "u7:", "u7"};
-        QTest::newRow("empty user") << ":pw-5@c.example:2101/M" << QStringList{":pw-5@c.example:2101/M", ":pw-5", "pw-5"};
+        QTest::newRow("empty user") << ":pw-5@c.example:2101/M"
+                                    << QStringList{":pw-5@c.example:2101/M", ":pw-5", "pw-5"};
         QTest::newRow("empty user and password") << ":@c.example:2101/M" << QStringList{};
         QTest::newRow("no credentials") << "caster.example:2101/M" << QStringList{};
         QTest::newRow("empty text") << "" << QStringList{};
