@@ -141,6 +141,41 @@ private slots:
         QVERIFY2(masked.find("ntripConfig now ****") == 0, masked.c_str());
     }
 
+    // The parts of a path that are secrets on their own: a device's words may
+    // name the password or the user alone. A text without "@" names none.
+    void correctionPathParts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("secrets");
+        const QString plain = "RTCM_User:caster-pw-99@caster.example:2101/ZELVO";
+        QTest::newRow("plain user") << plain
+                                    << QStringList{plain, "RTCM_User:caster-pw-99", "RTCM_User", "caster-pw-99"};
+        const QString mail = "me@mail.example:p@w:31@caster.example:2101/M";
+        QTest::newRow("at signs and colons")
+            << mail << QStringList{mail, "me@mail.example:p@w:31", "me@mail.example", "p@w:31"};
+        const QString scheme = "ntrip://u7:pw-5@c.example:2101/a://b";
+        QTest::newRow("scheme, and one after the at sign") << scheme << QStringList{scheme, "u7:pw-5", "u7", "pw-5"};
+        QTest::newRow("user without password") << "u7@c.example:2101/M" << QStringList{"u7@c.example:2101/M", "u7"};
+        QTest::newRow("empty password") << "u7:@c.example:2101/M" << QStringList{"u7:@c.example:2101/M", "u7:", "u7"};
+        QTest::newRow("empty user") << ":pw-5@c.example:2101/M"
+                                    << QStringList{":pw-5@c.example:2101/M", ":pw-5", "pw-5"};
+        QTest::newRow("empty user and password") << ":@c.example:2101/M" << QStringList{};
+        QTest::newRow("no credentials") << "caster.example:2101/M" << QStringList{};
+        QTest::newRow("empty text") << "" << QStringList{};
+    }
+    void correctionPathParts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, secrets);
+        QStringList got;
+        for (const std::string& s : configcall::correctionPathSecrets(path.toStdString()))
+            if (!s.empty() && !got.contains(QString::fromStdString(s)))
+                got << QString::fromStdString(s);
+        got.sort();
+        secrets.sort();
+        QCOMPARE(got, secrets);
+    }
+
     void echoSplitAcrossReads_data()
     {
         QTest::addColumn<QString>("kind");
@@ -150,6 +185,8 @@ private slots:
         QTest::newRow("Wi-Fi PSK") << "psk" << "ap-key-31415";
         QTest::newRow("correction path") << "ntrip" << "RTCM_User:caster-pw-99@caster.example:30672/ZELVO";
         QTest::newRow("correction path credentials") << "ntrip-credentials" << "RTCM_User:caster-pw-99";
+        QTest::newRow("correction path password alone") << "ntrip-password" << "caster-pw-99";
+        QTest::newRow("correction path user alone") << "ntrip-user" << "RTCM_User";
     }
     void echoSplitAcrossReads()
     {

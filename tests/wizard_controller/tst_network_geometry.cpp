@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "korturequest.h"
 #include "network.h"
 #include "optionfile.h"
 #include "roles_support.h"
@@ -13,6 +14,12 @@ namespace
 {
 
 const std::string kAddress = "127.0.114.40";
+
+// The history the refusal cases start from, and its secrets.
+const QString kOld0 = QStringLiteral("old-u0:old-pw-40@caster.a:2101/M0");
+const QString kOld1 = QStringLiteral("old-u1:old-pw-41@caster.b:2101/M1");
+const QString kOld2 = QStringLiteral("old-u2:old-pw-42@caster.c:2101/M2");
+const QStringList kOldSecrets{"old-u0", "old-pw-40", "old-u1", "old-pw-41", "old-u2", "old-pw-42"};
 const QString kNowhere = QStringLiteral("127.0.114.246");
 
 const char *const kParts[] = {"rcv1", "rcv2", "rcv3", "imu", "lps", "cam", "lidar", "odoF", "odoR"};
@@ -201,6 +208,120 @@ private slots:
                               "Not supported function: getCorrectionSettings(correctionSettings)",
                               "TCP-connection for setRtcmExamplePaths failed",
                               "TCP-connection for getLastRTCMCorrectionStream() failed"}));
+    }
+
+    // A refusal in the device's own words that repeats the password, the
+    // user, both, or the whole path (a written path or an older entry moved
+    // down the history): the box says the words with each secret masked, and
+    // no secret reaches the box, the terminal (the words come on the error
+    // stream too), the log or the call history. Short secrets are masked
+    // wherever they stand, as Wi-Fi keys and PINs are; the box's own words
+    // stay whole, and an empty user or password masks nothing.
+    void refusalWordsAreMasked_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("words");    // "{user}", "{password}", "{value}": from the value written
+        QTest::addColumn<QString>("said");     // the device's words as the box says them
+        QTest::addColumn<QStringList>("secrets");
+        const int module = int(Network::KORTU_DEVICE);
+        const int station = int(Network::RTCM_STATION_DEVICE);
+        const QString path = "rover-u1:Zq9secret@caster.example:2101/M1";
+        const QStringList both{"rover-u1", "Zq9secret"};
+        QTest::newRow("module, input path, password alone")
+            << module << "ntripConfig" << path << "login failed: password {password} wrong"
+            << "login failed: password **** wrong" << both;
+        QTest::newRow("station, input path, user alone")
+            << station << "ntripConfig" << path << "no such user {user}" << "no such user ****" << both;
+        QTest::newRow("module, newest entry, both")
+            << module << "configHistory0" << path << "login failed: password {password} wrong for {user}"
+            << "login failed: password **** wrong for ****" << both;
+        QTest::newRow("station, input path, inside other words")
+            << station << "ntripConfig" << path << "bad login x{password}y/{user}:{password}@"
+            << "bad login x****y/****@" << both;
+        QTest::newRow("module, input path, whole path")
+            << module << "ntripConfig" << path << "cannot open {value}" << "cannot open ****" << both;
+        QTest::newRow("station, last entry, an older path's words")
+            << station << "configHistory2" << path << "{password} expired for {user}" << "**** expired for ****"
+            << both;
+        QTest::newRow("module, short password inside common words")
+            << module << "ntripConfig" << "rover-u1:pass@caster.example:2101/M1" << "password {password} refused"
+            << "****word **** refused" << QStringList{"rover-u1", "pass"};
+        QTest::newRow("station, one-letter user")
+            << station << "ntripConfig" << "o:pw-for-o@caster.example:2101/M1" << "no login for {user}"
+            << "n**** l****gin f****r ****" << QStringList{"pw-for-o"};
+        QTest::newRow("module, empty password")
+            << module << "ntripConfig" << "rover-u1:@caster.example:2101/M1"
+            << "login failed: empty password{password} for {user}" << "login failed: empty password for ****"
+            << QStringList{"rover-u1"};
+        QTest::newRow("station, empty user and password")
+            << station << "ntripConfig" << ":@caster.example:2101/M1" << "login failed: no user in {value}"
+            << "login failed: no user in :@caster.example:2101/M1" << QStringList{};
+    }
+    void refusalWordsAreMasked()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, refused);
+        QFETCH(QString, input);
+        QFETCH(QString, words);
+        QFETCH(QString, said);
+        QFETCH(QStringList, secrets);
+        setHistory({kOld0, kOld1, kOld2});
+        f->device.setProperty("ntripConfig", 0, kOld0.toStdString());
+        f->device.refuseWriteSaying(refused.toStdString(), words.toStdString());
+        auto n = controller();
+        n->set_RTCM_ip(QString::fromStdString(kAddress));
+        QSignalSpy box(n.get(), &Network::settingsWriteRefused);
+        roles::DebugLines log;
+        fake::StdoutCapture outCapture;
+        fake::StderrCapture errCapture;
+        const bool written = n->setRtcmPaths(Network::zelvo_device_t(device), input, kOld0, kOld1, kOld2);
+        const std::string err = errCapture.finish();
+        const std::string out = outCapture.finish();
+
+        QVERIFY(!written);
+        QCOMPARE(box.size(), 1);
+        const QString text = box.at(0).at(0).toString();
+        const QString who = device == Network::KORTU_DEVICE ? "module" : "station";
+        QCOMPARE(text, QStringLiteral("The %1 refused the correction stream (%2): %3\nNothing of it was written.")
+                           .arg(who, refused, said));
+        // The device's error text reached the terminal, masked alike.
+        QVERIFY2(err.find(said.toStdString() + "\n") != std::string::npos, err.c_str());
+        const auto calls = KortuRequest::getStatisticsSnapshot();
+        QVERIFY(!calls.empty());
+        for (const QString &secret : secrets + kOldSecrets) {
+            const std::string s = secret.toStdString();
+            QVERIFY2(!text.contains(secret), qPrintable(secret + " in the box: " + text));
+            QVERIFY2(out.find(s) == std::string::npos, qPrintable(secret + " on standard output"));
+            QVERIFY2(err.find(s) == std::string::npos, qPrintable(secret + " on standard error: " + err.c_str()));
+            QVERIFY2(!log.mentions(secret), qPrintable(secret + " in the log: " + log.lines().join('|')));
+            for (const kortu_statistic &entry : calls)
+                QVERIFY2(entry.command.find(s) == std::string::npos,
+                         qPrintable(secret + " in the call history: " + entry.command.c_str()));
+        }
+        QCOMPARE(prop("ntripConfig"), kOld0);
+        QCOMPARE(history(), (QStringList{kOld0, kOld1, kOld2}));
+        QVERIFY(!f->device.hasPendingWrites());
+    }
+
+    // The live-run start writes the run's stream on its own: a refusal that
+    // repeats its user or password comes back masked.
+    void runStreamRefusalIsMasked()
+    {
+        f->device.refuseWriteSaying("ntripConfig", "password {password} wrong for {user} on {value}");
+        auto n = controller();
+        roles::DebugLines log;
+        fake::StderrCapture errCapture;
+        const QString reason =
+            n->setCorrectionStream(Network::KORTU_DEVICE, "rover-u1:Zq9secret@caster.example:2101/M1");
+        const std::string err = errCapture.finish();
+        QCOMPARE(reason, QStringLiteral("password **** wrong for **** on ****"));
+        QVERIFY2(err.find("password **** wrong for **** on ****") != std::string::npos, err.c_str());
+        for (const char *secret : {"rover-u1", "Zq9secret"}) {
+            QVERIFY2(err.find(secret) == std::string::npos, err.c_str());
+            QVERIFY(!log.mentions(QString::fromLatin1(secret)));
+        }
     }
 
     void solutionSettings_data()

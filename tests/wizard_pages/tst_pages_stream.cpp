@@ -347,6 +347,63 @@ private slots:
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }
 
+    // A refusal whose words repeat the typed path's password, its user, or
+    // an older entry's password as it moves down the history: the box says
+    // the words with each secret masked, and no text in the window shows a
+    // password. The page stays.
+    void refusalWordsAreMaskedInTheBox_data()
+    {
+        QTest::addColumn<bool>("station");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("words");  // "{user}", "{password}": from the value written
+        QTest::addColumn<QString>("said");
+        QTest::newRow("module, input path, password alone")
+            << false << "ntripConfig" << "login failed: password {password} wrong for u1"
+            << "login failed: password **** wrong for u1";
+        QTest::newRow("station, input path, user and password")
+            << true << "ntripConfig" << "login failed: password {password} wrong for {user}"
+            << "login failed: password **** wrong for ****";
+        QTest::newRow("module, history entry, older password")
+            << false << "configHistory1" << "{password} of {user} expired" << "**** of **** expired";
+    }
+    void refusalWordsAreMaskedInTheBox()
+    {
+        QFETCH(bool, station);
+        QFETCH(QString, refused);
+        QFETCH(QString, words);
+        QFETCH(QString, said);
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(h.startStation());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeDevice& device = (station ? h.station() : h.module())->device;
+        device.setProperty("ntripConfig", 0, kPath0.toStdString());
+        device.setProperty("configHistory0", 0, kPath0.toStdString());
+        device.setProperty("configHistory1", 0, kPath1.toStdString());
+        device.setProperty("configHistory2", 0, kPath2.toStdString());
+        device.refuseWriteSaying(refused.toStdString(), words.toStdString());
+        QVERIFY2(loadWithState(h, station ? kStreamStation : kStreamLive, {{"newConfigAPIApproach", true}}),
+                 qPrintable(h.lastError()));
+        QTRY_COMPARE(h.text("historyButton0"), masked(kPath0));
+        const QString typed = QStringLiteral("rover-u1:Zq9secret@caster.e:2101/M5");
+        QVERIFY(h.typeText("streamField", typed));
+        QSignalSpy moved(h.page(), SIGNAL(handlerLoader(QString, int)));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        QCOMPARE(h.text("settingsRefusedBox"),
+                 QStringLiteral("The %1 refused the correction stream (%2): %3\nNothing of it was written.")
+                     .arg(station ? "station" : "module", refused, said));
+        for (const QString& text : shownTexts(h.window())) {
+            QVERIFY2(!text.contains("Zq9secret"), qPrintable(text));
+            QVERIFY2(!text.contains("rover-u1") || text == masked(typed), qPrintable(text));
+        }
+        QTest::qWait(300);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(QString::fromStdString(device.property("ntripConfig").value), kPath0);
+        QVERIFY(!device.hasPendingWrites());
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
     void stationModes_data()
     {
         QTest::addColumn<bool>("leastSquares");

@@ -30,18 +30,19 @@ bool isSecretKey(const std::string& key)
     return k == "pin" || (k.size() > 4 && k.compare(k.size() - 4, 4, ".pin") == 0);
 }
 
-// "user:password@host..." (optionally behind "scheme://") keeps the user, hides the password.
+// "user:password@host..." (optionally behind "scheme://") hides the user and
+// the password: both are secrets of a correction-stream address.
 std::string maskCredentials(const std::string& word)
 {
     const size_t at = word.rfind('@');
     if (at == std::string::npos)
         return word;
     size_t start = word.find("://");
-    start = start == std::string::npos ? 0 : start + 3;
+    start = (start == std::string::npos || start > at) ? 0 : start + 3;
     const size_t colon = word.find(':', start);
     if (colon == std::string::npos || colon >= at)
         return word;
-    return word.substr(0, colon + 1) + kMask + word.substr(at);
+    return word.substr(0, start) + kMask + word.substr(at);
 }
 
 }  // namespace

@@ -15,6 +15,6 @@ struct kortu_statistic {
 };
 
 // The words of a command joined by single blanks, with secret values (Wi-Fi
-// keys, LTE password and PIN, the password of "user:password@host") replaced by
-// "****": the history can be shown and logged.
+// keys, LTE password and PIN, the user and password of "user:password@host")
+// replaced by "****": the history can be shown and logged.
 std::string maskedCommandText(const std::vector<std::string>& words);

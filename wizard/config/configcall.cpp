@@ -84,15 +84,24 @@ std::string SecretMask::scan(bool last)
 
 std::vector<std::string> correctionPathSecrets(const std::string& path)
 {
-    std::vector<std::string> secrets{path};
+    // "user:password@caster...", behind an optional "scheme://": the user
+    // ends at the first ":" (it may be an e-mail address), the password at
+    // the last "@" (it may hold ":" and "@").
     const std::size_t at = path.rfind('@');
     if (at == std::string::npos)
-        return secrets;
+        return {};
     std::size_t start = path.find("://");
     start = (start == std::string::npos || start > at) ? 0 : start + 3;
-    if (at > start)
-        secrets.push_back(path.substr(start, at - start));
-    return secrets;
+    if (at <= start)
+        return {};
+    const std::string credentials = path.substr(start, at - start);
+    const std::size_t colon = credentials.find(':');
+    const std::string user = credentials.substr(0, colon);
+    const std::string password = colon == std::string::npos ? std::string() : credentials.substr(colon + 1);
+    // ":@caster..." names no one: masking its colon would only garble the text.
+    if (user.empty() && password.empty())
+        return {};
+    return {path, credentials, user, password};
 }
 
 kortu_res_t runSecret(KortuCall call, const std::vector<std::string>& secrets, bool quiet)

@@ -43,8 +43,11 @@ private:
     std::string m_pending;
 };
 
-// The secrets a correction-stream path carries: the whole path and, for
-// "user:password@caster...", the user and password part on its own.
+// The secrets a correction-stream path "user:password@caster..." carries: the
+// whole path, the user and password part, the user and the password, each on
+// its own, as a device's words may repeat any of them. A text without that
+// part (no "@", or an empty user and password) carries none; an empty user or
+// password alone is left to the masks to skip.
 std::vector<std::string> correctionPathSecrets(const std::string& path);
 
 }  // namespace configcall

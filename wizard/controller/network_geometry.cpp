@@ -10,7 +10,9 @@
 #include <array>
 #include <iterator>
 #include <cmath>
+#include <vector>
 
+#include "configcall.h"
 #include "kortu_exception.h"
 #include "kortusystem.h"
 #include "tukconfiguration.h"
@@ -52,11 +54,12 @@ template <typename F> bool guarded(const char *function, F &&f)
     }
 }
 
-// A device's reason as one bounded line for a message box.
-QString oneLineReason(const std::string &text)
+// A device's reason as one bounded line for a message box. The secrets are
+// masked before the line is cut, so a cut never leaves part of one standing.
+QString oneLineReason(const std::string &text, const std::vector<std::string> &secrets)
 {
     constexpr int kMaxReasonChars = 200;
-    QString out = QString::fromStdString(text);
+    QString out = QString::fromStdString(configcall::redact(text, secrets));
     for (QChar &c : out) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
@@ -67,23 +70,38 @@ QString oneLineReason(const std::string &text)
     return out.isEmpty() ? QStringLiteral("no reason given") : out;
 }
 
-// As guarded(), and keeps the device's reason when the call fails.
-template <typename F> bool guardedWrite(const char *function, QString &reason, F &&f)
+// As guarded(), and keeps the device's reason, with `secrets` masked, when
+// the call fails.
+template <typename F>
+bool guardedWrite(const char *function, QString &reason, const std::vector<std::string> &secrets, F &&f)
 {
     try {
         f();
         return true;
     } catch (const kortu_call_exception &e) {
-        reason = oneLineReason(e.result.message);
+        reason = oneLineReason(e.result.message, secrets);
     } catch (const kortu_exception &e) {
-        reason = oneLineReason(e.message);
+        reason = oneLineReason(e.message, secrets);
     } catch (const std::exception &e) {
-        reason = oneLineReason(e.what());
+        reason = oneLineReason(e.what(), secrets);
     } catch (...) {
-        reason = oneLineReason(std::string());
+        reason = oneLineReason(std::string(), secrets);
     }
     notSupported(function);
     return false;
+}
+
+template <typename F> bool guardedWrite(const char *function, QString &reason, F &&f)
+{
+    return guardedWrite(function, reason, {}, std::forward<F>(f));
+}
+
+// A device's refusal may repeat the user or the password of any path in
+// play, alone or inside its own words: each one's secrets are masked.
+void addPathSecrets(std::vector<std::string> &secrets, const std::string &path)
+{
+    const std::vector<std::string> more = configcall::correctionPathSecrets(path);
+    secrets.insert(secrets.end(), more.begin(), more.end());
 }
 
 // Solution rates the module can deliver (the pages offer 5, 55 and 105).
@@ -169,10 +187,13 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
             QStringLiteral("The %1 did not answer: the correction stream was not written.").arg(what));
         return false;
     }
+    std::vector<std::string> secrets;
+    for (const QString *path : {&rtcmInputPath, &rtcmExamplePath1, &rtcmExamplePath2, &rtcmExamplePath3})
+        addPathSecrets(secrets, path->toStdString());
     TukConfiguration &tuk = system.tukConfiguration;
     CorrectionSettings settings;
     QString reason;
-    if (!guardedWrite("getCorrectionSettings(correctionSettings)", reason,
+    if (!guardedWrite("getCorrectionSettings(correctionSettings)", reason, secrets,
                       [&] { settings = tuk.getCorrectionSettings(); })) {
         emit settingsWriteRefused(QStringLiteral("The %1's correction stream could not be read, so it was not "
                                                  "written: %2")
@@ -180,6 +201,9 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
         return false;
     }
     const CorrectionSettings read = settings;
+    addPathSecrets(secrets, read.ntripConfig.getString());
+    for (const Attribute<std::string> &entry : read.configHistory)
+        addPathSecrets(secrets, entry.getString());
     const QString &input = rtcmInputPath;
     // The newest path first; an input that is the newest already, or none,
     // leaves the history as read.
@@ -204,7 +228,8 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
     const Attribute<std::string> *const before[] = {&read.ntripConfig, &read.configHistory[0],
                                                     &read.configHistory[1], &read.configHistory[2]};
     for (size_t k = 0; k < std::size(keys); ++k) {
-        if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, [&] { tuk.writeAttribute(*keys[k]); }))
+        if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, secrets,
+                         [&] { tuk.writeAttribute(*keys[k]); }))
             continue;
         const QString key = QString::fromStdString(keys[k]->getName());
         bool putBack = guarded("setCorrectionSettings(correctionSettings)", [&] {
@@ -223,7 +248,7 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
                                    .arg(what)));
         return false;
     }
-    if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, [&] { tuk.flushWriteCache(); }))
+    if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, secrets, [&] { tuk.flushWriteCache(); }))
         return true;
     emit settingsWriteRefused(QStringLiteral("The %1 refused the correction stream: %2").arg(what, reason));
     return false;

@@ -16,6 +16,7 @@
 
 #include <iostream>
 
+#include "configcall.h"
 #include "datafolder.h"
 #include "devicegate.h"
 #include "kortusystem.h"
@@ -420,7 +421,9 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
     } catch (const kortu_call_exception &e) {
         if (deviceSilent(host))
             return QStringLiteral("The module does not answer.");
-        const QString reason = QString::fromStdString(e.result.message);
+        // The module's words may repeat the stream's user or password.
+        const QString reason = QString::fromStdString(
+            configcall::redact(e.result.message, configcall::correctionPathSecrets(stream.toStdString())));
         return reason.isEmpty() ? QStringLiteral("The module refused the correction stream.") : reason;
     } catch (const std::exception &) {
         if (deviceSilent(host))

@@ -23,6 +23,34 @@ bool isOneOf(const std::string& s, std::initializer_list<const char*> list)
 // The device answers numbers the way its own software prints them.
 std::string intText(int v) { return std::to_string(v); }
 
+// `words` with "{value}", "{user}" and "{password}" replaced from `value`; the
+// user ends at the first ":" of the part before the last "@".
+std::string refusalWords(const std::string& words, const std::string& value)
+{
+    const std::size_t at = value.rfind('@');
+    const std::string credentials = at == std::string::npos ? std::string() : value.substr(0, at);
+    const std::size_t colon = credentials.find(':');
+    const std::string user = credentials.substr(0, colon);
+    const std::string password = colon == std::string::npos ? std::string() : credentials.substr(colon + 1);
+    std::string out;
+    for (std::size_t i = 0; i < words.size();) {
+        bool replaced = false;
+        for (const auto& field : {std::make_pair("{value}", &value), std::make_pair("{user}", &user),
+                                  std::make_pair("{password}", &password)}) {
+            const std::string name = field.first;
+            if (words.compare(i, name.size(), name) == 0) {
+                out += *field.second;
+                i += name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += words[i++];
+    }
+    return out;
+}
+
 }  // namespace
 
 FakeDevice::FakeDevice()
@@ -121,6 +149,12 @@ void FakeDevice::refuseWriteAfter(const std::string& key, int taken)
     m_takenBeforeRefusal[key] = taken;
 }
 
+void FakeDevice::refuseWriteSaying(const std::string& key, const std::string& words)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusalWords[key] = words;
+}
+
 void FakeDevice::failCommand(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -139,6 +173,7 @@ void FakeDevice::clearKeySwitches()
     m_failing.clear();
     m_refusing.clear();
     m_takenBeforeRefusal.clear();
+    m_refusalWords.clear();
     m_replies.clear();
     m_failingCommands.clear();
     m_failingIndexes.clear();
@@ -180,12 +215,18 @@ bool FakeDevice::switched(const std::string& key, Reply& reply) const
     return false;
 }
 
-bool FakeDevice::writeSwitched(const std::string& key, Reply& reply) const
+bool FakeDevice::writeSwitched(const std::string& key, const Request& r, Reply& reply) const
 {
     if (switched(key, reply))
         return true;
     if (m_refusing.count(key)) {
         reply = Reply::fail(key + " is locked by the device");
+        return true;
+    }
+    auto words = m_refusalWords.find(key);
+    if (words != m_refusalWords.end()) {
+        const std::string said = refusalWords(words->second, r.option("-value"));
+        reply = Reply().add(Event::err(said + "\n")).add(Event::failure(said));
         return true;
     }
     return false;
@@ -213,7 +254,7 @@ Reply FakeDevice::readKey(const KeyStore& store, const std::string& key) const
 
 bool FakeDevice::writeKey(KeyStore& store, const std::string& key, const Request& r, Reply& refusal)
 {
-    if (writeSwitched(key, refusal))
+    if (writeSwitched(key, r, refusal))
         return false;
     auto taken = m_takenBeforeRefusal.find(key);
     if (taken != m_takenBeforeRefusal.end() && taken->second-- <= 0) {
@@ -379,7 +420,7 @@ Reply FakeDevice::properties(const Request& r)
             return it != m_replies.end() ? Reply::ok(it->second) : answer(name, index);
         }
         if (std::string(verb) == "-set") {
-            if (writeSwitched(name, reply))
+            if (writeSwitched(name, r, reply))
                 return reply;
             if (!r.hasOption("-value"))
                 return Reply::fail("missing value");

@@ -110,6 +110,11 @@ public:
     // refused as refuseWrite does (a key that takes a new value but not the
     // old one back).
     void refuseWriteAfter(const std::string& key, int taken);
+    // Writes of this key (or property) are refused in `words`, said on the
+    // error stream and as the failure. In them "{value}" stands for the value
+    // written, "{user}" and "{password}" for its parts when it is a
+    // "user:password@host..." path: a device that repeats what it was given.
+    void refuseWriteSaying(const std::string& key, const std::string& words);
     // Every request of this operation fails ("injected failure for " + operation).
     void failCommand(const std::string& operation);
     // Reads of any property at this index fail (one receiver's stream record).
@@ -135,8 +140,8 @@ private:
     Reply lte(const Request& r);
     Reply system(const Request& r);
     bool switched(const std::string& key, Reply& reply) const;
-    // A switched failure or a refused write of `key`.
-    bool writeSwitched(const std::string& key, Reply& reply) const;
+    // A switched failure or a refused write of `key` with the value of `r`.
+    bool writeSwitched(const std::string& key, const Request& r, Reply& reply) const;
 
     // The key stores behind "-get" and "-set" (network interface, CAN).
     using KeyStore = std::map<std::string, std::string>;
@@ -152,6 +157,7 @@ private:
     std::set<std::string> m_failing;
     std::set<std::string> m_refusing;
     std::map<std::string, int> m_takenBeforeRefusal;
+    std::map<std::string, std::string> m_refusalWords;
     std::set<std::string> m_failingCommands;
     std::set<int> m_failingIndexes;
     std::map<std::string, std::string> m_replies;

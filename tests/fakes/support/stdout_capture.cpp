@@ -7,16 +7,27 @@
 
 namespace fake {
 
-StdoutCapture::StdoutCapture()
+namespace {
+void flushBoth()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+}  // namespace
+
+StdoutCapture::StdoutCapture() : StdoutCapture(1) {}
+
+StdoutCapture::StdoutCapture(int fd) : m_fd(fd)
 {
     char name[] = "/tmp/zelvo_stdout_XXXXXX";
-    const int fd = mkstemp(name);
+    const int file = mkstemp(name);
     m_path = name;
-    std::cout.flush();
-    std::fflush(stdout);
-    m_saved = dup(1);
-    dup2(fd, 1);
-    close(fd);
+    flushBoth();
+    m_saved = dup(m_fd);
+    dup2(file, m_fd);
+    close(file);
 }
 
 StdoutCapture::~StdoutCapture() { finish(); }
@@ -25,9 +36,8 @@ std::string StdoutCapture::finish()
 {
     if (m_saved < 0)
         return std::string();
-    std::cout.flush();
-    std::fflush(stdout);
-    dup2(m_saved, 1);
+    flushBoth();
+    dup2(m_saved, m_fd);
     close(m_saved);
     m_saved = -1;
     std::string out;

@@ -1,5 +1,5 @@
 #pragma once
-// Redirects file descriptor 1 into a temporary file while it lives, for
+// Redirects file descriptor 1 (or 2) into a temporary file while it lives, for
 // tests of what a client prints (and of what it must never print).
 
 #include <string>
@@ -15,9 +15,19 @@ public:
     // Ends the capture (so test failures show again) and returns what was written.
     std::string finish();
 
+protected:
+    explicit StdoutCapture(int fd);
+
 private:
+    int m_fd = 1;
     int m_saved = -1;
     std::string m_path;
+};
+
+// The same for standard error (the service's error text, Qt's default log).
+class StderrCapture : public StdoutCapture {
+public:
+    StderrCapture() : StdoutCapture(2) {}
 };
 
 }  // namespace fake
