@@ -324,6 +324,24 @@ private slots:
         }
     }
 
+    // The software's output during the run may repeat the stream it was
+    // given: its user and password never reach the console, also when the
+    // output splits them.
+    void runOutputMasksTheStream()
+    {
+        auto n = controller();
+        QCOMPARE(n->setCorrectionStream(Network::KORTU_DEVICE, "rover-u1:Zq9secret@caster.example:2101/M1"),
+                 QString());
+        QSignalSpy console(n.get(), &Network::consoleOutputTUK);
+        for (const char *piece : {"NTRIP login rover-u1:Zq9", "secret@caster.example:2101/M1 ok\n", "user rover-",
+                                  "u1, password Zq9secret\n"})
+            n->attachedOutputTUK(QString::fromLatin1(piece));
+        QString shown;
+        for (const QList<QVariant> &signal : console)
+            shown += signal.at(0).toString();
+        QCOMPARE(shown, QStringLiteral("NTRIP login **** ok\nuser ****, password ****\n"));
+    }
+
     void solutionSettings_data()
     {
         QTest::addColumn<QString>("rate");

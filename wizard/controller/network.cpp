@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "configcall.h"
 #include "datafolder.h"
 #include "devicegate.h"
 #include "iptable.h"

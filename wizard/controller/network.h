@@ -60,6 +60,10 @@ struct NetworkOptions {
     int keywordReplyMs = kKeywordReplyMs;
 };
 
+namespace configcall {
+class SecretMask;
+}
+
 class Network : public QQuickItem
 {
     Q_OBJECT
@@ -621,6 +625,9 @@ private:
     bool m_servicePath = false;      // the module's own option file came through the service
     bool m_startTookKeywordPath = false;
     bool m_stopBusy = false;         // a stop is inside its wait
+    // The run's correction stream may be repeated by the software's output:
+    // its user and password are masked before the console shows it.
+    std::unique_ptr<configcall::SecretMask> m_runConsoleMask;
     bool m_startBusy = false;        // a start is inside its wait
     bool m_calibrationEndHeld = false;  // the calibration ended while its stop waited
     // Set when this controller goes away (or the program quits): the attach

@@ -217,6 +217,14 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
     if (m_stopBusy)
         return 1;
     m_stopBusy = true;
+    // What the mask still holds of the run's output is shown now, masked.
+    if (m_runConsoleMask) {
+        const std::string held = m_runConsoleMask->finish();
+        if (!held.empty()) {
+            m_consoleOutputTUK = QString::fromStdString(held);
+            emit consoleOutputTUK(m_consoleOutputTUK);
+        }
+    }
     struct Release {
         bool &flag;
         ~Release() { flag = false; }
@@ -355,6 +363,11 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
 
 void Network::attachedOutputTUK(QString output)
 {
+    if (m_runConsoleMask) {
+        output = QString::fromStdString(m_runConsoleMask->feed(output.toStdString()));
+        if (output.isEmpty())
+            return;
+    }
     m_consoleOutputTUK = output;
     emit consoleOutputTUK(m_consoleOutputTUK);
 }
@@ -413,6 +426,7 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
     KortuSystem system(host);
     if (!reachable(system))
         return QStringLiteral("The module does not answer.");
+    m_runConsoleMask = std::make_unique<configcall::SecretMask>(configcall::correctionPathSecrets(stream.toStdString()));
     Attribute<std::string> ntrip("ntripConfig");
     ntrip.setString(stream.toStdString());
     try {
