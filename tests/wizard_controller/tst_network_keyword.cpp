@@ -441,36 +441,56 @@ private slots:
         QCOMPARE(QFileInfo(copy).permissions() & 0x0077, 0);
     }
 
-    // A file the keyword server answers for with its end word alone comes
-    // with no byte: it is named with the download's failure, leaves no file
-    // (an older download of the run keeps its name), and the files after it
-    // still come.
+    // A file the keyword server answers for with its end word alone is a
+    // whole empty file (an input that recorded nothing): it replaces an
+    // older download under its own name, leaves no ".part", is named in one
+    // line apart from the problems, and the download succeeds.
+    void downloadOfEmptyFile_data()
+    {
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<bool>("splitWords");
+        QTest::newRow("no CAN bus") << QStringList{"LOGcan.ubx"} << false;
+        QTest::newRow("no corrections and no CAN bus, end word split S + UCCESS")
+            << QStringList{"LOGvrs.osr", "LOGcan.ubx"} << true;
+        QTest::newRow("first and last file") << QStringList{"LOGrover0.ubx", "TUK_solution.bin"} << false;
+    }
     void downloadOfEmptyFile()
     {
-        const QString empty = recordingEntry("LOGrover1.ubx");
+        QFETCH(QStringList, empty);
+        QFETCH(bool, splitWords);
         QStringList entries;
         for (const char *name : kKeywordFiles) {
             entries << recordingEntry(name);
-            if (entries.last() != empty)
-                m->keyword->setFile(entries.last().toStdString(), patterned(900, 1).toStdString());
+            const bool isEmpty = empty.contains(name);
+            m->keyword->setFile(entries.last().toStdString(), isEmpty ? std::string() : patterned(900, 1).toStdString());
+            if (isEmpty)
+                QVERIFY(writeFile(dataFolder() + "/" + entries.last(), "older download"));
         }
-        m->keyword->setFile(empty.toStdString(), std::string());
-        QVERIFY(writeFile(dataFolder() + "/" + empty, "older download"));
+        m->keyword->setSplitReplyWords(splitWords);
         auto network = m->network();
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QString problem;
+        QString emptyLine;
         QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
-                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
+                         [&problem, &emptyLine, n = network.get()] {
+                             problem = n->property("downloadProblem").toString();
+                             emptyLine = n->property("downloadEmpty").toString();
+                         });
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 1), 1);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
-        QCOMPARE(done.first().first().toBool(), false);
-        QCOMPARE(problem, QString("LOGrover1.ubx: the device sent no data for it"));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(network->property("success_raw_trans").toBool(), true);
+        QCOMPARE(problem, QString());
+        QCOMPARE(emptyLine, "Empty on the device: " + empty.join(", "));
         QCOMPARE(m->keywordCommands().size(), entries.size());
-        QCOMPARE(readFile(dataFolder() + "/" + empty), QByteArray("older download"));
-        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + empty + ".part"));
-        for (const QString &e : entries)
-            if (e != empty)
-                QCOMPARE(readFile(dataFolder() + "/" + e), patterned(900, 1));
+        for (const QString &e : entries) {
+            const bool isEmpty = empty.contains(e.section('/', -1));
+            QVERIFY2(QFileInfo(dataFolder() + "/" + e).isFile(), qPrintable(e));
+            QCOMPARE(readFile(dataFolder() + "/" + e), isEmpty ? QByteArray() : patterned(900, 1));
+        }
+        QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp).filter(".part"), QStringList());
+        // Said with this download's end, not with the next one's.
+        QCOMPARE(network->property("downloadEmpty").toString(), QString());
     }
 
     void downloadFailure_data()

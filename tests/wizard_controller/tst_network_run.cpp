@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,37 @@ fake::Reply unanswered(const QString &how)
         r.stallAfterBytes = 60;
     return r;
 }
+
+// The standalone fake module program, started with `args` and stopped when
+// this goes; its standard output is kept.
+class FakeProgram
+{
+public:
+    explicit FakeProgram(QStringList args) : m_args(std::move(args)) {}
+    ~FakeProgram()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(qEnvironmentVariable("ZELVO_BINARY_DIR") + "/run/fake_module", m_args);
+        if (!m_process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([this] { return output().contains("listening"); }, kWaitMs);
+    }
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+
+private:
+    QStringList m_args;
+    QProcess m_process;
+    QByteArray m_output;
+};
 
 }  // namespace
 
@@ -293,8 +325,8 @@ private slots:
     // Each file of a job-path download that did not come whole is named with
     // its own reason, and the files after it are still fetched: a service that
     // closes the connection before its response ended (after its success
-    // text), one that refuses a stream, and one that answers for a file with
-    // no byte of it. None of them stands under its own name.
+    // text), and one that refuses a stream. Neither stands under its own
+    // name. A file the service ends as complete with no byte is whole.
     void jobPathDownloadNamesEachFailure()
     {
         m->module->setHandler([this](const fake::Request &r) {
@@ -323,17 +355,72 @@ private slots:
         QCOMPARE(done.first().first().toBool(), false);
         QCOMPARE(problem.split('\n'),
                  QStringList({"LOGrover0.ubx: ERROR: The device closed the connection before its response ended",
-                              "LOGrover2.ubx: no such stream", "LOGcan.ubx: the module sent no data for it"}));
+                              "LOGrover2.ubx: no such stream"}));
 
         const QString run = dataFolder() + "/output_data/dataset_1";
         QVERIFY(!QFileInfo::exists(run + "/LOGrover0.ubx"));
         QCOMPARE(readFile(run + "/LOGrover0.ubx.part"), QByteArray(3000, 'c'));
         QVERIFY(!QFileInfo::exists(run + "/LOGrover2.ubx"));
-        QVERIFY(!QFileInfo::exists(run + "/LOGcan.ubx"));
+        QVERIFY(!QFileInfo::exists(run + "/LOGrover2.ubx.part"));
+        QCOMPARE(readFile(run + "/LOGcan.ubx"), QByteArray());
         QVERIFY(!QFileInfo::exists(run + "/LOGcan.ubx.part"));
         QCOMPARE(readFile(run + "/LOGrover1.ubx"), QByteArray("LOGrover1.ubx of dataset_1"));
         QCOMPARE(readFile(run + "/LOGvrs.osr"), QByteArray("LOGvrs.osr of dataset_1"));
         QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
+    }
+
+    // A run whose inputs recorded nothing (no CAN bus, no corrections, no
+    // solution log): the module ends those files as complete with no byte.
+    // Each is a whole empty file under its own name, no ".part" is left, the
+    // download succeeds and the empty files are named in one line that is
+    // no problem. A file the module says it does not have stays a failure
+    // with its reason beside them.
+    void emptyRecordingIsWholeFile_data()
+    {
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no CAN bus") << QStringList{"LOGcan.ubx"} << QString();
+        QTest::newRow("no corrections, no CAN bus")
+            << QStringList{"LOGvrs.osr", "LOGcan.ubx"} << QString();
+        QTest::newRow("empty solution log") << QStringList{"TUK_solution.bin"} << QString();
+        QTest::newRow("no CAN bus, corrections log missing")
+            << QStringList{"LOGcan.ubx"} << QString("LOGvrs.osr");
+    }
+    void emptyRecordingIsWholeFile()
+    {
+        QFETCH(QStringList, empty);
+        QFETCH(QString, missing);
+        m->device.modify([&](fake::DeviceState &s) {
+            for (const QString &name : empty)
+                s.recordedStreams[name.toStdString()] = std::string();
+        });
+        auto network = m->network();
+        startJobPath(*network, 5, true, true);
+        if (!missing.isEmpty())
+            m->device.modify([&](fake::DeviceState &s) { s.datasets["dataset_1"].erase(missing.toStdString()); });
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QString problem;
+        QString emptyLine;
+        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
+                         [&emptyLine, n = network.get()] { emptyLine = n->property("downloadEmpty").toString(); });
+        stopJobPathHearingProblem(*network, problem);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), missing.isEmpty());
+        QCOMPARE(problem, missing.isEmpty() ? QString() : missing + ": no such stream");
+        QCOMPARE(emptyLine, "Empty on the device: " + empty.join(", "));
+
+        const QString run = dataFolder() + "/output_data/dataset_1";
+        for (const QString &name : QStringList{"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr",
+                                               "LOGcan.ubx", "TUK_solution.bin"}) {
+            if (name == missing)
+                QVERIFY(!QFileInfo::exists(run + "/" + name));
+            else if (empty.contains(name))
+                QCOMPARE(readFile(run + "/" + name), QByteArray());
+            else
+                QCOMPARE(readFile(run + "/" + name), (name + " of dataset_1").toUtf8());
+        }
+        QCOMPARE(readFile(run + "/dataset_1.zip"), QByteArray("archive of dataset_1"));
+        QCOMPARE(QDir(run).entryList({"*.part"}, QDir::Files), QStringList());
     }
 
     void autostartModes_data()
@@ -790,30 +877,32 @@ private slots:
     // The fake module program as a user runs it: with current software a
     // run's archive is a real zip of the run's files; with
     // --older-software alone the run goes the keyword way and its folder is
-    // named by the start time.
+    // named by the start time. With --empty-input LOGcan.ubx (a run without
+    // a CAN bus) the CAN log comes as a whole empty file on both ways, and
+    // the download succeeds.
     void fakeModuleProgram_data()
     {
         QTest::addColumn<bool>("older");
-        QTest::newRow("current software") << false;
-        QTest::newRow("--older-software") << true;
+        QTest::addColumn<bool>("emptyCan");
+        QTest::newRow("current software") << false << false;
+        QTest::newRow("--older-software") << true << false;
+        QTest::newRow("--empty-input LOGcan.ubx") << false << true;
+        QTest::newRow("--older-software --empty-input LOGcan.ubx") << true << true;
     }
     void fakeModuleProgram()
     {
         QFETCH(bool, older);
+        QFETCH(bool, emptyCan);
         m.reset();  // the program listens where the fixture's fakes would
-        const QString address = "127.0.0.43";
-        QProcess fake;
+        // No other test listens here: the controller tests share one namespace.
+        const QString address = "127.0.0.45";
         QStringList args{"--address", address};
         if (older)
             args << "--older-software";
-        fake.start(qEnvironmentVariable("ZELVO_BINARY_DIR") + "/run/fake_module", args);
-        QVERIFY(fake.waitForStarted());
-        QByteArray greeting;
-        QTRY_VERIFY_WITH_TIMEOUT((greeting += fake.readAllStandardOutput()).contains("listening"), kWaitMs);
-        struct Stop {
-            QProcess &p;
-            ~Stop() { p.terminate(); p.waitForFinished(5000); }
-        } stop{fake};
+        if (emptyCan)
+            args << "--empty-input" << "LOGcan.ubx";
+        FakeProgram fake(args);
+        QVERIFY2(fake.start(), fake.output().constData());
 
         Network network;
         network.set_KORTU_ip(address);
@@ -827,14 +916,26 @@ private slots:
         QVERIFY(console.wait(kWaitMs));
         QCOMPARE(started.count(), older ? 0 : 1);
         QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        QString problem;
+        QString emptyLine;
+        QObject::connect(&network, &Network::transmission_RawData_completed, &network, [&] {
+            problem = network.property("downloadProblem").toString();
+            emptyLine = network.property("downloadEmpty").toString();
+        });
         QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, true, false, 0), 1);
         const bool ended = done.count() == 1 || done.wait(kWaitMs);
-        QVERIFY2(ended, (greeting + fake.readAllStandardOutput()).right(600).constData());
+        QVERIFY2(ended, fake.output().right(600).constData());
         QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(problem, QString());
+        QCOMPARE(emptyLine, emptyCan ? QString("Empty on the device: LOGcan.ubx") : QString());
         const QString run = dataFolder() + "/output_data/" + (older ? stamp : "dataset_1");
         QCOMPARE(network.property("datasetname").toString(), older ? stamp : QString("dataset_1"));
         const QByteArray can = readFile(run + "/LOGcan.ubx");
-        QVERIFY(can.size() > 1000);
+        if (emptyCan)
+            QCOMPARE(can, QByteArray());
+        else
+            QVERIFY(can.size() > 1000);
+        QCOMPARE(QDir(run).entryList({"*.part"}, QDir::Files), QStringList());
         if (older) {
             QVERIFY(!QFileInfo::exists(dataFolder() + "/output_data/dataset_1"));
             return;

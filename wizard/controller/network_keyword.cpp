@@ -425,17 +425,15 @@ void Network::timeout_RawDataFileEnd()
 void Network::completeRecordingFile()
 {
     m_recordingStream.reset();  // the end word is not part of the file
-    // The end word alone is no file (the device has none by that name): it is
-    // named, never left as a whole file, and the files after it still come.
+    // The end word alone is a whole empty file (an input that recorded
+    // nothing): it takes its name as any file does, and the page is told.
     const bool empty = m_recordingFile->size() == 0;
-    if (empty) {
-        recordingProblem(QStringLiteral("the device sent no data for it"));
-        m_recordingFile->abandon();
-    }
     // A file whose last bytes did not reach the disk, or that cannot take
     // its name (its folder went), fails the download.
-    const bool whole = empty || m_recordingFile->commit();
+    const bool whole = m_recordingFile->commit();
     m_recordingFile.reset();
+    if (whole && empty)
+        slotDownloadEmpty(recordingName(m_recordingList.value(m_recordingIndex)));
     if (!whole) {
         recordingProblem(QStringLiteral("it could not be stored in the run's folder"));
         recordingNotFetched();

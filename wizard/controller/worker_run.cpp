@@ -150,6 +150,7 @@ void Worker::thread_DataExchange()
             double fraction = 0.0;
             const double step = 1.0 / double(chosen.size());
             for (const Item &item : chosen) {
+                const QString stream = QString::fromLatin1(item.stream);
                 if (plain) {
                     // Under its ".part" name until it came whole, so that a
                     // file cut short (a silent service, a full disk, the
@@ -158,23 +159,22 @@ void Worker::thread_DataExchange()
                     std::string reason;
                     bool ok = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
                                                                       QFile::encodeName(part).toStdString(), reason);
-                    // A file the module answered for without a byte of it is
-                    // not taken for a whole one: nothing tells it from a file
-                    // the module could not find.
-                    if (ok && QFileInfo(part).size() == 0) {
+                    // What the module ended as complete is whole, also with no
+                    // byte: an input that recorded nothing leaves an empty file.
+                    if (ok && PartialDownload::commit(part, item.path)) {
+                        if (QFileInfo(item.path).size() == 0)
+                            emit emitDownloadEmpty(stream);
+                    } else if (ok) {
+                        // Whole, but it cannot take its name (its folder went).
                         ok = false;
-                        reason = "the module sent no data for it";
-                    }
-                    if (ok && !PartialDownload::commit(part, item.path)) {
-                        ok = false;
-                        reason = "the file could not be stored";
-                    }
-                    if (!ok) {
+                        PartialDownload::abandon(part);
+                        emit emitDownloadProblem(stream + QStringLiteral(": the file could not be stored"));
+                    } else {
                         PartialDownload::abandon(part);
                         QString said = QString::fromUtf8(reason.c_str()).simplified();
                         if (said.isEmpty())
                             said = QStringLiteral("the module sent no reason");
-                        emit emitDownloadProblem(QString::fromLatin1(item.stream) + QStringLiteral(": ") + said);
+                        emit emitDownloadProblem(stream + QStringLiteral(": ") + said);
                     }
                     allOk = ok && allOk;
                 }
