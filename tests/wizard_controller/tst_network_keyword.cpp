@@ -710,10 +710,12 @@ private slots:
     }
 
     // A link that ends inside every file, a recording connection the server
-    // refuses, and a server that closes each file's link 100 ms after its end
-    // word: the page's box names each file that did not come whole with its
-    // reason, the files after a lost link are asked for on a new one, and a
-    // link closed after a whole file costs nothing.
+    // refuses, a server that takes the request and goes quiet, and a server
+    // that closes each file's link 100 ms after its end word: the page's box
+    // names each file that did not come whole with its reason, the files
+    // after a lost link are asked for on a new one, those after a quiet
+    // server are not asked for at all (one idle bound is waited, not six),
+    // and a link closed after a whole file costs nothing.
     void downloadReasons_data()
     {
         QTest::addColumn<QString>("how");
@@ -732,6 +734,10 @@ private slots:
         for (int i = 1; i < 6; ++i)
             refused << QString(kKeywordFiles[i]) + ": not fetched";
         QTest::newRow("recording refused") << "refuse-recording" << false << 0 << refused;
+        QStringList quiet{"LOGrover0.ubx: nothing came: the module sent nothing for 0.5 s"};
+        for (int i = 1; i < 6; ++i)
+            quiet << QString(kKeywordFiles[i]) + ": not fetched: the module went quiet";
+        QTest::newRow("server quiet after the first request") << "silent" << false << 1 << quiet;
         QTest::newRow("link closed 100 ms after each end word")
             << "close-after-end-word" << true << 6 << QStringList();
     }
@@ -750,7 +756,8 @@ private slots:
         m->keyword->setCloseMidFile(how == "close-mid-file");
         m->keyword->setRefuseRecording(how == "refuse-recording");
         m->keyword->setCloseAfterEndWordMs(how == "close-after-end-word" ? 100 : -1);
-        auto network = m->network();
+        m->keyword->setSilent(how == "silent");
+        auto network = m->network(how == "silent" ? 500 : 20000);
         if (how == "refuse-recording") {
             network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, true, true);
             QTRY_COMPARE_WITH_TIMEOUT(m->keywordCommands(), QStringList{"STARTTUK:4:-tp,2"}, kWaitMs);
@@ -776,6 +783,9 @@ private slots:
             const QString path = dataFolder() + "/" + entries[i];
             if (success) {
                 QCOMPARE(readFile(path), served);
+            } else if (how == "silent") {
+                QVERIFY(!QFileInfo::exists(path));
+                QVERIFY(!QFileInfo::exists(path + ".part"));
             } else {
                 QVERIFY(!QFileInfo::exists(path));
                 QCOMPARE(readFile(path + ".part"), served.left(served.size() / 2));

@@ -576,7 +576,7 @@ private:
     void requestRecording();
     void nextRecording();
     void recordingProblem(const QString &why);
-    void recordingNotFetched();
+    void recordingNotFetched(const QString &why = QString());
     void recordingFileCut(const QString &why);
     void completeRecordingFile();
     void finishRecording(bool success);

@@ -346,11 +346,13 @@ void Network::recordingProblem(const QString &why)
     slotDownloadProblem(recordingName(m_recordingList.value(m_recordingIndex)) + QStringLiteral(": ") + why);
 }
 
-// The files after the current one, which this download will not ask for.
-void Network::recordingNotFetched()
+// The files after the current one, which this download will not ask for;
+// `why` (when given) is what stopped it.
+void Network::recordingNotFetched(const QString &why)
 {
+    const QString said = why.isEmpty() ? QStringLiteral(": not fetched") : QStringLiteral(": not fetched: ") + why;
     for (int i = m_recordingIndex + 1; i < m_recordingList.size(); ++i)
-        slotDownloadProblem(recordingName(m_recordingList.at(i)) + QStringLiteral(": not fetched"));
+        slotDownloadProblem(recordingName(m_recordingList.at(i)) + said);
 }
 
 // The current file ends here without having come whole: what came stays
@@ -501,7 +503,7 @@ void Network::timeout_RawDataExchange()
     if (!m_recordingFile || writeRecording(m_recordingStream.takeHeld())) {
         recordingFileCut(QStringLiteral("the module sent nothing for %1 s")
                              .arg(QLocale::c().toString(m_options.downloadIdleMs / 1000.0)));
-        recordingNotFetched();
+        recordingNotFetched(QStringLiteral("the module went quiet"));
         finishRecording(false);
     }
 }

@@ -36,6 +36,16 @@ TukConfiguration::recorder_mode_t recorderMode(bool raw, bool solution)
     return TukConfiguration::OFF;
 }
 
+// A failed exchange ended by its idle bound (the device sent nothing more),
+// told by its words alone: a connection that could not be made is no silence.
+bool wentQuiet(const std::string &reason)
+{
+    kortu_res_t result;
+    result.connected = true;
+    result.message = reason;
+    return KortuRequest::isNoAnswer(result);
+}
+
 bool requesterGone(const Worker::GoneFlag &gone)
 {
     return (gone && gone->load()) || QCoreApplication::closingDown();
@@ -147,11 +157,18 @@ void Worker::thread_DataExchange()
             // The name becomes a file name below the run folder.
             const bool plain = !name.isEmpty() && Network::isPlainName(name);
             bool allOk = plain;
+            // A file ended by the idle bound: the module went quiet, and the
+            // files after it are not asked for, so that the user waits out
+            // one bound, not one per file.
+            bool quiet = false;
             double fraction = 0.0;
             const double step = 1.0 / double(chosen.size());
             for (const Item &item : chosen) {
                 const QString stream = QString::fromLatin1(item.stream);
-                if (plain) {
+                if (plain && quiet) {
+                    emit emitDownloadProblem(stream + QStringLiteral(": not fetched: the module went quiet"));
+                    allOk = false;
+                } else if (plain) {
                     // Under its ".part" name until it came whole, so that a
                     // file cut short (a silent service, a full disk, the
                     // wizard closed meanwhile) never stands under its own.
@@ -170,10 +187,20 @@ void Worker::thread_DataExchange()
                         PartialDownload::abandon(part);
                         emit emitDownloadProblem(stream + QStringLiteral(": the file could not be stored"));
                     } else {
-                        PartialDownload::abandon(part);
-                        QString said = QString::fromUtf8(reason.c_str()).simplified();
+                        quiet = wentQuiet(reason);
+                        const qint64 bytes = QFileInfo(part).size();
+                        const QString kept = PartialDownload::abandon(part);
+                        QString said = quiet ? QStringLiteral("the module went quiet")
+                                             : QString::fromUtf8(reason.c_str()).simplified();
                         if (said.isEmpty())
                             said = QStringLiteral("the module sent no reason");
+                        // What came of a file that stopped mid-way stays as ".part".
+                        if (!kept.isEmpty())
+                            said = QStringLiteral("stopped after %1 bytes (kept as %2): %3")
+                                       .arg(bytes)
+                                       .arg(QFileInfo(kept).fileName(), said);
+                        else if (quiet)
+                            said = QStringLiteral("nothing came: ") + said;
                         emit emitDownloadProblem(stream + QStringLiteral(": ") + said);
                     }
                     allOk = ok && allOk;
