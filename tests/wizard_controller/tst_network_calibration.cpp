@@ -387,7 +387,8 @@ private slots:
         fake::FakeKeywordServer keyword(kAddress, 6010);
         QVERIFY(keyword.start());
         for (const char *name : kRawNames)
-            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString(), std::string());
+            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString(),
+                            std::string());
         auto n = controller();
         const size_t restarts = f->device.state().restarts.size();
         QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
@@ -402,7 +403,8 @@ private slots:
         QVERIFY(completed.wait(kWaitMs));
         QCOMPARE(completed.at(0).at(0).toBool(), true);
         QCOMPARE(problem, QString());
-        QCOMPARE(empty, QStringLiteral("Empty on the device: LOGrover0.ubx, LOGrover1.ubx, LOGrover2.ubx, LOGvrs.osr"));
+        QCOMPARE(empty, QStringLiteral(
+                            "Empty on the device: LOGrover0.ubx, LOGrover1.ubx, LOGrover2.ubx, LOGvrs.osr"));
         QCOMPARE(keyword.commandLines().size(), size_t(4));
         QStringList whole;
         for (const char *name : kRawNames)

@@ -462,7 +462,8 @@ private slots:
         for (const char *name : kKeywordFiles) {
             entries << recordingEntry(name);
             const bool isEmpty = empty.contains(name);
-            m->keyword->setFile(entries.last().toStdString(), isEmpty ? std::string() : patterned(900, 1).toStdString());
+            m->keyword->setFile(entries.last().toStdString(),
+                                isEmpty ? std::string() : patterned(900, 1).toStdString());
             if (isEmpty)
                 QVERIFY(writeFile(dataFolder() + "/" + entries.last(), "older download"));
         }

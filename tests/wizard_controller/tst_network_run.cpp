@@ -314,7 +314,8 @@ private slots:
         auto extracts = [this] { return only(m->operations(), {"Record.extractStream"}).size(); };
         if (stalled) {
             // The file's first bytes are on disk (under whatever name) and the service is silent.
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cut).size() > 0 || QFileInfo(cut + ".part").size() > 0, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cut).size() > 0 || QFileInfo(cut + ".part").size() > 0,
+                                     kWaitMs);
             QVERIFY(!QFileInfo::exists(cut));
         }
         if (controllerGoes) {
@@ -387,10 +388,11 @@ private slots:
         stopJobPathHearingProblem(*network, problem);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
         QCOMPARE(done.first().first().toBool(), false);
-        QCOMPARE(problem.split('\n'),
-                 QStringList({"LOGrover0.ubx: stopped after 3000 bytes (kept as LOGrover0.ubx.part): ERROR: The "
-                              "device closed the connection before its response ended",
-                              "LOGrover2.ubx: no such stream"}));
+        QCOMPARE(
+            problem.split('\n'),
+            QStringList({"LOGrover0.ubx: stopped after 3000 bytes (kept as LOGrover0.ubx.part): ERROR: The "
+                         "device closed the connection before its response ended",
+                         "LOGrover2.ubx: no such stream"}));
 
         const QString run = dataFolder() + "/output_data/dataset_1";
         QVERIFY(!QFileInfo::exists(run + "/LOGrover0.ubx"));
@@ -415,8 +417,7 @@ private slots:
         QTest::addColumn<QStringList>("empty");
         QTest::addColumn<QString>("missing");
         QTest::newRow("no CAN bus") << QStringList{"LOGcan.ubx"} << QString();
-        QTest::newRow("no corrections, no CAN bus")
-            << QStringList{"LOGvrs.osr", "LOGcan.ubx"} << QString();
+        QTest::newRow("no corrections, no CAN bus") << QStringList{"LOGvrs.osr", "LOGcan.ubx"} << QString();
         QTest::newRow("empty solution log") << QStringList{"TUK_solution.bin"} << QString();
         QTest::newRow("no CAN bus, corrections log missing")
             << QStringList{"LOGcan.ubx"} << QString("LOGvrs.osr");
@@ -432,12 +433,14 @@ private slots:
         auto network = m->network();
         startJobPath(*network, 5, true, true);
         if (!missing.isEmpty())
-            m->device.modify([&](fake::DeviceState &s) { s.datasets["dataset_1"].erase(missing.toStdString()); });
+            m->device.modify(
+                [&](fake::DeviceState &s) { s.datasets["dataset_1"].erase(missing.toStdString()); });
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QString problem;
         QString emptyLine;
-        QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
-                         [&emptyLine, n = network.get()] { emptyLine = n->property("downloadEmpty").toString(); });
+        QObject::connect(
+            network.get(), &Network::transmission_RawData_completed, network.get(),
+            [&emptyLine, n = network.get()] { emptyLine = n->property("downloadEmpty").toString(); });
         stopJobPathHearingProblem(*network, problem);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
         QCOMPARE(done.first().first().toBool(), missing.isEmpty());
@@ -445,8 +448,8 @@ private slots:
         QCOMPARE(emptyLine, "Empty on the device: " + empty.join(", "));
 
         const QString run = dataFolder() + "/output_data/dataset_1";
-        for (const QString &name : QStringList{"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr",
-                                               "LOGcan.ubx", "TUK_solution.bin"}) {
+        for (const QString &name : QStringList{"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                               "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"}) {
             if (name == missing)
                 QVERIFY(!QFileInfo::exists(run + "/" + name));
             else if (empty.contains(name))
@@ -935,7 +938,8 @@ private slots:
         if (older)
             args << "--older-software";
         if (emptyCan)
-            args << "--empty-input" << "LOGcan.ubx";
+            args << "--empty-input"
+                 << "LOGcan.ubx";
         FakeProgram fake(args);
         QVERIFY2(fake.start(), fake.output().constData());
 
@@ -1021,8 +1025,10 @@ private slots:
         QVERIFY(kept > 0);
         QVERIFY(!QFileInfo::exists(run + "/dataset_1.zip"));
         QStringList expected{
-            QString("ARCHIVE: stopped after %1 bytes (kept as dataset_1.zip.part): the module went quiet").arg(kept)};
-        for (const char *name : {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx"})
+            QString("ARCHIVE: stopped after %1 bytes (kept as dataset_1.zip.part): the module went quiet")
+                .arg(kept)};
+        for (const char *name :
+             {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx"})
             expected << QString(name) + ": not fetched: the module went quiet";
         QCOMPARE(problem.split('\n'), expected);
         QCOMPARE(QDir(run).entryList(QDir::Files).filter(QRegularExpression("^(LOG|TUK|dataset)")),

@@ -376,8 +376,9 @@ private slots:
             run = pageValue(harness, "runStamp").toString();
             for (int i = 0; i < kKeywordFiles.size(); ++i) {
                 const QString& name = kKeywordFiles.at(i);
-                const QByteArray bytes =
-                    name == "TUK_solution.bin" ? solution : empty.contains(name) ? QByteArray() : binaryLog(i);
+                QByteArray bytes = empty.contains(name) ? QByteArray() : binaryLog(i);
+                if (name == "TUK_solution.bin")
+                    bytes = solution;
                 keyword->setFile(("output_data/" + run + "/" + name).toStdString(), bytes.toStdString());
             }
         } else {

@@ -350,7 +350,8 @@ void Network::recordingProblem(const QString &why)
 // `why` (when given) is what stopped it.
 void Network::recordingNotFetched(const QString &why)
 {
-    const QString said = why.isEmpty() ? QStringLiteral(": not fetched") : QStringLiteral(": not fetched: ") + why;
+    const QString said =
+        why.isEmpty() ? QStringLiteral(": not fetched") : QStringLiteral(": not fetched: ") + why;
     for (int i = m_recordingIndex + 1; i < m_recordingList.size(); ++i)
         slotDownloadProblem(recordingName(m_recordingList.at(i)) + said);
 }

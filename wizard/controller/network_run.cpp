@@ -464,7 +464,8 @@ void Network::slotDownloadProblem(QString problem)
 // fetched whole, and named to the page in one line.
 void Network::slotDownloadEmpty(QString name)
 {
-    m_downloadEmpty += m_downloadEmpty.isEmpty() ? QStringLiteral("Empty on the device: ") : QStringLiteral(", ");
+    m_downloadEmpty +=
+        m_downloadEmpty.isEmpty() ? QStringLiteral("Empty on the device: ") : QStringLiteral(", ");
     m_downloadEmpty += name;
 }
 
