@@ -473,29 +473,42 @@ private slots:
         QDir(runFolder(stamp)).removeRecursively();
     }
 
-    // A station that answers with the end word alone (it has no such file)
-    // gives no file: each one is named on the page, the download fails, and
-    // nothing stands in the folder as a whole (empty) recording.
-    void stationWithoutTheFiles()
+    // A station that answers with the end word alone (its inputs recorded
+    // nothing) gives whole empty files: each stands under its own name, none
+    // as ".part", the download succeeds, and the files are named in one line
+    // that is no problem; the station is restarted after it.
+    void stationWithEmptyFiles()
     {
         const QString stamp = QStringLiteral("20260102_1030");
         QDir(runFolder(stamp)).removeRecursively();
         fake::FakeKeywordServer keyword(kAddress, 6010);
         QVERIFY(keyword.start());
+        for (const char *name : kRawNames)
+            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString(),
+                            std::string());
         auto n = controller();
+        const size_t restarts = f->device.state().restarts.size();
         QSignalSpy completed(n.get(), &Network::transmission_RawData_completed);
         QString problem;
+        QString empty;
         QObject::connect(n.get(), &Network::transmission_RawData_completed, n.get(),
-                         [&problem, c = n.get()] { problem = c->property("downloadProblem").toString(); });
+                         [&problem, &empty, c = n.get()] {
+                             problem = c->property("downloadProblem").toString();
+                             empty = c->property("downloadEmpty").toString();
+                         });
         n->stopRTCMCalibonKORTU(stamp, true);
         QVERIFY(completed.wait(kWaitMs));
-        QCOMPARE(completed.at(0).at(0).toBool(), false);
-        QStringList named;
-        for (const char *name : kRawNames)
-            named << QLatin1String(name) + QStringLiteral(": the device sent no data for it");
-        QCOMPARE(problem.split(QLatin1Char('\n')), named);
+        QCOMPARE(completed.at(0).at(0).toBool(), true);
+        QCOMPARE(problem, QString());
+        QCOMPARE(empty, QStringLiteral(
+                            "Empty on the device: LOGrover0.ubx, LOGrover1.ubx, LOGrover2.ubx, LOGvrs.osr"));
         QCOMPARE(keyword.commandLines().size(), size_t(4));
-        QCOMPARE(filesIn(runFolder(stamp)), QStringList());
+        QStringList whole;
+        for (const char *name : kRawNames)
+            whole << QLatin1String(name) + QStringLiteral(":0");
+        whole.sort();
+        QCOMPARE(filesIn(runFolder(stamp)), whole);
+        QTRY_COMPARE_WITH_TIMEOUT(f->device.state().restarts.size(), restarts + 1, kWaitMs);
     }
 
     // The controller goes away (page left, wizard closed) while the raw logs

@@ -441,36 +441,57 @@ private slots:
         QCOMPARE(QFileInfo(copy).permissions() & 0x0077, 0);
     }
 
-    // A file the keyword server answers for with its end word alone comes
-    // with no byte: it is named with the download's failure, leaves no file
-    // (an older download of the run keeps its name), and the files after it
-    // still come.
+    // A file the keyword server answers for with its end word alone is a
+    // whole empty file (an input that recorded nothing): it replaces an
+    // older download under its own name, leaves no ".part", is named in one
+    // line apart from the problems, and the download succeeds.
+    void downloadOfEmptyFile_data()
+    {
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<bool>("splitWords");
+        QTest::newRow("no CAN bus") << QStringList{"LOGcan.ubx"} << false;
+        QTest::newRow("no corrections and no CAN bus, end word split S + UCCESS")
+            << QStringList{"LOGvrs.osr", "LOGcan.ubx"} << true;
+        QTest::newRow("first and last file") << QStringList{"LOGrover0.ubx", "TUK_solution.bin"} << false;
+    }
     void downloadOfEmptyFile()
     {
-        const QString empty = recordingEntry("LOGrover1.ubx");
+        QFETCH(QStringList, empty);
+        QFETCH(bool, splitWords);
         QStringList entries;
         for (const char *name : kKeywordFiles) {
             entries << recordingEntry(name);
-            if (entries.last() != empty)
-                m->keyword->setFile(entries.last().toStdString(), patterned(900, 1).toStdString());
+            const bool isEmpty = empty.contains(name);
+            m->keyword->setFile(entries.last().toStdString(),
+                                isEmpty ? std::string() : patterned(900, 1).toStdString());
+            if (isEmpty)
+                QVERIFY(writeFile(dataFolder() + "/" + entries.last(), "older download"));
         }
-        m->keyword->setFile(empty.toStdString(), std::string());
-        QVERIFY(writeFile(dataFolder() + "/" + empty, "older download"));
+        m->keyword->setSplitReplyWords(splitWords);
         auto network = m->network();
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QString problem;
+        QString emptyLine;
         QObject::connect(network.get(), &Network::transmission_RawData_completed, network.get(),
-                         [&problem, n = network.get()] { problem = n->property("downloadProblem").toString(); });
+                         [&problem, &emptyLine, n = network.get()] {
+                             problem = n->property("downloadProblem").toString();
+                             emptyLine = n->property("downloadEmpty").toString();
+                         });
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, true, true, 1), 1);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
-        QCOMPARE(done.first().first().toBool(), false);
-        QCOMPARE(problem, QString("LOGrover1.ubx: the device sent no data for it"));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(network->property("success_raw_trans").toBool(), true);
+        QCOMPARE(problem, QString());
+        QCOMPARE(emptyLine, "Empty on the device: " + empty.join(", "));
         QCOMPARE(m->keywordCommands().size(), entries.size());
-        QCOMPARE(readFile(dataFolder() + "/" + empty), QByteArray("older download"));
-        QVERIFY(!QFileInfo::exists(dataFolder() + "/" + empty + ".part"));
-        for (const QString &e : entries)
-            if (e != empty)
-                QCOMPARE(readFile(dataFolder() + "/" + e), patterned(900, 1));
+        for (const QString &e : entries) {
+            const bool isEmpty = empty.contains(e.section('/', -1));
+            QVERIFY2(QFileInfo(dataFolder() + "/" + e).isFile(), qPrintable(e));
+            QCOMPARE(readFile(dataFolder() + "/" + e), isEmpty ? QByteArray() : patterned(900, 1));
+        }
+        QCOMPARE(folderEntries(dataFolder() + "/output_data/" + kStamp).filter(".part"), QStringList());
+        // Said with this download's end, not with the next one's.
+        QCOMPARE(network->property("downloadEmpty").toString(), QString());
     }
 
     void downloadFailure_data()
@@ -690,10 +711,12 @@ private slots:
     }
 
     // A link that ends inside every file, a recording connection the server
-    // refuses, and a server that closes each file's link 100 ms after its end
-    // word: the page's box names each file that did not come whole with its
-    // reason, the files after a lost link are asked for on a new one, and a
-    // link closed after a whole file costs nothing.
+    // refuses, a server that takes the request and goes quiet, and a server
+    // that closes each file's link 100 ms after its end word: the page's box
+    // names each file that did not come whole with its reason, the files
+    // after a lost link are asked for on a new one, those after a quiet
+    // server are not asked for at all (one idle bound is waited, not six),
+    // and a link closed after a whole file costs nothing.
     void downloadReasons_data()
     {
         QTest::addColumn<QString>("how");
@@ -712,6 +735,10 @@ private slots:
         for (int i = 1; i < 6; ++i)
             refused << QString(kKeywordFiles[i]) + ": not fetched";
         QTest::newRow("recording refused") << "refuse-recording" << false << 0 << refused;
+        QStringList quiet{"LOGrover0.ubx: nothing came: the module sent nothing for 0.5 s"};
+        for (int i = 1; i < 6; ++i)
+            quiet << QString(kKeywordFiles[i]) + ": not fetched: the module went quiet";
+        QTest::newRow("server quiet after the first request") << "silent" << false << 1 << quiet;
         QTest::newRow("link closed 100 ms after each end word")
             << "close-after-end-word" << true << 6 << QStringList();
     }
@@ -730,7 +757,8 @@ private slots:
         m->keyword->setCloseMidFile(how == "close-mid-file");
         m->keyword->setRefuseRecording(how == "refuse-recording");
         m->keyword->setCloseAfterEndWordMs(how == "close-after-end-word" ? 100 : -1);
-        auto network = m->network();
+        m->keyword->setSilent(how == "silent");
+        auto network = m->network(how == "silent" ? 500 : 20000);
         if (how == "refuse-recording") {
             network->start_Zelvo_TUKSoftware_OnKORTU(4, false, false, false, false, true, true);
             QTRY_COMPARE_WITH_TIMEOUT(m->keywordCommands(), QStringList{"STARTTUK:4:-tp,2"}, kWaitMs);
@@ -756,6 +784,9 @@ private slots:
             const QString path = dataFolder() + "/" + entries[i];
             if (success) {
                 QCOMPARE(readFile(path), served);
+            } else if (how == "silent") {
+                QVERIFY(!QFileInfo::exists(path));
+                QVERIFY(!QFileInfo::exists(path + ".part"));
             } else {
                 QVERIFY(!QFileInfo::exists(path));
                 QCOMPARE(readFile(path + ".part"), served.left(served.size() / 2));

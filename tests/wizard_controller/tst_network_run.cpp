@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,37 @@ fake::Reply unanswered(const QString &how)
         r.stallAfterBytes = 60;
     return r;
 }
+
+// The standalone fake module program, started with `args` and stopped when
+// this goes; its standard output is kept.
+class FakeProgram
+{
+public:
+    explicit FakeProgram(QStringList args) : m_args(std::move(args)) {}
+    ~FakeProgram()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(qEnvironmentVariable("ZELVO_BINARY_DIR") + "/run/fake_module", m_args);
+        if (!m_process.waitForStarted())
+            return false;
+        return QTest::qWaitFor([this] { return output().contains("listening"); }, kWaitMs);
+    }
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+
+private:
+    QStringList m_args;
+    QProcess m_process;
+    QByteArray m_output;
+};
 
 }  // namespace
 
@@ -234,67 +266,102 @@ private slots:
         QCOMPARE(readFile(run + "/ZELVO.conf"), runfix::optionFileBytes());
     }
 
-    // A download on the job path whose service goes silent in the middle of
-    // a file ends as failed on the idle bound, keeping what came as ".part";
-    // the other files still come whole. Whether the controller is still
-    // there or went meanwhile (page left), the cut file never stands under
-    // its own name, not even while it is being fetched.
+    // A download on the job path from a module that goes quiet on a file
+    // (in its middle, or before its first byte) ends that file on the idle
+    // bound, keeping what came as ".part" and saying how much; the module is
+    // not asked for the files after it (one bound is waited, not one per
+    // file), each is named as not fetched, and the progress still runs to
+    // its end. Whether the controller is still there or went meanwhile (page
+    // left), the cut file never stands under its own name.
     void jobPathDownloadStalls_data()
     {
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("controllerGoes");
-        QTest::newRow("service silent mid-file") << false;
-        QTest::newRow("controller destroyed mid-file") << true;
+        QTest::newRow("service quiet mid-file") << "stalled" << false;
+        QTest::newRow("service silent on a file") << "silent" << false;
+        QTest::newRow("controller destroyed mid-file") << "stalled" << true;
     }
     void jobPathDownloadStalls()
     {
+        QFETCH(QString, how);
         QFETCH(bool, controllerGoes);
         struct ShortTransferBound {
             ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
             ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
         } bound;
         const std::string served(4000, 'r');
-        m->module->setHandler([this, served](const fake::Request &r) {
+        const bool stalled = how == "stalled";
+        m->module->setHandler([this, served, stalled](const fake::Request &r) {
             if (r.operation() != "Record.extractStream" || r.option("-stream") != "LOGrover1.ubx")
                 return m->device.handle(r);
             fake::Reply reply =
                 fake::Reply().add(fake::Event::file("outStream", served, 500)).add(fake::Event::success("extracted"));
-            reply.stallAfterBytes = 2000;  // a few of the file's events, then silence
+            if (stalled)
+                reply.stallAfterBytes = 2000;  // a few of the file's events, then silence
+            else
+                reply.silenceMs = -1;
             return reply;
         });
         auto network = m->network();
         startJobPath(*network, 5, true, true);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QSignalSpy fractions(network.get(), &Network::sendPercentageRawExchange);
         QString problem;
         stopJobPathHearingProblem(*network, problem);
 
         const QString run = dataFolder() + "/output_data/dataset_1";
         const QString cut = run + "/LOGrover1.ubx";
-        // The file's first bytes are on disk (under whatever name) and the service is silent.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cut).size() > 0 || QFileInfo(cut + ".part").size() > 0, kWaitMs);
-        QVERIFY(!QFileInfo::exists(cut));
+        auto extracts = [this] { return only(m->operations(), {"Record.extractStream"}).size(); };
+        if (stalled) {
+            // The file's first bytes are on disk (under whatever name) and the service is silent.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cut).size() > 0 || QFileInfo(cut + ".part").size() > 0,
+                                     kWaitMs);
+            QVERIFY(!QFileInfo::exists(cut));
+        }
         if (controllerGoes) {
             network.reset();
-            // The job runs to its end all the same: the last file is fetched.
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(run + "/TUK_solution.bin"), kWaitMs);
+            // The job runs to its end all the same: the quiet module's
+            // request ends on the bound, and nothing is asked after it.
+            QVERIFY(m->module->waitForIdle(kWaitMs));
+            QTest::qWait(300);
         } else {
             QVERIFY(done.count() == 1 || done.wait(kWaitMs));
             QCOMPARE(done.first().first().toBool(), false);
             QCOMPARE(network->property("success_raw_trans").toBool(), false);
-            QCOMPARE(problem, QString("LOGrover1.ubx: ERROR: No response from device within 1500 ms"));
+            QCOMPARE(fractions.count(), 7);
+            QStringList expected;
+            if (stalled)
+                expected << QString("LOGrover1.ubx: stopped after %1 bytes (kept as LOGrover1.ubx.part): "
+                                    "the module went quiet")
+                                .arg(QFileInfo(cut + ".part").size());
+            else
+                expected << "LOGrover1.ubx: nothing came: the module went quiet";
+            for (const char *name : {"LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"})
+                expected << QString(name) + ": not fetched: the module went quiet";
+            QCOMPARE(problem.split('\n'), expected);
         }
+        // The archive, LOGrover0.ubx and the file the module went quiet on.
+        QCOMPARE(extracts(), 3);
         QVERIFY(!QFileInfo::exists(cut));
-        const QByteArray kept = readFile(cut + ".part");
-        QVERIFY(!kept.isEmpty() && kept.size() < int(served.size()));
-        QCOMPARE(kept, QByteArray(kept.size(), 'r'));
-        QCOMPARE(readFile(run + "/LOGrover2.ubx"), QByteArray("LOGrover2.ubx of dataset_1"));
-        QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
+        if (stalled) {
+            const QByteArray kept = readFile(cut + ".part");
+            QVERIFY(!kept.isEmpty() && kept.size() < int(served.size()));
+            QCOMPARE(kept, QByteArray(kept.size(), 'r'));
+        } else {
+            QVERIFY(!QFileInfo::exists(cut + ".part"));
+        }
+        QCOMPARE(readFile(run + "/LOGrover0.ubx"), QByteArray("LOGrover0.ubx of dataset_1"));
+        for (const char *name : {"LOGrover2.ubx", "TUK_solution.bin"}) {
+            QVERIFY2(!QFileInfo::exists(run + "/" + name), name);
+            QVERIFY2(!QFileInfo::exists(run + "/" + name + ".part"), name);
+        }
     }
 
     // Each file of a job-path download that did not come whole is named with
     // its own reason, and the files after it are still fetched: a service that
     // closes the connection before its response ended (after its success
-    // text), one that refuses a stream, and one that answers for a file with
-    // no byte of it. None of them stands under its own name.
+    // text), and one that refuses a stream. Neither stands under its own
+    // name. A file the service ends as complete with no byte is whole.
     void jobPathDownloadNamesEachFailure()
     {
         m->module->setHandler([this](const fake::Request &r) {
@@ -321,19 +388,77 @@ private slots:
         stopJobPathHearingProblem(*network, problem);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
         QCOMPARE(done.first().first().toBool(), false);
-        QCOMPARE(problem.split('\n'),
-                 QStringList({"LOGrover0.ubx: ERROR: The device closed the connection before its response ended",
-                              "LOGrover2.ubx: no such stream", "LOGcan.ubx: the module sent no data for it"}));
+        QCOMPARE(
+            problem.split('\n'),
+            QStringList({"LOGrover0.ubx: stopped after 3000 bytes (kept as LOGrover0.ubx.part): ERROR: The "
+                         "device closed the connection before its response ended",
+                         "LOGrover2.ubx: no such stream"}));
 
         const QString run = dataFolder() + "/output_data/dataset_1";
         QVERIFY(!QFileInfo::exists(run + "/LOGrover0.ubx"));
         QCOMPARE(readFile(run + "/LOGrover0.ubx.part"), QByteArray(3000, 'c'));
         QVERIFY(!QFileInfo::exists(run + "/LOGrover2.ubx"));
-        QVERIFY(!QFileInfo::exists(run + "/LOGcan.ubx"));
+        QVERIFY(!QFileInfo::exists(run + "/LOGrover2.ubx.part"));
+        QCOMPARE(readFile(run + "/LOGcan.ubx"), QByteArray());
         QVERIFY(!QFileInfo::exists(run + "/LOGcan.ubx.part"));
         QCOMPARE(readFile(run + "/LOGrover1.ubx"), QByteArray("LOGrover1.ubx of dataset_1"));
         QCOMPARE(readFile(run + "/LOGvrs.osr"), QByteArray("LOGvrs.osr of dataset_1"));
         QCOMPARE(readFile(run + "/TUK_solution.bin"), QByteArray("TUK_solution.bin of dataset_1"));
+    }
+
+    // A run whose inputs recorded nothing (no CAN bus, no corrections, no
+    // solution log): the module ends those files as complete with no byte.
+    // Each is a whole empty file under its own name, no ".part" is left, the
+    // download succeeds and the empty files are named in one line that is
+    // no problem. A file the module says it does not have stays a failure
+    // with its reason beside them.
+    void emptyRecordingIsWholeFile_data()
+    {
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no CAN bus") << QStringList{"LOGcan.ubx"} << QString();
+        QTest::newRow("no corrections, no CAN bus") << QStringList{"LOGvrs.osr", "LOGcan.ubx"} << QString();
+        QTest::newRow("empty solution log") << QStringList{"TUK_solution.bin"} << QString();
+        QTest::newRow("no CAN bus, corrections log missing")
+            << QStringList{"LOGcan.ubx"} << QString("LOGvrs.osr");
+    }
+    void emptyRecordingIsWholeFile()
+    {
+        QFETCH(QStringList, empty);
+        QFETCH(QString, missing);
+        m->device.modify([&](fake::DeviceState &s) {
+            for (const QString &name : empty)
+                s.recordedStreams[name.toStdString()] = std::string();
+        });
+        auto network = m->network();
+        startJobPath(*network, 5, true, true);
+        if (!missing.isEmpty())
+            m->device.modify(
+                [&](fake::DeviceState &s) { s.datasets["dataset_1"].erase(missing.toStdString()); });
+        QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QString problem;
+        QString emptyLine;
+        QObject::connect(
+            network.get(), &Network::transmission_RawData_completed, network.get(),
+            [&emptyLine, n = network.get()] { emptyLine = n->property("downloadEmpty").toString(); });
+        stopJobPathHearingProblem(*network, problem);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), missing.isEmpty());
+        QCOMPARE(problem, missing.isEmpty() ? QString() : missing + ": no such stream");
+        QCOMPARE(emptyLine, "Empty on the device: " + empty.join(", "));
+
+        const QString run = dataFolder() + "/output_data/dataset_1";
+        for (const QString &name : QStringList{"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                               "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"}) {
+            if (name == missing)
+                QVERIFY(!QFileInfo::exists(run + "/" + name));
+            else if (empty.contains(name))
+                QCOMPARE(readFile(run + "/" + name), QByteArray());
+            else
+                QCOMPARE(readFile(run + "/" + name), (name + " of dataset_1").toUtf8());
+        }
+        QCOMPARE(readFile(run + "/dataset_1.zip"), QByteArray("archive of dataset_1"));
+        QCOMPARE(QDir(run).entryList({"*.part"}, QDir::Files), QStringList());
     }
 
     void autostartModes_data()
@@ -790,30 +915,33 @@ private slots:
     // The fake module program as a user runs it: with current software a
     // run's archive is a real zip of the run's files; with
     // --older-software alone the run goes the keyword way and its folder is
-    // named by the start time.
+    // named by the start time. With --empty-input LOGcan.ubx (a run without
+    // a CAN bus) the CAN log comes as a whole empty file on both ways, and
+    // the download succeeds.
     void fakeModuleProgram_data()
     {
         QTest::addColumn<bool>("older");
-        QTest::newRow("current software") << false;
-        QTest::newRow("--older-software") << true;
+        QTest::addColumn<bool>("emptyCan");
+        QTest::newRow("current software") << false << false;
+        QTest::newRow("--older-software") << true << false;
+        QTest::newRow("--empty-input LOGcan.ubx") << false << true;
+        QTest::newRow("--older-software --empty-input LOGcan.ubx") << true << true;
     }
     void fakeModuleProgram()
     {
         QFETCH(bool, older);
+        QFETCH(bool, emptyCan);
         m.reset();  // the program listens where the fixture's fakes would
-        const QString address = "127.0.0.43";
-        QProcess fake;
+        // No other test listens here: the controller tests share one namespace.
+        const QString address = "127.0.0.45";
         QStringList args{"--address", address};
         if (older)
             args << "--older-software";
-        fake.start(qEnvironmentVariable("ZELVO_BINARY_DIR") + "/run/fake_module", args);
-        QVERIFY(fake.waitForStarted());
-        QByteArray greeting;
-        QTRY_VERIFY_WITH_TIMEOUT((greeting += fake.readAllStandardOutput()).contains("listening"), kWaitMs);
-        struct Stop {
-            QProcess &p;
-            ~Stop() { p.terminate(); p.waitForFinished(5000); }
-        } stop{fake};
+        if (emptyCan)
+            args << "--empty-input"
+                 << "LOGcan.ubx";
+        FakeProgram fake(args);
+        QVERIFY2(fake.start(), fake.output().constData());
 
         Network network;
         network.set_KORTU_ip(address);
@@ -827,14 +955,26 @@ private slots:
         QVERIFY(console.wait(kWaitMs));
         QCOMPARE(started.count(), older ? 0 : 1);
         QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        QString problem;
+        QString emptyLine;
+        QObject::connect(&network, &Network::transmission_RawData_completed, &network, [&] {
+            problem = network.property("downloadProblem").toString();
+            emptyLine = network.property("downloadEmpty").toString();
+        });
         QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, true, false, 0), 1);
         const bool ended = done.count() == 1 || done.wait(kWaitMs);
-        QVERIFY2(ended, (greeting + fake.readAllStandardOutput()).right(600).constData());
+        QVERIFY2(ended, fake.output().right(600).constData());
         QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(problem, QString());
+        QCOMPARE(emptyLine, emptyCan ? QString("Empty on the device: LOGcan.ubx") : QString());
         const QString run = dataFolder() + "/output_data/" + (older ? stamp : "dataset_1");
         QCOMPARE(network.property("datasetname").toString(), older ? stamp : QString("dataset_1"));
         const QByteArray can = readFile(run + "/LOGcan.ubx");
-        QVERIFY(can.size() > 1000);
+        if (emptyCan)
+            QCOMPARE(can, QByteArray());
+        else
+            QVERIFY(can.size() > 1000);
+        QCOMPARE(QDir(run).entryList({"*.part"}, QDir::Files), QStringList());
         if (older) {
             QVERIFY(!QFileInfo::exists(dataFolder() + "/output_data/dataset_1"));
             return;
@@ -849,6 +989,53 @@ private slots:
         const int entry = zip.indexOf("LOGcan.ubx" + can.left(16));
         QVERIFY(entry > 0);
         QCOMPARE(zip.mid(entry + 10, can.size()), can);
+    }
+
+    // The fake module program with its downloads stalling after their first
+    // bytes (--stall-after 5000 --on Record.extractStream): the first file
+    // ends on the idle bound and says how much came and where it is kept;
+    // the module is asked for no other file, each of which is named as not
+    // fetched because the module went quiet.
+    void fakeModuleProgramQuietDownload()
+    {
+        m.reset();
+        struct ShortTransferBound {
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
+            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
+        } bound;
+        // No other test listens here: the controller tests share one namespace.
+        const QString address = "127.0.0.45";
+        FakeProgram fake({"--address", address, "--stall-after", "5000", "--on", "Record.extractStream"});
+        QVERIFY2(fake.start(), fake.output().constData());
+        Network network;
+        network.set_KORTU_ip(address);
+        startJobPath(network, 4, true, false);
+        QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        QSignalSpy fractions(&network, &Network::sendPercentageRawExchange);
+        QString problem;
+        QObject::connect(&network, &Network::transmission_RawData_completed, &network,
+                         [&] { problem = network.property("downloadProblem").toString(); });
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, false, 0), 1);
+        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(fractions.count(), 6);
+
+        const QString run = dataFolder() + "/output_data/dataset_1";
+        const qint64 kept = QFileInfo(run + "/dataset_1.zip.part").size();
+        QVERIFY(kept > 0);
+        QVERIFY(!QFileInfo::exists(run + "/dataset_1.zip"));
+        QStringList expected{
+            QString("ARCHIVE: stopped after %1 bytes (kept as dataset_1.zip.part): the module went quiet")
+                .arg(kept)};
+        for (const char *name :
+             {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx"})
+            expected << QString(name) + ": not fetched: the module went quiet";
+        QCOMPARE(problem.split('\n'), expected);
+        QCOMPARE(QDir(run).entryList(QDir::Files).filter(QRegularExpression("^(LOG|TUK|dataset)")),
+                 QStringList{"dataset_1.zip.part"});
+        // The program prints one line per request: one extract was asked for.
+        QTest::qWait(300);
+        QCOMPARE(fake.output().count("Record.extractStream"), 1);
     }
 };
 

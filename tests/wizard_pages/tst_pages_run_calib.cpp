@@ -232,27 +232,34 @@ private slots:
         QCOMPARE(keyword->commandLines(), asked);
     }
 
-    // The station answers for the raw files with its end word alone (it has
-    // none under that name): the box names each file, and no empty file
-    // stands under a recording's name.
-    void stationWithoutRawFiles()
+    // The station answers for the raw files with its end word alone (its
+    // inputs recorded nothing): each stands as a whole empty file under its
+    // name, none as ".part", the download succeeds without a box, and the
+    // station is restarted after it.
+    void stationWithEmptyRawFiles()
     {
         service().script("Navigation.RTCM.calibrate", longCalibration());
         loadPage(true, 2);
         QVERIFY(harness.click("saveRawCheck"));
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        const QString stamp = pageValue(harness, "runStamp").toString();
+        for (const QString& name : kRawFiles)
+            keyword->setFile(("output_data/" + stamp + "/" + name).toStdString(), std::string());
+        QSignalSpy completed(harness.network(), SIGNAL(transmission_RawData_completed(bool)));
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
-        QVERIFY(harness.property("downloadBox", "visible").toBool());
-        const QString text = harness.property("downloadBox", "text").toString();
-        for (const QString& name : kRawFiles)
-            QVERIFY2(text.contains(name + ": the device sent no data for it"), qPrintable(text));
-        const QString folder = PageHarness::dataFolder() + "/output_data/" + pageValue(harness, "runStamp").toString();
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(!harness.property("downloadBox", "visible").toBool());
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
         for (const QString& name : kRawFiles) {
-            QVERIFY(!QFileInfo::exists(folder + "/" + name));
-            QVERIFY(!QFileInfo::exists(folder + "/" + name + ".part"));
+            const QFileInfo file(folder + "/" + name);
+            QVERIFY2(file.isFile(), qPrintable(name));
+            QCOMPARE(file.size(), qint64(0));
         }
+        QCOMPARE(QDir(folder).entryList({"*.part"}, QDir::Files), QStringList());
+        QCOMPARE(keyword->commandLines().size(), size_t(kRawFiles.size()));
         QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
     }
 

@@ -349,6 +349,74 @@ private slots:
         QVERIFY(consoleText(harness).endsWith("KML-File is created! It holds 4 positions.\n"));
     }
 
+    // A run whose corrections and CAN inputs recorded nothing, on both
+    // paths: the module ends those files as complete with no byte. They stand
+    // as whole empty files under their names (no ".part"), the download
+    // succeeds without a box, the console names them in one line, and the
+    // KML export follows as after any run.
+    void emptyRecordingIsNoFailure_data()
+    {
+        QTest::addColumn<bool>("keywordPath");
+        QTest::newRow("keyword server") << true;
+        QTest::newRow("remote-command jobs") << false;
+    }
+    void emptyRecordingIsNoFailure()
+    {
+        QFETCH(bool, keywordPath);
+        const QStringList empty{"LOGvrs.osr", "LOGcan.ubx"};
+        const QByteArray solution = solutionLog(3, 48.25, 11.25);
+        QString run;
+        if (keywordPath) {
+            forceKeywordPath();
+            loadPage();
+            setBranch(false);
+            clickSaveOptions();
+            QVERIFY(pressStartStop(harness));
+            QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
+            run = pageValue(harness, "runStamp").toString();
+            for (int i = 0; i < kKeywordFiles.size(); ++i) {
+                const QString& name = kKeywordFiles.at(i);
+                QByteArray bytes = empty.contains(name) ? QByteArray() : binaryLog(i);
+                if (name == "TUK_solution.bin")
+                    bytes = solution;
+                keyword->setFile(("output_data/" + run + "/" + name).toStdString(), bytes.toStdString());
+            }
+        } else {
+            startJobPathRun(run);
+            if (QTest::currentTestFailed())
+                return;
+            harness.module()->device.modify([&](fake::DeviceState& s) {
+                auto& streams = s.datasets[run.toStdString()];
+                for (const QString& name : empty)
+                    streams[name.toStdString()] = std::string();
+                streams["TUK_solution.bin"] = solution.toStdString();
+            });
+        }
+        QSignalSpy completed(harness.network(), SIGNAL(transmission_RawData_completed(bool)));
+        stopAndWaitReady();
+
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QVERIFY(!harness.isVisible("downloadBox"));
+        const QString folder = PageHarness::dataFolder() + "/output_data/" + run;
+        for (const QString& name : kKeywordFiles) {
+            const QFileInfo file(folder + "/" + name);
+            QVERIFY2(file.isFile(), qPrintable(name));
+            if (empty.contains(name))
+                QCOMPARE(file.size(), qint64(0));
+            else
+                QVERIFY2(file.size() > 0, qPrintable(name));
+        }
+        QCOMPARE(readAll(folder + "/TUK_solution.bin"), solution);
+        QCOMPARE(QDir(folder).entryList({"*.part"}, QDir::Files), QStringList());
+        const QString console = consoleText(harness);
+        QVERIFY2(console.contains("Software STOPPED!\nEmpty on the device: LOGvrs.osr, LOGcan.ubx\n"
+                                  "Zelvo RTK Position- and Attitude Solution as KML-File is converting..."),
+                 qPrintable(console));
+        QVERIFY(console.endsWith("KML-File is created! It holds 3 positions.\n"));
+        QVERIFY(readAll(folder + "/TUKinKML_solution.kml").contains(kmlPoint(11.25, 48.25)));
+    }
+
     // The page is left while the recording is still coming: the files come
     // whole all the same, and so does the KML of the solution log beside them.
     void pageLeftDuringDownloadStillGetsKml()

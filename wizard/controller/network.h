@@ -82,6 +82,9 @@ class Network : public QQuickItem
     Q_PROPERTY(bool success_raw_trans MEMBER m_success_raw_trans NOTIFY transmission_RawData_completed)
     // Why the last download failed, a line per file that did not come whole.
     Q_PROPERTY(QString downloadProblem MEMBER m_downloadProblem NOTIFY transmission_RawData_completed)
+    // The files of the last download that came whole but empty, in one line
+    // ("Empty on the device: LOGcan.ubx"), or empty; no failure.
+    Q_PROPERTY(QString downloadEmpty MEMBER m_downloadEmpty NOTIFY transmission_RawData_completed)
     // The run's solution rate as the page shows it ("5", "55", "105"): the
     // KML export after the download uses it also when the page has gone.
     Q_PROPERTY(QString runRateText MEMBER m_runRateText)
@@ -486,6 +489,7 @@ public slots:
     void slotSendPercentageRawExchange(double fraction);
     void slotRawExchangeFinished(bool success);
     void slotDownloadProblem(QString problem);
+    void slotDownloadEmpty(QString name);
 
     // ---- antenna information
     void emitSignal_GetConnectionInfo(Network::TukStreamInfoWizard a, Network::TukStreamInfoWizard b,
@@ -589,7 +593,7 @@ private:
     void requestRecording();
     void nextRecording();
     void recordingProblem(const QString &why);
-    void recordingNotFetched();
+    void recordingNotFetched(const QString &why = QString());
     void recordingFileCut(const QString &why);
     void completeRecordingFile();
     void finishRecording(bool success);
@@ -668,6 +672,7 @@ private:
     float m_percentage_RawExchange = 0.0f;
     bool m_success_raw_trans = false;
     QString m_downloadProblem;
+    QString m_downloadEmpty;
     QString m_runRateText;
 
     // ---- antenna information

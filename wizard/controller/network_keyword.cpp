@@ -348,11 +348,14 @@ void Network::recordingProblem(const QString &why)
     slotDownloadProblem(recordingName(m_recordingList.value(m_recordingIndex)) + QStringLiteral(": ") + why);
 }
 
-// The files after the current one, which this download will not ask for.
-void Network::recordingNotFetched()
+// The files after the current one, which this download will not ask for;
+// `why` (when given) is what stopped it.
+void Network::recordingNotFetched(const QString &why)
 {
+    const QString said =
+        why.isEmpty() ? QStringLiteral(": not fetched") : QStringLiteral(": not fetched: ") + why;
     for (int i = m_recordingIndex + 1; i < m_recordingList.size(); ++i)
-        slotDownloadProblem(recordingName(m_recordingList.at(i)) + QStringLiteral(": not fetched"));
+        slotDownloadProblem(recordingName(m_recordingList.at(i)) + said);
 }
 
 // The current file ends here without having come whole: what came stays
@@ -427,17 +430,15 @@ void Network::timeout_RawDataFileEnd()
 void Network::completeRecordingFile()
 {
     m_recordingStream.reset();  // the end word is not part of the file
-    // The end word alone is no file (the device has none by that name): it is
-    // named, never left as a whole file, and the files after it still come.
+    // The end word alone is a whole empty file (an input that recorded
+    // nothing): it takes its name as any file does, and the page is told.
     const bool empty = m_recordingFile->size() == 0;
-    if (empty) {
-        recordingProblem(QStringLiteral("the device sent no data for it"));
-        m_recordingFile->abandon();
-    }
     // A file whose last bytes did not reach the disk, or that cannot take
     // its name (its folder went), fails the download.
-    const bool whole = empty || m_recordingFile->commit();
+    const bool whole = m_recordingFile->commit();
     m_recordingFile.reset();
+    if (whole && empty)
+        slotDownloadEmpty(recordingName(m_recordingList.value(m_recordingIndex)));
     if (!whole) {
         recordingProblem(QStringLiteral("it could not be stored in the run's folder"));
         recordingNotFetched();
@@ -505,7 +506,7 @@ void Network::timeout_RawDataExchange()
     if (!m_recordingFile || writeRecording(m_recordingStream.takeHeld())) {
         recordingFileCut(QStringLiteral("the module sent nothing for %1 s")
                              .arg(QLocale::c().toString(m_options.downloadIdleMs / 1000.0)));
-        recordingNotFetched();
+        recordingNotFetched(QStringLiteral("the module went quiet"));
         finishRecording(false);
     }
 }

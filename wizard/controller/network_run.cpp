@@ -324,6 +324,7 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
                         connect(w, &Worker::emitSendPercentageRawExchange, this,
                                 &Network::slotSendPercentageRawExchange);
                         connect(w, &Worker::emitDownloadProblem, this, &Network::slotDownloadProblem);
+                        connect(w, &Worker::emitDownloadEmpty, this, &Network::slotDownloadEmpty);
                         // The KML follows also when the page has gone meanwhile.
                         RecordingFollowUp::relayEnd(w, this, run);
                     });
@@ -476,9 +477,20 @@ void Network::slotDownloadProblem(QString problem)
     m_downloadProblem += problem;
 }
 
+// A file the device holds with no byte (an input that recorded nothing):
+// fetched whole, and named to the page in one line.
+void Network::slotDownloadEmpty(QString name)
+{
+    m_downloadEmpty +=
+        m_downloadEmpty.isEmpty() ? QStringLiteral("Empty on the device: ") : QStringLiteral(", ");
+    m_downloadEmpty += name;
+}
+
 void Network::slotRawExchangeFinished(bool success)
 {
     m_success_raw_trans = success;
     emit transmission_RawData_completed(m_success_raw_trans);
-    m_downloadProblem.clear();  // said with this download's end
+    // Said with this download's end.
+    m_downloadProblem.clear();
+    m_downloadEmpty.clear();
 }

@@ -65,6 +65,8 @@ signals:
     void emitFinished(bool);
     // Why a file of a download did not come whole (before emitFinished(false)).
     void emitDownloadProblem(QString);
+    // A file of a download that the device ended as complete with no byte.
+    void emitDownloadEmpty(QString);
     void emitDatasetName(QString);
     void emitSuccessStartTUK(bool);
     void gotTUKVersionOutput(QString, QString navmode);

@@ -36,6 +36,16 @@ TukConfiguration::recorder_mode_t recorderMode(bool raw, bool solution)
     return TukConfiguration::OFF;
 }
 
+// A failed exchange ended by its idle bound (the device sent nothing more),
+// told by its words alone: a connection that could not be made is no silence.
+bool wentQuiet(const std::string &reason)
+{
+    kortu_res_t result;
+    result.connected = true;
+    result.message = reason;
+    return KortuRequest::isNoAnswer(result);
+}
+
 bool requesterGone(const Worker::GoneFlag &gone)
 {
     return (gone && gone->load()) || QCoreApplication::closingDown();
@@ -147,10 +157,18 @@ void Worker::thread_DataExchange()
             // The name becomes a file name below the run folder.
             const bool plain = !name.isEmpty() && Network::isPlainName(name);
             bool allOk = plain;
+            // A file ended by the idle bound: the module went quiet, and the
+            // files after it are not asked for, so that the user waits out
+            // one bound, not one per file.
+            bool quiet = false;
             double fraction = 0.0;
             const double step = 1.0 / double(chosen.size());
             for (const Item &item : chosen) {
-                if (plain) {
+                const QString stream = QString::fromLatin1(item.stream);
+                if (plain && quiet) {
+                    emit emitDownloadProblem(stream + QStringLiteral(": not fetched: the module went quiet"));
+                    allOk = false;
+                } else if (plain) {
                     // Under its ".part" name until it came whole, so that a
                     // file cut short (a silent service, a full disk, the
                     // wizard closed meanwhile) never stands under its own.
@@ -158,23 +176,32 @@ void Worker::thread_DataExchange()
                     std::string reason;
                     bool ok = system.tukConfiguration.downloadDataset(name.toStdString(), item.stream,
                                                                       QFile::encodeName(part).toStdString(), reason);
-                    // A file the module answered for without a byte of it is
-                    // not taken for a whole one: nothing tells it from a file
-                    // the module could not find.
-                    if (ok && QFileInfo(part).size() == 0) {
+                    // What the module ended as complete is whole, also with no
+                    // byte: an input that recorded nothing leaves an empty file.
+                    if (ok && PartialDownload::commit(part, item.path)) {
+                        if (QFileInfo(item.path).size() == 0)
+                            emit emitDownloadEmpty(stream);
+                    } else if (ok) {
+                        // Whole, but it cannot take its name (its folder went).
                         ok = false;
-                        reason = "the module sent no data for it";
-                    }
-                    if (ok && !PartialDownload::commit(part, item.path)) {
-                        ok = false;
-                        reason = "the file could not be stored";
-                    }
-                    if (!ok) {
                         PartialDownload::abandon(part);
-                        QString said = QString::fromUtf8(reason.c_str()).simplified();
+                        emit emitDownloadProblem(stream + QStringLiteral(": the file could not be stored"));
+                    } else {
+                        quiet = wentQuiet(reason);
+                        const qint64 bytes = QFileInfo(part).size();
+                        const QString kept = PartialDownload::abandon(part);
+                        QString said = quiet ? QStringLiteral("the module went quiet")
+                                             : QString::fromUtf8(reason.c_str()).simplified();
                         if (said.isEmpty())
                             said = QStringLiteral("the module sent no reason");
-                        emit emitDownloadProblem(QString::fromLatin1(item.stream) + QStringLiteral(": ") + said);
+                        // What came of a file that stopped mid-way stays as ".part".
+                        if (!kept.isEmpty())
+                            said = QStringLiteral("stopped after %1 bytes (kept as %2): %3")
+                                       .arg(bytes)
+                                       .arg(QFileInfo(kept).fileName(), said);
+                        else if (quiet)
+                            said = QStringLiteral("nothing came: ") + said;
+                        emit emitDownloadProblem(stream + QStringLiteral(": ") + said);
                     }
                     allOk = ok && allOk;
                 }

@@ -301,6 +301,10 @@ PageFrame {
             downloadRow.value = network_connection.percentage_RawExchange
         }
         function onTransmission_RawData_completed(success_raw_trans) {
+            // Files that came whole but empty (an input that recorded
+            // nothing) are no failure: one line in the console.
+            if (network_connection.downloadEmpty)
+                runConsole.insertAtEnd(network_connection.downloadEmpty + "\n")
             if (!network_connection.success_raw_trans) {
                 downloadBox.problem = network_connection.downloadProblem
                 downloadBox.open()

@@ -67,6 +67,10 @@ const char kHelp[] =
     "                         start time)\n"
     "  --calibration-seconds S  how long a calibration runs until it ends by itself\n"
     "                         (default 30)\n"
+    "  --empty-input NAME     the input behind recording NAME recorded nothing (e.g.\n"
+    "                         LOGcan.ubx for a run without a CAN bus): the file is\n"
+    "                         empty on the device, through the remote-command service\n"
+    "                         and the keyword server alike (repeatable)\n"
     "\n"
     "Misbehaviour of the device:\n"
     "  --fail-update          an update (online or from a file) fails after its first step\n"
@@ -135,6 +139,7 @@ struct Options {
     bool station = false;
     bool olderSoftware = false;
     long calibrationS = kDefaultCalibrationS;
+    std::set<std::string> emptyInputs;
     bool failUpdate = false;
     bool failCalibrate = false;
     std::vector<std::string> failCommands;
@@ -208,6 +213,15 @@ int parse(int argc, char** argv, Options& o)
         } else if (a == "--calibration-seconds") {
             if (!number(1, 24 * 3600, o.calibrationS))
                 return usage("--calibration-seconds needs a number of seconds");
+        } else if (a == "--empty-input") {
+            bool known = false;
+            if (text(s))
+                for (const char* name : kRecordedFiles)
+                    known = known || s == name;
+            if (!known)
+                return usage("--empty-input needs a recording: LOGrover0.ubx, LOGrover1.ubx, LOGrover2.ubx, "
+                             "LOGvrs.osr, LOGcan.ubx or TUK_solution.bin");
+            o.emptyInputs.insert(s);
         } else if (a == "--fail-update") {
             o.failUpdate = true;
         } else if (a == "--fail-calibrate") {
@@ -564,7 +578,9 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    const std::map<std::string, std::string> files = recordedFiles();
+    std::map<std::string, std::string> files = recordedFiles();
+    for (const std::string& name : o.emptyInputs)
+        files[name].clear();
 
     fake::FakeDevice device;
     if (o.station)
