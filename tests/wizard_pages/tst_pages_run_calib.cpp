@@ -260,6 +260,9 @@ private slots:
         }
         QCOMPARE(QDir(folder).entryList({"*.part"}, QDir::Files), QStringList());
         QCOMPARE(keyword->commandLines().size(), size_t(kRawFiles.size()));
+        // Said in one line, never as a failure.
+        QVERIFY2(consoleText(harness).contains("Empty on the device: " + kRawFiles.join(", ")),
+                 qPrintable(consoleText(harness)));
         QTRY_COMPARE_WITH_TIMEOUT(restarts(), size_t(1), 10000);
     }
 

@@ -158,9 +158,9 @@ Network::StationDownloadGuard::~StationDownloadGuard()
     n.m_recordingEndTimer->stop();
     if (n.m_recordingFile) {
         n.m_recordingFile->write(n.m_recordingStream.feed(n.m_recordingSocket->readAll()));
-        // A file that came whole takes its name; any other stays ".part"
-        // (the end word alone is no file and leaves nothing).
-        if (n.m_recordingStream.endsWithWord() && n.m_recordingFile->size() > 0) {
+        // A file that came whole takes its name, an empty one too; any
+        // other stays ".part".
+        if (n.m_recordingStream.endsWithWord()) {
             n.m_recordingFile->commit();
         } else {
             n.m_recordingFile->write(n.m_recordingStream.takeHeld());

@@ -191,6 +191,9 @@ PageFrame {
             downloadRow.value = network_connection.percentage_RawExchange
         }
         function onTransmission_RawData_completed(success_raw_trans) {
+            // Files that came whole but empty are no failure: one line.
+            if (network_connection.downloadEmpty)
+                runConsole.appendParagraph(network_connection.downloadEmpty)
             if (!network_connection.success_raw_trans) {
                 downloadBox.problem = network_connection.downloadProblem
                 downloadBox.open()
