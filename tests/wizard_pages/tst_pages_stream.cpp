@@ -72,6 +72,22 @@ QString json(const QStringList& list)
     return out + QStringLiteral("]");
 }
 
+// Module and station, each holding kPath0 as its correction stream and the
+// three paths as its history.
+bool startWithPaths(PageHarness& h)
+{
+    if (!h.startModule() || !h.startStation() ||
+        !PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()))
+        return false;
+    for (FakePeer* peer : {h.module(), h.station()}) {
+        peer->device.setProperty("ntripConfig", 0, kPath0.toStdString());
+        peer->device.setProperty("configHistory0", 0, kPath0.toStdString());
+        peer->device.setProperty("configHistory1", 0, kPath1.toStdString());
+        peer->device.setProperty("configHistory2", 0, kPath2.toStdString());
+    }
+    return true;
+}
+
 }  // namespace
 
 class PagesStream : public QObject {
@@ -316,14 +332,8 @@ private slots:
         QFETCH(bool, station);
         QFETCH(QString, refused);
         PageHarness h;
-        QVERIFY(h.startModule());
-        QVERIFY(h.startStation());
-        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        QVERIFY(startWithPaths(h));
         fake::FakeDevice& device = (station ? h.station() : h.module())->device;
-        device.setProperty("ntripConfig", 0, kPath0.toStdString());
-        device.setProperty("configHistory0", 0, kPath0.toStdString());
-        device.setProperty("configHistory1", 0, kPath1.toStdString());
-        device.setProperty("configHistory2", 0, kPath2.toStdString());
         device.refuseWrite(refused.toStdString());
         QVERIFY2(loadWithState(h, station ? kStreamStation : kStreamLive, {{"newConfigAPIApproach", true}}),
                  qPrintable(h.lastError()));
@@ -373,14 +383,8 @@ private slots:
         QFETCH(QString, words);
         QFETCH(QString, said);
         PageHarness h;
-        QVERIFY(h.startModule());
-        QVERIFY(h.startStation());
-        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        QVERIFY(startWithPaths(h));
         fake::FakeDevice& device = (station ? h.station() : h.module())->device;
-        device.setProperty("ntripConfig", 0, kPath0.toStdString());
-        device.setProperty("configHistory0", 0, kPath0.toStdString());
-        device.setProperty("configHistory1", 0, kPath1.toStdString());
-        device.setProperty("configHistory2", 0, kPath2.toStdString());
         device.refuseWriteSaying(refused.toStdString(), words.toStdString());
         QVERIFY2(loadWithState(h, station ? kStreamStation : kStreamLive, {{"newConfigAPIApproach", true}}),
                  qPrintable(h.lastError()));
