@@ -194,8 +194,6 @@ bool DeviceGate::isUserInput(QEvent *event)
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::InputMethod:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
@@ -217,21 +215,7 @@ bool DeviceGate::isUserInput(QEvent *event)
 bool DeviceGate::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Shortcut || type == QEvent::ShortcutOverride) {
-        // Sent to the shortcut's own object before the key reaches a window.
-        if (m_depth > 0)
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-    // Input reaches the items through their window: taken or dropped there.
-    if (!watched->isWindowType()) {
-        if (m_depth > 0 && type == QEvent::DeferredDelete) {
-            m_postponed.append(QPointer<QObject>(watched));
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    if (type == QEvent::MouseButtonRelease) {
+    if (type == QEvent::MouseButtonRelease && watched->isWindowType()) {
         // A release goes where its press went: one whose press was dropped
         // is dropped too, any other ends its press (else its control would
         // stay held).
@@ -249,11 +233,16 @@ bool DeviceGate::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     // Whatever the user does meanwhile is not kept for later: it was meant
-    // for a window that is about to change.
-    if (isUserInput(event)) {
+    // for a window that is about to change. A shortcut goes to its own
+    // object before its key reaches a window; all other input reaches the
+    // items through their window and is dropped there.
+    if (type == QEvent::Shortcut || type == QEvent::ShortcutOverride)
+        return true;
+    if (watched->isWindowType() && isUserInput(event)) {
         if (type == QEvent::MouseButtonPress)
             m_buttonsDropped |= static_cast<QMouseEvent *>(event)->button();
         return true;
     }
     return QObject::eventFilter(watched, event);
 }
+

@@ -427,7 +427,8 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
     KortuSystem system(host);
     if (!reachable(system))
         return QStringLiteral("The module does not answer.");
-    m_runConsoleMask = std::make_unique<configcall::SecretMask>(configcall::correctionPathSecrets(stream.toStdString()));
+    const std::vector<std::string> secrets = configcall::correctionPathSecrets(stream.toStdString());
+    m_runConsoleMask = std::make_unique<configcall::SecretMask>(secrets);
     Attribute<std::string> ntrip("ntripConfig");
     ntrip.setString(stream.toStdString());
     try {
@@ -437,8 +438,7 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
         if (deviceSilent(host))
             return QStringLiteral("The module does not answer.");
         // The module's words may repeat the stream's user or password.
-        const QString reason = QString::fromStdString(
-            configcall::redact(e.result.message, configcall::correctionPathSecrets(stream.toStdString())));
+        const QString reason = QString::fromStdString(configcall::redact(e.result.message, secrets));
         return reason.isEmpty() ? QStringLiteral("The module refused the correction stream.") : reason;
     } catch (const std::exception &) {
         if (deviceSilent(host))
