@@ -543,6 +543,36 @@ private slots:
         QVERIFY(!QFile::exists(folder + QStringLiteral("/LOGrover2.ubx")));
     }
 
+    // The controller goes away just after an empty file's end word came (its
+    // quiet wait still running): the file came whole and keeps its name,
+    // empty, as it would had the wait ended.
+    void controllerGoneAfterEmptyFile()
+    {
+        const QString stamp = QStringLiteral("20260102_1021");
+        QDir(runFolder(stamp)).removeRecursively();
+        fake::FakeKeywordServer keyword(kAddress, 6010);
+        QVERIFY(keyword.start());
+        for (const char *name : kRawNames)
+            keyword.setFile(QStringLiteral("output_data/%1/%2").arg(stamp, name).toStdString(), std::string());
+        NetworkOptions options;
+        options.applicationDir = m_appDir.path();
+        options.endWordQuietMs = 60000;  // the file is not completed by the wait
+        auto n = std::make_unique<Network>(options);
+        n->set_KORTU_ip(QString::fromStdString(kAddress));
+        n->set_RTCM_ip(QString::fromStdString(kAddress));
+        n->stopRTCMCalibonKORTU(stamp, true);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword.waitForRequests(1, 0), kWaitMs);
+        const QString folder = runFolder(stamp);
+        // The end word reaches the controller.
+        QTest::qWait(300);
+        n.reset();
+        const QFileInfo first(folder + QStringLiteral("/LOGrover0.ubx"));
+        QVERIFY(first.isFile());
+        QCOMPARE(first.size(), qint64(0));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/LOGrover0.ubx.part")));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/LOGrover1.ubx")));
+    }
+
     // The station refuses the calibration: it ends as a finished one does,
     // and the device's failure text is reported before the end.
     void calibrationRefusedByStation()
