@@ -5,8 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
-#include <thread>
+#include <set>
 
 #include "fake_keyword_server.h"
 #include "network.h"
@@ -26,6 +25,8 @@ const std::string kSerial1("\x01\x23\x45\x67\x89\xAB\xCD\xEF\x10\x32\x54", 11);
 const std::string kSerial2("\xA0\xB1\xC2\xD3\xE4\xF5\x06\x17\x28\x39\x4A", 11);
 const QString kSerial1Text = QStringLiteral("0123456789abcdef103254");
 const QString kSerial2Text = QStringLiteral("a0b1c2d3e4f5061728394a");
+const std::string kSerial3("\x5A\x6B\x7C\x8D\x9E\xAF\xB0\xC1\xD2\xE3\xF4", 11);
+const QString kSerial3Text = QStringLiteral("5a6b7c8d9eafb0c1d2e3f4");
 
 fake::FakeReceiver receiver(const std::string &serial, uint16_t agc)
 {
@@ -83,6 +84,7 @@ private slots:
         f->device.modify([](fake::DeviceState &s) { s.versions["MAINTENANCE_TOOL"] = "4.3.0"; });
         keyword->setReceiver("127.0.0.1:4001", receiver(kSerial1, 3000));
         keyword->setReceiver("127.0.0.1:4002", receiver(kSerial2, 3000));
+        keyword->setReceiver("127.0.0.1:4003", receiver(kSerial3, 3000));
     }
 
     void portList_data()
@@ -202,29 +204,65 @@ private slots:
         QCOMPARE(found.at(0).at(0).toString(), kSerial2Text);
     }
 
-    // Two receivers in turn; bytes of the first that reached the PC after its
-    // probe ended are not taken for the second.
-    void twoReceiversWithStaleBytes()
+    // Three receivers in turn, each relay sending its last bytes (its own
+    // messages) after its STOP, late enough to reach the PC after the next
+    // request: every receiver gets its own serial number, each relay is
+    // asked for on a link of its own.
+    void eachReceiverReadOnItsOwn()
     {
-        fake::FakeReceiver first = receiver(kSerial1, 3000);
-        first.afterStop = fake::ubxSerialMessage(kSerial1) + fake::ubxMonHwMessage(100);
-        keyword->setReceiver("127.0.0.1:4001", first);
+        const std::string serials[] = {kSerial1, kSerial2, kSerial3};
+        for (int r = 0; r < 3; ++r) {
+            fake::FakeReceiver tail = receiver(serials[r], uint16_t(3000 + r));
+            tail.afterStop = fake::ubxSerialMessage(serials[r]) + fake::ubxMonHwMessage(100);
+            tail.afterStopDelayMs = 150;
+            keyword->setReceiver("127.0.0.1:" + std::to_string(4001 + r), tail);
+        }
         auto n = controller();
-        QCOMPARE(openProbe(*n, 2).size(), 2);
+        QCOMPARE(openProbe(*n, 3).size(), 3);
         QSignalSpy found(n.get(), &Network::found_serial_number);
+        QSignalSpy notFound(n.get(), &Network::tcpSerialNumberNotFound);
+        QSignalSpy failed(n.get(), &Network::tcpConnectionFailed);
+        // As the page does: the next receiver asked for from the last one's result.
+        connect(n.get(), &Network::found_serial_number, n.get(),
+                [&] { n->getAntennaInfo_KORTU(int(found.size())); });
         n->getAntennaInfo_KORTU(0);
-        QVERIFY(found.wait(kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(found.size() + notFound.size(), 3, kWaitMs);
+        QCOMPARE(found.size(), 3);
         QCOMPARE(found.at(0).at(0).toString(), kSerial1Text);
-        // The relay's last bytes of the first receiver are on their way; the
-        // next request comes before the event loop has seen them.
-        QVERIFY(keyword->waitForRequests(2, kWaitMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        n->getAntennaInfo_KORTU(1);
-        QCOMPARE(n->property("SerialNumber").toString(), QString());
-        QVERIFY(found.wait(kWaitMs));
         QCOMPARE(found.at(1).at(0).toString(), kSerial2Text);
-        QTest::qWait(100);
-        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(2).at(0).toString(), kSerial3Text);
+        QCOMPARE(failed.size(), 0);
+        std::set<size_t> links;
+        for (const fake::KeywordRequest &r : keyword->requests()) {
+            if (r.command == "LISTENTOKORTU:")
+                links.insert(r.connection);
+        }
+        QCOMPARE(links.size(), size_t(3));
+        // The relays' tails are still on their way to links that are gone:
+        // a new server, so that none of it reaches the next case.
+        n.reset();
+        keyword = std::make_unique<fake::FakeKeywordServer>(kAddress, 6010);
+        QVERIFY(keyword->start());
+    }
+
+    // A relay that brings two receivers' serial numbers cannot tell which is
+    // its own: the receiver's serial number is unknown, not the other's.
+    void mixedRelayIsUnknown()
+    {
+        fake::FakeReceiver mixed = receiver(kSerial2, 3000);
+        mixed.before = fake::ubxSerialMessage(kSerial1);
+        keyword->setReceiver("127.0.0.1:4001", mixed);
+        auto n = controller();
+        QCOMPARE(openProbe(*n, 1).size(), 1);
+        QSignalSpy found(n.get(), &Network::found_serial_number);
+        QSignalSpy notFound(n.get(), &Network::tcpSerialNumberNotFound);
+        n->getAntennaInfo_KORTU(0);
+        QVERIFY(notFound.wait(kWaitMs));
+        QCOMPARE(found.size(), 0);
+        QCOMPARE(n->property("Status").toString(), QStringLiteral("Unknown"));
+        QCOMPARE(n->property("SerialNumber").toString(), QString());
+        QVERIFY(keyword->waitForRequests(2, kWaitMs));
+        QCOMPARE(keyword->requests().at(1).command, std::string("STOP"));
     }
 
     void probeOutsideTheList()

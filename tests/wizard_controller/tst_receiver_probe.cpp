@@ -87,6 +87,32 @@ private slots:
         QVERIFY(!scanner.hasSerialNumber());
         scanner.feed(serialMessage(other));
         QCOMPARE(scanner.serialNumber(), serialText(other));
+        QVERIFY(!scanner.mixed());
+    }
+
+    // Bytes of two receivers in one relay: the scanner says so, whether the
+    // second serial number comes in the same arrival or a later one; the
+    // same serial number repeated is one receiver's.
+    void twoSerialNumbersAreMixed_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("mixed");
+        QTest::newRow("another receiver") << QByteArray::fromHex("ffeeddccbbaa9988776655") << true;
+        QTest::newRow("the same receiver") << kSerial << false;
+    }
+    void twoSerialNumbersAreMixed()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(bool, mixed);
+        const QByteArray stream = serialMessage(kSerial) + monHwMessage(100).left(20) + serialMessage(second);
+        for (int cut : {0, 30, int(stream.size())}) {
+            ReceiverProbeScanner scanner;
+            scanner.feed(stream.left(cut));
+            scanner.feed(stream.mid(cut));
+            QCOMPARE(scanner.mixed(), mixed);
+            scanner.reset();
+            QVERIFY(!scanner.mixed());
+        }
     }
 };
 

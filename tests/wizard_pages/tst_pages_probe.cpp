@@ -10,6 +10,7 @@
 #include "pageharness.h"
 #include "fake_keyword_server.h"
 #include "pagestate.h"
+#include "runpages_support.h"
 
 using pagestate::global;
 using pagestate::loadWithState;
@@ -188,6 +189,80 @@ private slots:
         const std::vector<std::string> commands = keyword.commandLines();
         QVERIFY(std::find(commands.begin(), commands.end(), "LISTENTOKORTU:127.0.0.1:4001") != commands.end());
         QVERIFY(std::find(commands.begin(), commands.end(), "LISTENTOKORTU:127.0.0.1:4002") != commands.end());
+        keyword.stop();
+        QVERIFY(PageHarness::verifyNoQmlWarnings());
+    }
+
+    // Older module software whose relays still send their last bytes after
+    // STOP, late enough to arrive after the next receiver was asked for: the
+    // user goes Back and forward on the receiver page with three antennas
+    // many times; every probe shows each receiver's own serial number, and
+    // the option file of the start carries them.
+    void backAndForwardKeepsEachSerial()
+    {
+        PageHarness h;
+        QVERIFY(h.startModule());
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        fake::FakeKeywordServer keyword(h.moduleAddress().toStdString(), 6010);
+        QStringList serials;
+        for (int r = 0; r < 3; ++r) {
+            fake::FakeReceiver receiver;
+            receiver.serial = std::string("\x0A\x1B\x2C\x3D\x4E\x5F\x60\x71\x82\x93", 10) + char(r);
+            receiver.afterStop =
+                fake::ubxSerialMessage(receiver.serial) + fake::ubxMonHwMessage(receiver.agc);
+            receiver.afterStopDelayMs = 120;
+            keyword.setReceiver("127.0.0.1:" + std::to_string(4001 + r), receiver);
+            serials << QString::fromLatin1(QByteArray::fromStdString(receiver.serial).toHex());
+        }
+        QVERIFY(keyword.start());
+        QVERIFY2(loadWithState(h, QStringLiteral("SelectionPage3_KORTU_Att_Dim.qml"), {}),
+                 qPrintable(h.lastError()));
+
+        constexpr int kVisits = 12;
+        int probes = 0;
+        int wrong = 0;
+        QStringList shownWrong;
+        for (int visit = 0; visit < kVisits; ++visit) {
+            if (visit > 0) {
+                QVERIFY(h.click("backArrow"));
+                QVERIFY(h.waitForPage(QStringLiteral("SelectionPage3_KORTU_Att_Dim.qml")));
+            }
+            QVERIFY(h.click("attitudeEntryArea2"));
+            QVERIFY(h.waitForPage(kProbeModule));
+            QTRY_VERIFY_WITH_TIMEOUT(h.property("scanningBox", "opacity").toDouble() == 0.0, 30000);
+            for (int r = 0; r < 3; ++r) {
+                const QString shown = h.text(QStringLiteral("receiver%1_serialNumber").arg(r + 1));
+                ++probes;
+                if (shown != serials.at(r)) {
+                    ++wrong;
+                    shownWrong << QStringLiteral("visit %1 receiver %2: %3").arg(visit).arg(r + 1).arg(shown);
+                }
+            }
+        }
+        qInfo("%d probes by clicks, %d wrong", probes, wrong);
+        QVERIFY2(wrong == 0, qPrintable(shownWrong.join(QStringLiteral("; "))));
+        QVERIFY(h.isVisible("probeArrow"));
+        QCOMPARE(pagestate::globalJson(h, "serial_number_kortu_accepted"),
+                 QStringLiteral("[\"%1\",\"%2\",\"%3\"]").arg(serials.at(0), serials.at(1), serials.at(2)));
+
+        // The start writes them into the option file; the module then waits
+        // for the file on the keyword server, which takes it and says nothing.
+        keyword.setSilentAfterSendConfig(true);
+        h.module()->service.script("Navigation.TUK.config.get", fake::Reply::fail("no option file"));
+        // Straight to the start page, in the same window: the receiver values stay.
+        const QString startPage = QStringLiteral("SelectionPage8_KORTU_Start_TUK.qml");
+        h.loader()->setProperty("source", QUrl(QStringLiteral("qrc:/") + startPage));
+        QVERIFY(h.waitForPage(startPage));
+        runpages::evaluate(h, "GlobalVariables.rtcmRefStream = 'u:p@caster.invalid:2101/M'");
+        QVERIFY(runpages::pressStartStop(h));
+        const QString conf = PageHarness::dataFolder() + QStringLiteral("/configs/ZELVO.conf");
+        QTRY_VERIFY(runpages::pageValue(h, "awaitingConfig").toBool());
+        const QByteArray written = runpages::readAll(conf);
+        for (int r = 0; r < 3; ++r) {
+            const QByteArray line =
+                QStringLiteral("#inpstr%1-serialNumber =%2\n").arg(r + 1).arg(serials.at(r)).toUtf8();
+            QVERIFY2(written.contains(line), written.constData());
+        }
         keyword.stop();
         QVERIFY(PageHarness::verifyNoQmlWarnings());
     }

@@ -549,6 +549,8 @@ private slots:
     void connected_to_KORTU_for_AntennaInfo();
     void read_Response_KORTUModule_for_AntennaInfo();
     void timeout_KORTU_Antenna_provement();
+    // Asks the keyword server for receiver `index`'s relay on the link now standing.
+    void listenToReceiver(int index);
 
     // ---- network: the access-point toggle's command once its connection stands
     void connected_to_KORTU_for_WiFiStatus();
@@ -685,6 +687,12 @@ private:
     QByteArray m_serialHeader;  // B5 62 02 FA
     QByteArray m_monHwHeader;   // B5 62 0A 09
     ReceiverProbeScanner m_probeScanner;
+    // Each receiver's relay is read on a link of its own: the link that
+    // carried one receiver's relay is closed before the next is asked for.
+    QHostAddress m_probeAddress;
+    quint64 m_probeLink = 0;    // the link now wanted; a queued opening of an older one is dropped
+    bool m_probeLinkUsed = false;  // the link has carried a relay
+    int m_probeAwaiting = -1;      // receiver asked for whose link is being opened
     QList<QString> m_KORTU_IP_Port_List;
     QString m_SerialNumber;
     QString m_Status;

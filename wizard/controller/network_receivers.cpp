@@ -8,9 +8,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cerrno>
-#include <sys/socket.h>
-
 #include "kortusystem.h"
 #include "worker.h"
 
@@ -21,30 +18,6 @@ namespace
 const char *const kReceiverPorts[] = {"127.0.0.1:4001", "127.0.0.1:4002", "127.0.0.1:4003"};
 // An AGC count from here on means no antenna is connected.
 constexpr quint16 kNoAntennaAgc = 7500;
-constexpr int kMaxDrainReads = 64;
-constexpr int kDrainChunkBytes = 16 * 1024;
-
-// Drops what has already arrived on the probe connection: the socket's own
-// buffer and what the system holds for it. Only a read that does not wait:
-// waiting for more, even for 0 ms, ends in a time-out that the socket reports
-// as its error. Bounded, so that a relay that keeps streaming cannot hold the
-// GUI thread.
-void dropArrivedBytes(QTcpSocket *socket)
-{
-    socket->readAll();
-    const qintptr descriptor = socket->socketDescriptor();
-    if (descriptor < 0 || socket->state() != QAbstractSocket::ConnectedState)
-        return;
-    char chunk[kDrainChunkBytes];
-    for (int i = 0; i < kMaxDrainReads;) {
-        const ssize_t n = ::recv(int(descriptor), chunk, sizeof chunk, MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;  // nothing more has arrived, or the peer has closed (the socket sees that itself)
-        ++i;
-    }
-}
 
 } // namespace
 
@@ -74,7 +47,12 @@ void Network::get_KORTU_Antenna_Info(int count_antennas, zelvo_device_t device)
         return;
     }
     m_antennaCount = count_antennas;
-    openKeyword(m_antennaSocket, QHostAddress(QString::fromStdString(host)));
+    m_probeAddress = QHostAddress(QString::fromStdString(host));
+    ++m_probeLink;
+    m_probeLinkUsed = false;
+    m_probeAwaiting = -1;
+    m_probeTimer->stop();
+    openKeyword(m_antennaSocket, m_probeAddress);
 }
 
 void Network::emitSignal_GetConnectionInfo(TukStreamInfoWizard a, TukStreamInfoWizard b,
@@ -110,6 +88,13 @@ void Network::emitSignal_GetConnectionInfo(TukStreamInfoWizard a, TukStreamInfoW
 
 void Network::connected_to_KORTU_for_AntennaInfo()
 {
+    if (m_probeAwaiting >= 0) {
+        // A receiver's own link: its relay is asked for on it.
+        const int index = m_probeAwaiting;
+        m_probeAwaiting = -1;
+        listenToReceiver(index);
+        return;
+    }
     m_KORTU_IP_Port_List.clear();
     if (m_antennaCount >= 1)
         m_KORTU_IP_Port_List << QString::fromLatin1(kReceiverPorts[0]);
@@ -122,22 +107,49 @@ void Network::connected_to_KORTU_for_AntennaInfo()
     emit kortu_antenna_list_changed(m_KORTU_IP_Port_List);
 }
 
+// The keyword server's relay has no marks of its own: bytes that a receiver's
+// relay still sends after its STOP are indistinguishable from the next
+// receiver's. So no relay is read on a link that carried another: the earlier
+// link is closed, and with it whatever of that relay is still under way, and
+// the receiver is asked for on a new one.
 void Network::getAntennaInfo_KORTU(int tcp_port_list_idx)
 {
     m_SerialNumber.clear();
     m_probeDataSeen = false;
     m_agcFound = false;
-    // Whatever the previous receiver's relay left behind belongs to it, not
-    // to the receiver asked for now: with the probe stopped, the reply slot
-    // drops what the socket holds or the system has received for it.
     m_probeTimer->stop();
-    dropArrivedBytes(m_antennaSocket);
     m_probeScanner.reset();
-    if (m_antennaSocket->state() != QAbstractSocket::ConnectedState || tcp_port_list_idx < 0 ||
-        tcp_port_list_idx >= m_KORTU_IP_Port_List.size())
+    m_probeAwaiting = -1;
+    if (tcp_port_list_idx < 0 || tcp_port_list_idx >= m_KORTU_IP_Port_List.size())
         return;
+    if (!m_probeLinkUsed) {
+        if (m_antennaSocket->state() == QAbstractSocket::ConnectedState)
+            listenToReceiver(tcp_port_list_idx);
+        return;
+    }
+    m_antennaSocket->abort();
+    m_probeLinkUsed = false;
+    m_probeAwaiting = tcp_port_list_idx;
+    // The probe's bound holds from the request on, so a link that does not
+    // stand ends the probe too.
     m_probeTimer->start(kProbeIntervalMs);
-    sendKeyword(m_antennaSocket, "LISTENTOKORTU:" + m_KORTU_IP_Port_List.at(tcp_port_list_idx).toLatin1());
+    // Not from inside a handler of the old link (the page asks for the next
+    // receiver from the result of the last).
+    const quint64 link = ++m_probeLink;
+    QMetaObject::invokeMethod(
+        this,
+        [this, link] {
+            if (link == m_probeLink && m_probeAwaiting >= 0)
+                m_antennaSocket->connectToHost(m_probeAddress, m_options.keywordPort, QIODevice::ReadWrite);
+        },
+        Qt::QueuedConnection);
+}
+
+void Network::listenToReceiver(int index)
+{
+    m_probeLinkUsed = true;
+    m_probeTimer->start(kProbeIntervalMs);
+    sendKeyword(m_antennaSocket, "LISTENTOKORTU:" + m_KORTU_IP_Port_List.at(index).toLatin1());
 }
 
 void Network::read_Response_KORTUModule_for_AntennaInfo()
@@ -145,7 +157,7 @@ void Network::read_Response_KORTUModule_for_AntennaInfo()
     const QByteArray bytes = m_antennaSocket->readAll();
     // Only a probe that waits for its receiver looks at the relay; bytes
     // after its end, or before any request, belong to no receiver asked for.
-    if (!m_probeTimer->isActive())
+    if (!m_probeTimer->isActive() || m_probeAwaiting >= 0)
         return;
     if (!m_probeDataSeen) {
         m_probeDataSeen = true;
@@ -157,6 +169,17 @@ void Network::read_Response_KORTUModule_for_AntennaInfo()
         m_SerialNumber = m_probeScanner.serialNumber();
     m_agcFound = m_probeScanner.hasAgc();
     m_agcValue = m_probeScanner.agc();
+    if (m_probeScanner.mixed()) {
+        // Two serial numbers in one relay: which is this receiver's cannot
+        // be told, and neither is shown for it.
+        sendKeyword(m_antennaSocket, "STOP\n");
+        m_probeTimer->stop();
+        m_SerialNumber.clear();
+        m_Status = QStringLiteral("Unknown");
+        emit tcpStatusChanged(m_Status);
+        emit tcpSerialNumberNotFound();
+        return;
+    }
     if (m_SerialNumber.isEmpty() || !m_agcFound)
         return;
 

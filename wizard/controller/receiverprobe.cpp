@@ -23,6 +23,7 @@ void ReceiverProbeScanner::reset()
 {
     m_carry.clear();
     m_serialNumber.clear();
+    m_mixed = false;
     m_agcFound = false;
     m_agc = 0;
 }
@@ -35,9 +36,13 @@ void ReceiverProbeScanner::feed(const QByteArray &bytes)
     int pending = size;
     for (int i = 0; i < size; ++i) {
         if (headerAt(buffer, i, kSerialHeader)) {
-            if (size >= i + kSerialMessageBytes)
-                m_serialNumber = QString::fromLatin1(buffer.mid(i + kSerialOffset, kSerialBytes).toHex());
-            else
+            if (size >= i + kSerialMessageBytes) {
+                const QString serial =
+                    QString::fromLatin1(buffer.mid(i + kSerialOffset, kSerialBytes).toHex());
+                if (!m_serialNumber.isEmpty() && serial != m_serialNumber)
+                    m_mixed = true;
+                m_serialNumber = serial;
+            } else
                 pending = qMin(pending, i);
         } else if (headerAt(buffer, i, kMonHwHeader)) {
             if (size >= i + kMonHwMessageBytes) {

@@ -25,6 +25,9 @@ public:
     bool hasSerialNumber() const { return !m_serialNumber.isEmpty(); }
     // 22 lower-case hexadecimal characters.
     QString serialNumber() const { return m_serialNumber; }
+    // Serial-number messages with different serial numbers came: the bytes
+    // are not one receiver's.
+    bool mixed() const { return m_mixed; }
     bool hasAgc() const { return m_agcFound; }
     quint16 agc() const { return m_agc; }
     bool complete() const { return hasSerialNumber() && hasAgc(); }
@@ -33,6 +36,7 @@ public:
 private:
     QByteArray m_carry;
     QString m_serialNumber;
+    bool m_mixed = false;
     bool m_agcFound = false;
     quint16 m_agc = 0;
 };

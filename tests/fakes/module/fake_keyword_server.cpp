@@ -545,7 +545,7 @@ void FakeKeywordServer::relay(int fd, const std::string& hostPort, std::string& 
             return;  // no such receiver: nothing comes
         receiver = it->second;
     }
-    std::string bytes;
+    std::string bytes = receiver.before;
     if (receiver.sendSerial)
         bytes += ubxSerialMessage(receiver.serial);
     if (receiver.sendMonHw)
@@ -692,14 +692,20 @@ void FakeKeywordServer::serve(int fd, size_t index)
                 relay(fd, relayTarget, pending, index);
             } else if (word == "STOP") {
                 std::string tail;
+                int tailDelayMs = 0;
                 {
                     std::lock_guard<std::mutex> g(m_mutex);
                     auto it = m_receivers.find(relayTarget);
-                    if (it != m_receivers.end())
+                    if (it != m_receivers.end()) {
                         tail = it->second.afterStop;
+                        tailDelayMs = it->second.afterStopDelayMs;
+                    }
                 }
-                if (!tail.empty())
+                if (!tail.empty()) {
+                    if (tailDelayMs > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(tailDelayMs));
                     sendAll(fd, tail.data(), tail.size());
+                }
                 relayTarget.clear();
                 record({word, argument, index});
             }

@@ -15,7 +15,8 @@
 //   "LISTENTOKORTU:" host:port-> that receiver's byte stream (a serial-number
 //                                message and a UBX-MON-HW message, repeated)
 //                                until "STOP"
-//   "STOP"                    -> ends a relay
+//   "STOP"                    -> ends a relay (a receiver's afterStop bytes
+//                                may still follow, afterStopDelayMs later)
 //   "CHANGE_AP_MODE:" 0|1     -> nothing
 //
 // It runs on its own threads (one acceptor, one per connection), records
@@ -55,8 +56,13 @@ struct FakeReceiver {
     // with a pause after each, so that messages arrive split.
     size_t pieceBytes = 0;
     int piecePauseMs = 0;
+    // Bytes the relay sends ahead of the messages (e.g. another receiver's).
+    std::string before;
     // Bytes still sent after "STOP": the end of a relay already on its way.
     std::string afterStop;
+    // They go out this long after "STOP" (0: at once), so that they reach
+    // the client after its next request on the same connection.
+    int afterStopDelayMs = 0;
 };
 
 // UBX frames as a receiver sends them (sync, class, id, length, payload, checksum).

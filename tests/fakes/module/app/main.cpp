@@ -115,6 +115,8 @@ const char kHelp[] =
     "  --keyword-trickle-words MS  send READY and SUCCESS one byte at a time, MS apart\n"
     "  --keyword-read-pace BYTES  a slow upload link: read at most BYTES every 100 ms\n"
     "                         through a small receive window\n"
+    "  --keyword-relay-tail MS  after STOP each receiver's relay sends its last bytes (its\n"
+    "                         serial-number and UBX-MON-HW messages) MS later\n"
     "\n"
     "  --help                 this text\n";
 
@@ -170,6 +172,7 @@ struct Options {
     long closeAfterEndWordMs = -1;
     long trickleWordsMs = 0;
     long readPaceBytes = 0;
+    long relayTailMs = -1;
 };
 
 // Parses argv into `o`; returns -1 to go on, otherwise the exit code.
@@ -315,6 +318,9 @@ int parse(int argc, char** argv, Options& o)
         } else if (a == "--keyword-read-pace") {
             if (!number(1, 1 << 20, o.readPaceBytes))
                 return usage("--keyword-read-pace needs a number of bytes");
+        } else if (a == "--keyword-relay-tail") {
+            if (!number(0, 60 * 1000, o.relayTailMs))
+                return usage("--keyword-relay-tail needs milliseconds");
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -635,6 +641,11 @@ int main(int argc, char** argv)
         receiver.serial = receiverSerial(r);
         if (o.noAntenna.count(r + 1))
             receiver.agc = kAgcNoAntenna;
+        if (o.relayTailMs >= 0) {
+            receiver.afterStop =
+                fake::ubxSerialMessage(receiver.serial) + fake::ubxMonHwMessage(receiver.agc);
+            receiver.afterStopDelayMs = int(o.relayTailMs);
+        }
         keyword.setReceiver("127.0.0.1:" + std::to_string(4001 + r), receiver);
     }
     keyword.setSilent(o.keywordSilent);
