@@ -44,6 +44,32 @@ bool sameAddress(const QHostAddress &a, const QHostAddress &b)
     return a.isEqual(b, QHostAddress::TolerantConversion);
 }
 
+// An address as a user types it or the address table holds it: four dotted
+// decimal numbers 0-255, nothing else. The system's looser forms would dial
+// another address than the one written ("192.168.1" is 192.168.0.1).
+bool dottedAddress(const QString &text, QHostAddress &address)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        uint number = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            number = number * 10 + uint(c.unicode() - '0');
+        }
+        if (number > 255)
+            return false;
+        value = (value << 8) | number;
+    }
+    address.setAddress(value);
+    return true;
+}
+
 // Why a playback file's path could not be looked at or opened.
 QString pathError(int error)
 {
@@ -108,7 +134,7 @@ QVector<QHostAddress> Network::readAddressTable(const QString &path)
         const QString text = (equals >= 0 ? line.mid(equals + 1) : line).trimmed();
         // Literal addresses only: a host name is never looked up.
         QHostAddress address;
-        if (address.setAddress(text))
+        if (dottedAddress(text, address))
             addresses.append(address);
     }
     return addresses;
@@ -385,7 +411,7 @@ void Network::connectToPrimary()
 bool Network::connectTo(const QString &ip, const QString &portText)
 {
     QHostAddress address;
-    if (!address.setAddress(ip)) {
+    if (!dottedAddress(ip, address)) {
         setInputNote(QStringLiteral("Not an IP address: \"%1\"").arg(ip));
         return false;
     }
@@ -421,7 +447,7 @@ QString Network::getIp() const
 void Network::setIp(const QString &text)
 {
     QHostAddress address;
-    if (!address.setAddress(text))
+    if (!dottedAddress(text, address))
         return;
     Connection &c = connections[size_t(primary)];
     if (address == c.address)

@@ -659,7 +659,8 @@ private slots:
         QVERIFY(connectButton->property("enabled").toBool());
         QVERIFY(!disconnectButton->property("enabled").toBool());
 
-        for (const char* typed : {"300.1.2.3", "127.0.0.256"}) {
+        // "192.168.1" would dial 192.168.0.1 if taken as the system reads it.
+        for (const char* typed : {"300.1.2.3", "127.0.0.256", "192.168.1"}) {
             ipInput->setProperty("text", typed);
             click(qobject_cast<QQuickItem*>(connectButton));
             QCOMPARE(text("linkNote"), QStringLiteral("Not an IP address: \"%1\"").arg(typed));

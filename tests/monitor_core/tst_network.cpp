@@ -71,7 +71,8 @@ void TestNetwork::addressTable_data()
     QTest::newRow("commented line still counts")
         << QByteArray("# IP_old =10.0.0.9\n") << QStringList{"10.0.0.9:6001"};
     QTest::newRow("junk") << QByteArray("\n\n   \nIP_host=module.local\nIP_bad=999.1.1.1\nip_lower=10.0.0.3\n"
-                                        "IP_noequals 10.0.0.4\nIP_two=10.0.0.5 10.0.0.6\n=IP_\nIP_\n")
+                                        "IP_noequals 10.0.0.4\nIP_two=10.0.0.5 10.0.0.6\n=IP_\nIP_\n"
+                                        "IP_short=10.0.4\nIP_hex=0x0a.0.0.1\nIP_six=::1\n")
                           << QStringList{};
     QTest::newRow("blanks and CRLF") << QByteArray(
                                             "IP_a =  10.0.0.7  \r\nIP_b=10.0.0.8=9\r\nIP_c=10.0.0.7\r\n")
@@ -283,6 +284,12 @@ void TestNetwork::refusedAddressIsSaid_data()
     QTest::newRow("octet over 255") << "127.0.0.256" << "6001" << "Not an IP address: \"127.0.0.256\"";
     QTest::newRow("host name") << "module.local" << "6001" << "Not an IP address: \"module.local\"";
     QTest::newRow("empty address") << "" << "6001" << "Not an IP address: \"\"";
+    // Forms the system would take for another address than the one typed.
+    QTest::newRow("three numbers") << "192.168.1" << "6001" << "Not an IP address: \"192.168.1\"";
+    QTest::newRow("one number") << "2130706433" << "6001" << "Not an IP address: \"2130706433\"";
+    QTest::newRow("hexadecimal") << "0x7f.0.0.1" << "6001" << "Not an IP address: \"0x7f.0.0.1\"";
+    QTest::newRow("five numbers") << "127.0.0.1.5" << "6001" << "Not an IP address: \"127.0.0.1.5\"";
+    QTest::newRow("IPv6") << "::1" << "6001" << "Not an IP address: \"::1\"";
     QTest::newRow("port too large") << "127.0.0.71" << "65536" << "Not a port (1 to 65535): \"65536\"";
     QTest::newRow("port zero") << "127.0.0.71" << "0" << "Not a port (1 to 65535): \"0\"";
     QTest::newRow("port not a number") << "127.0.0.71" << "60o1" << "Not a port (1 to 65535): \"60o1\"";
