@@ -609,21 +609,27 @@ private slots:
     // activated half-written Wi-Fi keys), and the refusal names the key with
     // the module's words and says whether putting back worked. `stuck`
     // takes its new value but refuses the old one back.
+    // A refusal at the first key wrote nothing, so nothing is said to be put
+    // back; a refusal without words says so.
     void refusedKeyPutsBack_data()
     {
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("stuck");
-        QTest::newRow("profile") << "profile" << "";
-        QTest::newRow("ap.ssid") << "ap.ssid" << "";
-        QTest::newRow("client.psk4, in the middle of the slots") << "client.psk4" << "";
-        QTest::newRow("client.ssid7, after the added slot") << "client.ssid7" << "";
-        QTest::newRow("static.address, the first key") << "static.address" << "";
-        QTest::newRow("client.psk4, ap.ssid not taken back") << "client.psk4" << "ap.ssid";
+        QTest::addColumn<bool>("withWords");
+        QTest::newRow("profile") << "profile" << "" << true;
+        QTest::newRow("ap.ssid") << "ap.ssid" << "" << true;
+        QTest::newRow("client.psk4, in the middle of the slots") << "client.psk4" << "" << true;
+        QTest::newRow("client.ssid7, after the added slot") << "client.ssid7" << "" << true;
+        QTest::newRow("static.address, the first key") << "static.address" << "" << true;
+        QTest::newRow("static.address, no reason") << "static.address" << "" << false;
+        QTest::newRow("ap.ssid, no reason") << "ap.ssid" << "" << false;
+        QTest::newRow("client.psk4, ap.ssid not taken back") << "client.psk4" << "ap.ssid" << true;
     }
     void refusedKeyPutsBack()
     {
         QFETCH(QString, refused);
         QFETCH(QString, stuck);
+        QFETCH(bool, withWords);
         f->device.modify([](fake::DeviceState &s) {
             auto &w = s.network["WIFI"];
             for (int i = 0; i < 4; ++i) {
@@ -639,7 +645,10 @@ private slots:
         auto n = controller();
         read(*n);
         scan(*n, {"Feld"});
-        f->device.refuseWrite(refused.toStdString());
+        if (withWords)
+            f->device.refuseWrite(refused.toStdString());
+        else
+            f->device.refuseWriteSaying(refused.toStdString(), "");
         if (!stuck.isEmpty())
             f->device.refuseWriteAfter(stuck.toStdString(), 1);
         Form form;
@@ -678,8 +687,14 @@ private slots:
                 QVERIFY2(after.at(key) == value, key.c_str());
         }
         const QString said = n->property("networkRefusal").toString();
-        QVERIFY2(said.contains("\"" + refused + "\": " + refused + " is locked by the device"), qPrintable(said));
-        if (stuck.isEmpty()) {
+        const QString words =
+            withWords ? refused + " is locked by the device" : QStringLiteral("no reason given");
+        QVERIFY2(said.startsWith("The device refused the WiFi setting \"" + refused + "\": " + words + ". "),
+                 qPrintable(said));
+        if (writtenBefore.empty()) {
+            QCOMPARE(said, "The device refused the WiFi setting \"" + refused + "\": " + words +
+                               ". The device holds its earlier WiFi settings.");
+        } else if (stuck.isEmpty()) {
             QVERIFY2(said.contains("were put back"), qPrintable(said));
         } else {
             QVERIFY2(said.contains("Putting back the settings written before it failed for \"" + stuck + "\""),

@@ -140,6 +140,7 @@ private slots:
     void knownNetworkAddedAgainGetsItsNewKey();
     void olderSoftwareOffersNoNetworkSettings();
     void refusedWifiKeyPutsBackAndSaysSo();
+    void ethernetRefusedAtFirstKeyWithoutReason();
     void versionUnreadIsSaidAsAFailedRead();
     void deleteWithoutChoiceSaysSo();
     void scannedNameOutsideTheRuleIsNotAdded();
@@ -1060,6 +1061,30 @@ void TestInterfacePages::refusedWifiKeyPutsBackAndSaysSo()
     QTRY_VERIFY_WITH_TIMEOUT(!h.property("wifiBusy", "running").toBool(), kWaitMs);
     QVERIFY(pageview::scrollTo(h, kList, "wifiSection"));
     shootScreen(h, "wifi_refused_put_back");
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// The module refuses the first Ethernet key without a word: nothing was
+// written, so nothing is said to be put back, and the missing reason is
+// said as such.
+void TestInterfacePages::ethernetRefusedAtFirstKeyWithoutReason()
+{
+    PageHarness h;
+    QVERIFY(startNewModule(h));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethStaticAddressField"), QStringLiteral("192.168.77.1"), kWaitMs);
+    const auto before = h.module()->device.state().network.at("ETH");
+    h.module()->device.refuseWriteSaying("static.address", "");
+    QVERIFY2(pageview::clickIn(h, kList, "ethProfileStatic"), qPrintable(h.lastError()));
+    QVERIFY(h.setText("ethStaticAddressField", "192.168.77.9"));
+    QVERIFY(h.click("applyEthButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("ethConfigFailedBox", "visible").toBool(), kWaitMs);
+    QCOMPARE(h.property("ethConfigFailedBox", "text").toString(),
+             QStringLiteral("The device refused the Ethernet setting \"static.address\": no reason given. "
+                            "The device holds its earlier Ethernet settings.\nNothing has been applied."));
+    QVERIFY(h.module()->device.state().network.at("ETH") == before);
+    QCOMPARE(h.module()->device.state().applies, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.property("ethBusy", "running").toBool(), kWaitMs);
     QVERIFY(PageHarness::verifyNoQmlWarnings());
 }
 

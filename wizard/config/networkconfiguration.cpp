@@ -237,7 +237,9 @@ bool NetworkConfiguration::writeKeys(const std::string& interface, const KeyValu
             continue;
         }
         std::string message;
-        if (!setNetworkConfig(interface, before[i].first, *before[i].second, message))
+        if (setNetworkConfig(interface, before[i].first, *before[i].second, message))
+            result.putBack.insert(result.putBack.begin(), before[i].first);
+        else
             result.notRestored.insert(result.notRestored.begin(), before[i].first);
     }
     return false;

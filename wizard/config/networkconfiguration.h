@@ -59,6 +59,8 @@ struct WifiConfiguration {
 struct NetworkWriteResult {
     std::string failedKey;  // empty when every key was written
     std::string failure;    // the device's words for it
+    // Keys written before the failed one that went back to their earlier value.
+    std::vector<std::string> putBack;
     // Keys written before the failed one that could not be put back.
     std::vector<std::string> notRestored;
     // Keys written before the failed one whose earlier value was never read

@@ -118,12 +118,19 @@ QString text(const std::string &utf8)
 // device's own words, and whether the keys written before it went back.
 QString writeRefusal(const char *interface, const NetworkWriteResult &result)
 {
+    const QString reason = text(result.failure).trimmed();
     QString said = QStringLiteral("The device refused the %1 setting \"%2\": %3.")
-                       .arg(QLatin1String(interface), text(result.failedKey), text(result.failure).trimmed());
-    if (result.notRestored.empty() && result.unknownBefore.empty())
+                       .arg(QLatin1String(interface), text(result.failedKey),
+                            reason.isEmpty() ? QStringLiteral("no reason given") : reason);
+    // Put back is said only of settings that were changed before the refusal.
+    if (result.notRestored.empty() && result.unknownBefore.empty()) {
+        if (result.putBack.empty())
+            return said +
+                   QStringLiteral(" The device holds its earlier %1 settings.").arg(QLatin1String(interface));
         return said + QStringLiteral(" The settings written before it were put back; the device holds its "
                                      "earlier %1 settings.")
                           .arg(QLatin1String(interface));
+    }
     const auto quoted = [](const std::vector<std::string> &keys) {
         QStringList out;
         for (const std::string &key : keys)
