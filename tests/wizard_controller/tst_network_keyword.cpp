@@ -338,6 +338,9 @@ private slots:
         QTest::newRow("number and words") << "throttled=0x5 (cleared)\n" << true << unknown;
         QTest::newRow("decimal") << "throttled=5\n" << true
                                  << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n";
+        QTest::newRow("blanks before the line end")
+            << "throttled=0x5 \r\n" << true
+            << "KORTU-MODULE INSTABLE:\n* Under-Voltage\n* Currently Throttled\n";
         QTest::newRow("plain line") << "TUK is running\n" << false << "TUK is running\n";
         QTest::newRow("CR LF line") << "TUK: option file loaded\r\n" << false << "TUK: option file loaded\n";
     }

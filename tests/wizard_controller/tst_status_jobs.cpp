@@ -445,6 +445,33 @@ private slots:
         QCOMPARE(done.size(), 1);
     }
 
+    // The throttling flags as the module ends its reply: a line end or blanks
+    // after the number close it; text after it, or before it, leaves the
+    // flags unknown (-1).
+    void throttlingReplyEnd_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("line feed") << "5\n" << 5;
+        QTest::newRow("CR LF") << "0x5\r\n" << 5;
+        QTest::newRow("blanks and line feed") << "2 \t\n" << 2;
+        QTest::newRow("no line end") << "4" << 4;
+        QTest::newRow("text after the line end") << "5\nx" << -1;
+        QTest::newRow("blank before") << " 5\n" << -1;
+        QTest::newRow("line end alone") << "\n" << -1;
+    }
+    void throttlingReplyEnd()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, flags);
+        f->device.modify([&](fake::DeviceState &s) { s.throttled = reply.toStdString(); });
+        auto w = worker();
+        QSignalSpy throttled(w.get(), &Worker::finished_Get_Throttled);
+        roles::runJob(*w, &Worker::process_GetSystemStatus);
+        QCOMPARE(throttled.size(), 1);
+        QCOMPARE(throttled.at(0).at(0).toInt(), flags);
+    }
+
     // A value that could not be read, or whose text is not a number as a
     // whole, is handed on as unknown (NaN, -1), never as 0.
     void systemStatusUnreadable_data()

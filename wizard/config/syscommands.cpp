@@ -31,9 +31,10 @@ kortu_res_t SysCommands::updateSideload(std::string path, std::function<void(std
 bool SysCommands::getThrottled(int& flags)
 {
     const kortu_res_t res = configcall::run(KortuCall("SYS.throttled").host(host, port));
-    // Flags, so "0x" hexadecimal is taken as well as decimal digits.
+    // Flags, so "0x" hexadecimal is taken as well as decimal digits; the
+    // reply's line end closes the number.
     std::uint64_t value = 0;
-    if (!wirenum::readUnsigned(res.message, std::uint64_t(std::numeric_limits<int>::max()), value))
+    if (!wirenum::readUnsignedLine(res.message, std::uint64_t(std::numeric_limits<int>::max()), value))
         return false;
     flags = static_cast<int>(value);
     return res.success;

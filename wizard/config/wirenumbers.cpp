@@ -70,6 +70,15 @@ bool readUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& val
     return true;
 }
 
+bool readUnsignedLine(const std::string& text, std::uint64_t max, std::uint64_t& value)
+{
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ' ||
+                       text[end - 1] == '\t'))
+        --end;
+    return readUnsigned(text.substr(0, end), max, value);
+}
+
 bool readInt32(const std::string& text, std::int32_t& value)
 {
     const char* p = text.data();

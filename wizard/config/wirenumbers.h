@@ -33,6 +33,11 @@ std::string hexDigits(std::uint64_t value, int digits);
 // at most `max` (the width of the field it is meant for).
 bool readUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& value);
 
+// As readUnsigned, for a number that a device ends with its line end or
+// blanks ("5\n", "0x5 \r\n"): they close the number and are no other text.
+// Nothing else may follow it, and nothing stand before it.
+bool readUnsignedLine(const std::string& text, std::uint64_t max, std::uint64_t& value);
+
 // Signed decimal integer: an optional "-" and decimal digits; no hexadecimal.
 bool readInt32(const std::string& text, std::int32_t& value);
 

@@ -42,7 +42,7 @@ QString throttlingLineText(const QString &line)
 {
     const QStringList parts = line.split(QLatin1Char('='), Qt::SkipEmptyParts);
     std::uint64_t flags = 0;
-    if (parts.size() < 2 || !wirenum::readUnsigned(parts.at(1).toStdString(), 0xFFFFFFFFu, flags))
+    if (parts.size() < 2 || !wirenum::readUnsignedLine(parts.at(1).toStdString(), 0xFFFFFFFFu, flags))
         return Network::throttlingUnknownText();
     return Network::throttlingText(unsigned(flags));
 }
