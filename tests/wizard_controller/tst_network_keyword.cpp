@@ -514,9 +514,13 @@ private slots:
         m->keyword->setCloseMidFile(!silent);
         auto network = m->network(500);
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
+        QSignalSpy fractions(network.get(), &Network::sendPercentageRawExchange);
         network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kStamp, false, true, 0);
         QVERIFY(done.count() == 1 || done.wait(kWaitMs));
         QCOMPARE(done.first().first().toBool(), false);
+        // Nothing came whole: the bar never moves.
+        for (const QList<QVariant> &fraction : fractions)
+            QCOMPARE(fraction.first().toFloat(), 0.0f);
         QTest::qWait(100);
         QCOMPARE(done.count(), 1);
         // What arrived is kept as a part file, and no empty file is left

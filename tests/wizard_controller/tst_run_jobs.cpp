@@ -200,9 +200,10 @@ private slots:
         }
     }
 
-    // One stream fails: every progress value still comes, the result is
-    // false. A failed file leaves nothing under its recording's name: an
-    // empty one is removed, one that holds bytes is kept as ".part".
+    // Two streams fail: a progress value comes after every file, but the bar
+    // shows what came (a failed file adds nothing), and the result is false.
+    // A failed file leaves nothing under its recording's name: an empty one
+    // is removed, one that holds bytes is kept as ".part".
     void downloadOneFails()
     {
         const QString name = makeDataset();
@@ -221,6 +222,14 @@ private slots:
         QSignalSpy result(&w, &Worker::emitFinished);
         w.thread_DataExchange();
         QCOMPARE(fractions.count(), 7);
+        // Files in order: archive, rover 0-2, corrections (fails), CAN (fails), solution.
+        const int came[] = {1, 2, 3, 4, 4, 4, 5};
+        double sum = 0.0;
+        for (int i = 0; i < 7; ++i) {
+            if (i == 0 || came[i] > came[i - 1])
+                sum += 1.0 / 7.0;
+            QCOMPARE(fractions.at(i).first().toDouble(), sum);
+        }
         QCOMPARE(result.count(), 1);
         QCOMPARE(result.first().first().toBool(), false);
         QCOMPARE(readFile(folder->path() + "/TUK_solution.bin"), ("TUK_solution.bin of " + name).toUtf8());

@@ -471,6 +471,8 @@ private slots:
         const QString told = harness.property("downloadBox", "text").toString();
         for (const QString& name : kKeywordFiles)
             QVERIFY2(told.contains("\n" + name + ": cut off after "), qPrintable(told));
+        // No file came whole: the bar shows nothing fetched.
+        QCOMPARE(harness.property("downloadRow", "value").toDouble(), 0.0);
         QVERIFY(told.contains("the module closed the connection"));
         QVERIFY(consoleText(harness).contains("KML-File is converting..."));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).endsWith("\n"), 10000);

@@ -661,6 +661,7 @@ private:
     bool m_recordingActive = false;  // from the connection's opening to the download's end
     bool m_recordingFailed = false;  // a file of this download did not come whole
     qint64 m_recordingFileBytes = 0;  // of the file being fetched
+    int m_recordingFetched = 0;  // files of this download that came whole: the bar shows them
     QHostAddress m_recordingAddress;  // where the download's links go (one per file)
     quint64 m_recordingLink = 0;      // the link now wanted; a queued opening of an older one is dropped
     QTimer *m_configReplyTimer = nullptr;  // the upload's idle bound

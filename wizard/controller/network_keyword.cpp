@@ -267,6 +267,7 @@ void Network::recordingOpening()
     m_recordingActive = true;
     m_recordingFailed = false;
     m_recordingIndex = 0;
+    m_recordingFetched = 0;
     m_recordingAddress.clear();
     ++m_recordingLink;
     m_recordingStream.reset();
@@ -317,7 +318,8 @@ void Network::requestRecording()
 void Network::nextRecording()
 {
     ++m_recordingIndex;
-    slotSendPercentageRawExchange(double(m_recordingIndex) / double(m_recordingList.size()));
+    // What came, not what was asked for: a file cut off adds nothing.
+    slotSendPercentageRawExchange(double(m_recordingFetched) / double(m_recordingList.size()));
     if (m_recordingIndex >= m_recordingList.size()) {
         finishRecording(!m_recordingFailed);
         return;
@@ -445,6 +447,7 @@ void Network::completeRecordingFile()
         finishRecording(false);
         return;
     }
+    ++m_recordingFetched;
     nextRecording();
 }
 

@@ -204,8 +204,10 @@ void Worker::thread_DataExchange()
                         emit emitDownloadProblem(stream + QStringLiteral(": ") + said);
                     }
                     allOk = ok && allOk;
+                    // The bar shows what came: a file not fetched adds nothing.
+                    if (ok)
+                        fraction += step;
                 }
-                fraction += step;
                 emit emitSendPercentageRawExchange(fraction);
             }
             emit emitFinished(allOk);
