@@ -129,11 +129,13 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("flags");
         QTest::newRow("flags") << "5" << true << true << 5;
-        // Flags as decimal digits or after "0x"; anything around them is no number.
+        // Flags as decimal digits or after "0x", closed by the reply's line
+        // end or blanks; anything else around them is no number.
         QTest::newRow("hex") << "0x50005" << true << true << 0x50005;
         QTest::newRow("leading zero") << "010" << true << true << 10;
         QTest::newRow("trailing") << " 7 bits" << true << false << -99;
-        QTest::newRow("line end") << "5\n" << true << false << -99;
+        QTest::newRow("line end") << "5\n" << true << true << 5;
+        QTest::newRow("text after the line end") << "5\nbits" << true << false << -99;
         QTest::newRow("negative") << "-1" << true << false << -99;
         QTest::newRow("not a number") << "throttled" << true << false << -99;
         QTest::newRow("empty") << "" << true << false << -99;
