@@ -122,16 +122,16 @@ void Network::getAntennaInfo_KORTU(int tcp_port_list_idx)
     m_probeAwaiting = -1;
     if (tcp_port_list_idx < 0 || tcp_port_list_idx >= m_KORTU_IP_Port_List.size())
         return;
-    if (!m_probeLinkUsed) {
-        if (m_antennaSocket->state() == QAbstractSocket::ConnectedState)
-            listenToReceiver(tcp_port_list_idx);
+    if (!m_probeLinkUsed && m_antennaSocket->state() == QAbstractSocket::ConnectedState) {
+        listenToReceiver(tcp_port_list_idx);
         return;
     }
+    // A used link, or one that went: the receiver gets a new one. The
+    // probe's bound holds from the request on, so a link that does not stand
+    // ends the probe too.
     m_antennaSocket->abort();
     m_probeLinkUsed = false;
     m_probeAwaiting = tcp_port_list_idx;
-    // The probe's bound holds from the request on, so a link that does not
-    // stand ends the probe too.
     m_probeTimer->start(kProbeIntervalMs);
     // Not from inside a handler of the old link (the page asks for the next
     // receiver from the result of the last).
