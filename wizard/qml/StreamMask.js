@@ -6,30 +6,25 @@
 
 var bullet = "\u2022"
 
-// The password's range [begin, end) in `text`, or null when it has none: the
-// text between the user name's ":" and the last "@". A path whose first ":"
-// comes after its "@" ("user@host:2101/mount") or that has no "@" at all has
-// no password and is shown in full.
-function passwordRange(text) {
+// `text` with the characters of `range` ({begin, end}, the password's place
+// as the one split of a path reads it) shown as bullets; an empty range (no
+// password yet) shows the text in full.
+function mask(text, range) {
     var t = String(text === undefined || text === null ? "" : text)
-    var at = t.lastIndexOf("@")
-    if (at < 0)
-        return null
-    var colon = t.indexOf(":")
-    if (colon < 0 || colon > at)
-        return null
-    return { begin: colon + 1, end: at }
-}
-
-function mask(text) {
-    var t = String(text === undefined || text === null ? "" : text)
-    var r = passwordRange(t)
-    if (!r)
+    if (!range || range.begin === undefined)
         return t
     var bullets = ""
-    for (var i = r.begin; i < r.end; ++i)
+    for (var i = range.begin; i < range.end; ++i)
         bullets += bullet
-    return t.slice(0, r.begin) + bullets + t.slice(r.end)
+    return t.slice(0, range.begin) + bullets + t.slice(range.end)
+}
+
+// Whether the selection [from, to) takes in a masked character: copying or
+// cutting it would put bullets, not the password, on the clipboard.
+function selectionMasked(range, from, to) {
+    if (!range || range.begin === undefined || from === to)
+        return false
+    return from < range.end && to > range.begin
 }
 
 function commonPrefix(a, b) {
