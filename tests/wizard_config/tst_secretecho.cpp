@@ -171,10 +171,8 @@ private slots:
         const QString mail = "me@mail.example:p@w:31@caster.example:2101/M";
         QTest::newRow("at signs and colons")
             << mail << QStringList{mail, "me@mail.example:p@w:31", "me@mail.example", "p@w:31"};
-        // Refused by the check (a scheme or a password "//u7:pw-5"?): both readings are masked.
         const QString scheme = "ntrip://u7:pw-5@c.example:2101/a://b";
-        QTest::newRow("scheme, and one after the at sign")
-            << scheme << QStringList{scheme, "u7:pw-5", "u7", "pw-5", "ntrip", "//u7:pw-5", "ntrip://u7:pw-5"};
+        QTest::newRow("scheme, and one after the at sign") << scheme << QStringList{scheme, "u7:pw-5", "u7", "pw-5"};
         const QString inPassword = "u1:Pw1://Zq9secret@host.example:2101/MP";
         QTest::newRow("scheme mark inside the password")
             << inPassword << QStringList{inPassword, "u1:Pw1://Zq9secret", "u1", "Pw1://Zq9secret"};

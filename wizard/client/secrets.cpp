@@ -140,9 +140,12 @@ void SecretSet::addCorrectionPath(const std::string& path)
     }
     // A path the check refuses may still have been typed, stored or read
     // from a device: every way of reading its user and password is masked,
-    // behind a "scheme://" and without one.
-    std::vector<std::size_t> starts{0};
+    // behind a "scheme://" too. A text that starts with one ("ntrip://")
+    // is not read as the user "ntrip": that would mask the word everywhere.
+    std::vector<std::size_t> starts;
     const std::size_t scheme = path.find("://");
+    if (scheme == std::string::npos || scheme != path.find(':'))
+        starts.push_back(0);
     if (scheme != std::string::npos)
         starts.push_back(scheme + 3);
     for (const std::size_t start : starts) {
