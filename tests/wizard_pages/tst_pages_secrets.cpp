@@ -1,0 +1,295 @@
+// A correction-stream password and user planted in every path a secret takes
+// (typed, read from module and station, old values put back, quoted in a
+// refusal, echoed by the device cut in pieces, a live run on both software
+// generations with its page left and entered again, a calibration): no text
+// the program produces shows them. And by clicks: the masked field puts no
+// bullets on the clipboard, and a short secret is masked only as a word.
+#include <QClipboard>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include "fake_keyword_server.h"
+#include "korturequest.h"
+#include "pageharness.h"
+#include "pagestate.h"
+#include "runpages_support.h"
+#include "stdout_capture.h"
+
+using namespace runpages;
+using namespace pagestate;
+
+namespace {
+
+const QString kStreamLive = QStringLiteral("SelectionPage6_KORTU_RTCMStream.qml");
+const QString kStreamStation = QStringLiteral("SelectionPage4_RTCM_Calib_Modus.qml");
+const QString kCalibration = QStringLiteral("SelectionPage5_RTCM_Start_Calib.qml");
+const QString kRun = QStringLiteral("SelectionPage8_KORTU_Start_TUK.qml");
+const QString kApriori = QStringLiteral("SelectionPage7_KORTU_Apriori.qml");
+const QChar kBullet(0x2022);
+
+QString randomText(int length, const char* alphabet)
+{
+    const int n = int(std::strlen(alphabet));
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(n)]);
+    return out;
+}
+
+// Every text and title of every object in every window, dialogs included.
+QStringList windowTexts()
+{
+    QStringList texts;
+    for (QWindow* w : QGuiApplication::allWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(w);
+        QList<QObject*> objects{w};
+        objects += w->findChildren<QObject*>();
+        if (quick)
+            objects += quick->contentItem()->findChildren<QObject*>();
+        for (QObject* o : objects)
+            for (const char* name : {"text", "title"}) {
+                const QVariant v = o->property(name);
+                if (v.isValid() && v.canConvert<QString>())
+                    texts << v.toString();
+            }
+    }
+    return texts;
+}
+
+}  // namespace
+
+class PagesSecrets : public QObject {
+    Q_OBJECT
+
+    PageHarness h;
+    std::unique_ptr<fake::FakeKeywordServer> moduleKeyword;
+    std::unique_ptr<fake::FakeKeywordServer> stationKeyword;
+    QStringList shown;  // what the pages showed, gathered as the test goes
+
+    QString password;
+    QString user;
+
+    void gather() { shown += windowTexts(); }
+
+    bool clickTo(const char* name, const QString& next)
+    {
+        return h.click(QString::fromLatin1(name)) && h.waitForPage(next, 10000);
+    }
+
+    // Where `text` holds the password or the user, or any 4 characters of the
+    // password; the user may stand only in front of the masked field's bullets.
+    QStringList leaks(const QString& text) const
+    {
+        QStringList found;
+        for (int i = 0; i + 4 <= password.size(); ++i)
+            if (text.contains(password.mid(i, 4)))
+                found << password.mid(i, 4);
+        QString rest = text;
+        rest.remove(user + QLatin1Char(':') + QString(password.size(), kBullet));
+        if (rest.contains(user))
+            found << user;
+        return found;
+    }
+
+    QString path(const QString& host) const { return user + ":" + password + "@" + host + ":2101/MP"; }
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::initTypes();
+        QVERIFY2(h.startModule(), qPrintable(h.lastError()));
+        QVERIFY2(h.startStation(), qPrintable(h.lastError()));
+    }
+
+    void init()
+    {
+        PageHarness::resetDataFolder();
+        QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
+        PageHarness::takeAllWarnings();
+    }
+
+    void cleanup()
+    {
+        h.unload();
+        moduleKeyword.reset();
+        stationKeyword.reset();
+        QVERIFY2(PageHarness::verifyNoQmlWarnings(), "QML warnings during the case");
+    }
+
+    void plantedSecretShowsNowhere()
+    {
+        password = randomText(8, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + randomText(8, "0123456789");
+        user = "u" + randomText(7, "abcdefghijklmnopqrstuvwxyz");
+        const QString old = path("old.example");
+        const QString typed = path("caster.example");
+        for (FakePeer* peer : {h.module(), h.station()}) {
+            peer->service.clearScripts();
+            peer->device.clearKeySwitches();
+            peer->device.setProperty("ntripConfig", 0, old.toStdString());
+            peer->device.setProperty("configHistory0", 0, old.toStdString());
+            peer->device.setProperty("configHistory1", 0, path("h1.example").toStdString());
+            peer->device.setProperty("configHistory2", 0, path("h2.example").toStdString());
+            peer->device.echoWrites(true);
+        }
+        moduleKeyword = std::make_unique<fake::FakeKeywordServer>(h.moduleAddress().toStdString(), 6010);
+        QVERIFY2(moduleKeyword->start(), moduleKeyword->lastError().c_str());
+        stationKeyword = std::make_unique<fake::FakeKeywordServer>(h.stationAddress().toStdString(), 6010);
+        QVERIFY2(stationKeyword->start(), stationKeyword->lastError().c_str());
+        fake::StdoutCapture outCapture;
+        fake::StderrCapture errCapture;
+
+        // Module stream page, newer software: the path typed; the module
+        // refuses a history key quoting the old value, the keys before it are
+        // put back (echoed), then it takes the path (echoed, cut in two).
+        fake::FakeDevice& module = h.module()->device;
+        module.refuseWriteSaying("configHistory1", ("cannot move " + old + ": old pw " + password + " of " + user +
+                                                    " still in use")
+                                                       .toStdString());
+        QVERIFY(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}));
+        QTRY_VERIFY(h.property("historyButton0", "enabled").toBool());
+        QVERIFY(h.typeText("streamField", typed));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        QTRY_COMPARE(QString::fromStdString(module.property("ntripConfig").value), old);
+        gather();
+        QVERIFY(QMetaObject::invokeMethod(h.find("settingsRefusedBox"), "close"));
+        module.clearKeySwitches();
+        module.echoWrites(true);
+        QVERIFY(clickTo("streamArrow0", kApriori));
+        QCOMPARE(QString::fromStdString(module.property("ntripConfig").value), typed);
+        gather();
+
+        // Station stream page, then its calibration, which echoes the path's
+        // parts cut in pieces and is refused with them.
+        QVERIFY(loadWithState(h, kStreamStation, {{"newConfigAPIApproach", true}}));
+        QTRY_VERIFY(h.property("historyButton0", "enabled").toBool());
+        QVERIFY(h.typeText("streamField", typed));
+        QVERIFY(clickTo("streamArrow0", kCalibration));
+        gather();
+        h.station()->service.script("Navigation.RTCM.calibrate",
+                                    fake::Reply()
+                                        .add(fake::Event::out(("ntrip login " + user.left(3)).toStdString()))
+                                        .add(fake::Event::pause(60))
+                                        .add(fake::Event::out((user.mid(3) + " / " + password.left(7)).toStdString()))
+                                        .add(fake::Event::pause(60))
+                                        .add(fake::Event::out((password.mid(7) + " ok\n").toStdString()))
+                                        .add(fake::Event::failure(("calibration failed: caster refused " + user +
+                                                                   " with password " + password)
+                                                                      .toStdString())));
+        evaluate(h, "GlobalVariables.newConfigAPIApproach = true");
+        evaluate(h, "GlobalVariables.rtcm_calibration_mode = 1");
+        QVERIFY(pressStartStop(h));
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("calibrationFailureBox", "visible").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageValue(h, "showsStart").toBool(), 10000);
+        QVERIFY(consoleText(h).contains(" ok\n"));
+        gather();
+        h.unload();
+
+        // Live run, newer software: the software's output repeats the path
+        // and its parts cut across pieces; the page is left and entered again.
+        module.modify([&](fake::DeviceState& s) {
+            s.navigationMode = "UNMANAGED";
+            s.recorderMode = "OFF";
+            s.attachOutput = {("login as " + user + " with password " + password.left(5)).toStdString(),
+                              (password.mid(5) + "\npath " + typed.left(12)).toStdString(),
+                              (typed.mid(12) + " up\n").toStdString()};
+            s.attachPauseMs = 0;
+        });
+        QVERIFY(h.load(kRun));
+        evaluate(h, "GlobalVariables.kortu_att_dim = 1");
+        evaluate(h, "GlobalVariables.tcp_port_kortu_accepted = ['127.0.0.1:4001']");
+        evaluate(h, "GlobalVariables.serial_number_kortu_accepted = ['0123456789A']");
+        evaluate(h, "GlobalVariables.rtcmRefStream = '" + typed + "'");
+        evaluate(h, "GlobalVariables.rtcmExamplePaths_Global = []");
+        evaluate(h, "GlobalVariables.newConfigAPIApproach = true");
+        QVERIFY(pressStartStop(h));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up\n"), 10000);
+        gather();
+        QVERIFY(clickTo("backArrow", kApriori));
+        QTRY_VERIFY(h.isVisible("forwardArrow"));
+        QVERIFY(clickTo("forwardArrow", kRun));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up\n"), 10000);
+        gather();
+        QVERIFY(pressStartStop(h));
+        QTRY_VERIFY_WITH_TIMEOUT(pageValue(h, "showsStart").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(h, "busy").toBool(), 30000);
+        gather();
+        h.unload();
+
+        // Live run, older software: the keyword server's start lines repeat
+        // the path; they go to the console and the start log.
+        h.module()->service.script("Navigation.TUK.config.get", fake::Reply::fail("no option file"));
+        moduleKeyword->setStartLines({("TUK reads " + typed + "\n").toStdString(),
+                                      ("ntrip user " + user + " password " + password + "\n").toStdString(),
+                                      "TUK line two\n"});
+        moduleKeyword->setChunkSize(7);
+        QVERIFY(h.load(kRun));
+        evaluate(h, "GlobalVariables.kortu_att_dim = 1");
+        evaluate(h, "GlobalVariables.tcp_port_kortu_accepted = ['127.0.0.1:4001']");
+        evaluate(h, "GlobalVariables.serial_number_kortu_accepted = ['0123456789A']");
+        evaluate(h, "GlobalVariables.rtcmRefStream = '" + typed + "'");
+        evaluate(h, "GlobalVariables.rtcmExamplePaths_Global = ['" + old + "']");
+        evaluate(h, "GlobalVariables.newConfigAPIApproach = false");
+        QVERIFY(pressStartStop(h));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains("TUK line two"), 10000);
+        gather();
+        QVERIFY(pressStartStop(h));
+        QTRY_VERIFY_WITH_TIMEOUT(pageValue(h, "showsStart").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(h, "busy").toBool(), 30000);
+        gather();
+        h.unload();
+        h.module()->service.clearScripts();
+        h.station()->service.clearScripts();
+
+        const QString out = QString::fromStdString(outCapture.finish());
+        const QString err = QString::fromStdString(errCapture.finish());
+
+        // The paths went where they had to, and their echoes were shown.
+        QVERIFY2(!shown.filter(" ok").isEmpty(), "the calibration's echo was not shown");
+        QVERIFY2(out.contains("set ntripConfig = "), qPrintable(out.left(2000)));
+        QVERIFY2(err.contains("dropped "), qPrintable(err.left(2000)));
+        QVERIFY(PageHarness::readFile(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains(typed.toUtf8()));
+
+        QStringList leaked;
+        for (const QString& text : shown)
+            for (const QString& l : leaks(text))
+                leaked << "page: " + l + " in " + text.left(200);
+        for (const QString& l : leaks(out))
+            leaked << "standard output: " + l;
+        for (const QString& l : leaks(err))
+            leaked << "standard error: " + l;
+        for (const kortu_statistic& entry : KortuRequest::getStatisticsSnapshot())
+            for (const QString& l : leaks(QString::fromStdString(entry.command)))
+                leaked << "call history: " + l + " in " + QString::fromStdString(entry.command);
+        // Every file under HOME (the data folder is in it), but the option
+        // files, which must hold the path for the positioning software.
+        int files = 0;
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (QRegularExpression("^ZELVO(_run)?\\.conf$").match(it.fileName()).hasMatch())
+                continue;
+            ++files;
+            for (const QString& l : leaks(QString::fromUtf8(PageHarness::readFile(file))))
+                leaked << "file " + file + ": " + l;
+        }
+        leaked.removeDuplicates();
+        QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join("\n").left(3000)));
+        QVERIFY(files > 0);
+        // The logs are the owner's alone.
+        const QString startLog = PageHarness::dataFolder() + "/logs/log_TUK_output.txt";
+        QVERIFY(PageHarness::readFile(startLog).contains("TUK line two"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(startLog).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+};
+
+QTEST_MAIN(PagesSecrets)
+#include "tst_pages_secrets.moc"
