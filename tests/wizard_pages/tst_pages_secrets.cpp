@@ -289,6 +289,69 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(startLog).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
+
+    // Copy and cut of the masked part do nothing, as in a password field;
+    // a part without it copies as usual. A pasted text with bullets where the
+    // password stands is refused with words and never written.
+    void clipboardNeverGetsBullets()
+    {
+        const QString typed = "u1:Zq9secret@192.168.42.1:2101/MP";
+        fake::FakeDevice& module = h.module()->device;
+        module.clearKeySwitches();
+        module.setProperty("ntripConfig", 0, "old:pw-old-1@old.example:2101/OLD");
+        QVERIFY(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}));
+        QVERIFY(h.typeText("streamField", typed));
+        QQuickItem* field = h.item("streamField");
+        field->forceActiveFocus();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (const QKeySequence::StandardKey key : {QKeySequence::Cut, QKeySequence::Copy}) {
+            clipboard->setText("before");
+            QTest::keySequence(h.window(), QKeySequence::SelectAll);
+            QCOMPARE(field->property("selectedText").toString().size(), typed.size());
+            QTest::keySequence(h.window(), key);
+            QCOMPARE(clipboard->text(), QString("before"));
+            QCOMPARE(global(h, "rtcmRefStream").toString(), typed);
+        }
+        // The mount point alone holds nothing masked.
+        QVERIFY(QMetaObject::invokeMethod(field, "select", Q_ARG(int, typed.size() - 2), Q_ARG(int, typed.size())));
+        QTest::keySequence(h.window(), QKeySequence::Copy);
+        QCOMPARE(clipboard->text(), QString("MP"));
+
+        // Bullets copied from elsewhere (not this field's own shown text,
+        // which keeps the password behind it).
+        const QString bullets = "u1:" + QString(5, kBullet) + "@192.168.42.1:2101/MP";
+        clipboard->setText(bullets);
+        QTest::keySequence(h.window(), QKeySequence::SelectAll);
+        QTest::keySequence(h.window(), QKeySequence::Paste);
+        QCOMPARE(h.text("streamField"), bullets);
+        QCOMPARE(field->parentItem()->property("streamText").toString(), bullets);
+        QTRY_VERIFY(h.isVisible("streamProblem"));
+        QVERIFY2(h.text("streamProblem").contains(QString("holds \"%1\"").arg(kBullet)),
+                 qPrintable(h.text("streamProblem")));
+        QVERIFY(!h.isVisible("streamArrow0"));
+        QTest::keyClick(h.window(), Qt::Key_Return);
+        QVERIFY(h.isVisible("wrongStreamBox") || h.property("wrongStreamBox", "visible").toBool());
+        QCOMPARE(QString::fromStdString(module.property("ntripConfig").value),
+                 QString("old:pw-old-1@old.example:2101/OLD"));
+        for (const fake::Request& r : h.module()->service.requests())
+            QVERIFY(!QString::fromStdString(r.option("-value")).contains(kBullet));
+    }
+
+    // A one-letter user and password are masked where they stand as words,
+    // never inside the device's other words.
+    void shortSecretMaskedAsWordOnly()
+    {
+        fake::FakeDevice& module = h.module()->device;
+        module.clearKeySwitches();
+        module.refuseWriteSaying("ntripConfig", "caster rejected the login of {user}: bad password {password}");
+        QVERIFY(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}));
+        QVERIFY(h.typeText("streamField", "a:e@caster.example:2101/MP"));
+        QVERIFY(h.click("streamArrow0"));
+        QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
+        QCOMPARE(h.text("messageBoxText"), QString("The module refused the correction stream (ntripConfig): caster "
+                                                   "rejected the login of ****: bad password ****\nNothing of it "
+                                                   "was written."));
+    }
 };
 
 QTEST_MAIN(PagesSecrets)

@@ -65,11 +65,15 @@ Item {
             border.color: root.marked ? "#d00000" : (field.activeFocus ? "#456285" : "#bdbebf")
         }
         onAccepted: root.returnPressed()
+        // Where a paste goes in (-1: none under way).
+        property int pasteFrom: -1
         Keys.onPressed: {
             if ((event.matches(StandardKey.Copy) || event.matches(StandardKey.Cut))
                     && StreamMask.selectionMasked(SecretText.passwordRange(root.streamText), selectionStart,
                                                   selectionEnd))
                 event.accepted = true
+            else if (event.matches(StandardKey.Paste))
+                pasteFrom = selectionStart !== selectionEnd ? selectionStart : cursorPosition
         }
 
         function showReal() {
@@ -80,7 +84,8 @@ Item {
         }
 
         onTextEdited: {
-            var real = StreamMask.applyEdit(shown, root.streamText, text, cursorPosition)
+            var real = StreamMask.applyEdit(shown, root.streamText, text, cursorPosition, pasteFrom)
+            pasteFrom = -1
             var c = cursorPosition
             root.streamText = real
             shown = root.masked(real)

@@ -38,8 +38,10 @@ function commonPrefix(a, b) {
 // The real text after the user edited the shown text `before` (the mask of
 // `real`) into `after`, with the cursor at `cursor` behind the typed text.
 // Whatever the user typed is taken as typed; what the user left alone keeps
-// its real characters, the masked password included.
-function applyEdit(before, real, after, cursor) {
+// its real characters, the masked password included. `from`, when given, is
+// where a paste went in: pasted bullets that happen to line up with the
+// shown ones are pasted text, not the password left alone.
+function applyEdit(before, real, after, cursor, from) {
     before = String(before)
     real = String(real)
     after = String(after)
@@ -50,6 +52,8 @@ function applyEdit(before, real, after, cursor) {
     if (suffix > before.length)
         return after
     var prefix = Math.min(commonPrefix(before, after), cursor, before.length - suffix)
+    if (from !== undefined && from >= 0)
+        prefix = Math.min(prefix, from)
     if (after.slice(after.length - suffix) !== before.slice(before.length - suffix))
         return after
     return real.slice(0, prefix) + after.slice(prefix, cursor) + real.slice(before.length - suffix)
