@@ -246,6 +246,9 @@ private slots:
         h.unload();
         h.module()->service.clearScripts();
         h.station()->service.clearScripts();
+        // Whatever logs a device's words passes the start-up's message handler.
+        qDebug().noquote() << "device said: login " + user + " / " + password;
+        qWarning().noquote() << "device said: " + typed;
 
         const QString out = QString::fromStdString(outCapture.finish());
         const QString err = QString::fromStdString(errCapture.finish());
