@@ -93,7 +93,8 @@ private slots:
         QTest::newRow("repeated first letters") << Secrets{"aaab"} << "aaaaab aaab aa" << "aa**** **** aa";
         // Shorter than four characters: only a word of its own is masked.
         QTest::newRow("short secret as a word")
-            << Secrets{"c", "u1"} << "caster refused c: login u1/c (u1x, xu1)" << "caster refused ****: login ****/**** (u1x, xu1)";
+            << Secrets{"c", "u1"} << "caster refused c: login u1/c (u1x, xu1)"
+            << "caster refused ****: login ****/**** (u1x, xu1)";
         QTest::newRow("short secret at both ends") << Secrets{"ab"} << "ab cab abc ab" << "**** cab abc ****";
         QTest::newRow("short secret beside a non-ASCII letter")
             << Secrets{"ab"} << "\u00e9ab ab\u00e9 -ab-" << "\u00e9ab ab\u00e9 -****-";
@@ -179,7 +180,8 @@ private slots:
         const QString mountAt = "u1:pw-77@host.example:2101/MP@x";
         QTest::newRow("at sign in the mount point, refused")
             << mountAt
-            << QStringList{mountAt, "u1", "pw-77", "u1:pw-77", "pw-77@host.example:2101/MP", "u1:pw-77@host.example:2101/MP"};
+            << QStringList{mountAt,   "u1", "pw-77", "u1:pw-77", "pw-77@host.example:2101/MP",
+                           "u1:pw-77@host.example:2101/MP"};
         QTest::newRow("user without password") << "u7@c.example:2101/M" << QStringList{"u7@c.example:2101/M", "u7"};
         QTest::newRow("empty password") << "u7:@c.example:2101/M" << QStringList{"u7:@c.example:2101/M", "u7:", "u7"};
         QTest::newRow("empty user") << ":pw-5@c.example:2101/M"
@@ -211,12 +213,15 @@ private slots:
         QTest::newRow("plain") << "u1:pw@192.168.42.1:2101/MP" << ""
                                << QStringList{"u1", "pw", "192.168.42.1", "2101", "MP"};
         QTest::newRow("e-mail user, password with @ and :")
-            << "me@mail.example:p@w:1@c.example:2101/M" << "" << QStringList{"me@mail.example", "p@w:1", "c.example", "2101", "M"};
+            << "me@mail.example:p@w:1@c.example:2101/M" << ""
+            << QStringList{"me@mail.example", "p@w:1", "c.example", "2101", "M"};
         QTest::newRow("password holding ://")
-            << "u1:Pw1://Zq9secret@host:2101/MP" << "" << QStringList{"u1", "Pw1://Zq9secret", "host", "2101", "MP"};
+            << "u1:Pw1://Zq9secret@host:2101/MP" << ""
+            << QStringList{"u1", "Pw1://Zq9secret", "host", "2101", "MP"};
         QTest::newRow("bracketed IPv6 host")
             << "u:p@[2001:db8::1]:2101/M" << "" << QStringList{"u", "p", "[2001:db8::1]", "2101", "M"};
-        QTest::newRow("mount point holding @") << "u1:pw@h.example:2101/MP@x" << "mount point holds \"@\"" << QStringList{};
+        QTest::newRow("mount point holding @")
+            << "u1:pw@h.example:2101/MP@x" << "mount point holds \"@\"" << QStringList{};
         QTest::newRow("scheme in front") << "ntrip://u:p@h:2101/M" << "scheme" << QStringList{};
         QTest::newRow("bullets for the password")
             << "u1:\u2022\u2022\u2022@192.168.42.1:2101/MP" << "\u2022" << QStringList{};

@@ -137,7 +137,8 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QStringList, expected);
-        const QStringList old{"ua:pw-a1@a.example:2101/A", "ub:pw-b1@b.example:2101/B", "uc:pw-c1@c.example:2101/C"};
+        const QStringList old{"ua:pw-a1@a.example:2101/A", "ub:pw-b1@b.example:2101/B",
+                              "uc:pw-c1@c.example:2101/C"};
         setHistory(old);
         auto n = controller();
         roles::StdoutCapture capture;
@@ -254,7 +255,8 @@ private slots:
         // Four characters are masked inside other words too (the password
         // is one no other words of this test hold).
         QTest::newRow("module, four-letter password inside other words")
-            << module << "ntripConfig" << "rover-u1:Qx7w@caster.example:2101/M1" << "password {password} tQx7wz"
+            << module << "ntripConfig" << "rover-u1:Qx7w@caster.example:2101/M1"
+            << "password {password} tQx7wz"
             << "password **** t****z" << QStringList{"rover-u1", "Qx7w"};
         // Shorter ones only where they stand as a word of their own.
         QTest::newRow("station, one-letter user")
@@ -331,7 +333,8 @@ private slots:
         QVERIFY(!n->setRtcmPaths(Network::KORTU_DEVICE, input, kOld0, kOld1, kOld2));
         QCOMPARE(box.size(), 1);
         const QString text = box.at(0).at(0).toString();
-        QVERIFY2(text.startsWith("The correction stream was not written: ") && text.contains(why), qPrintable(text));
+        QVERIFY2(text.startsWith("The correction stream was not written: ") && text.contains(why),
+                 qPrintable(text));
         QCOMPARE(f->module.requests().size(), before);
         QCOMPARE(prop("ntripConfig"), kOld0);
     }

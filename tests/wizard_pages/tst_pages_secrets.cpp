@@ -124,7 +124,12 @@ private slots:
 
     void plantedSecretShowsNowhere()
     {
-        password = randomText(8, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + randomText(8, "0123456789");
+        // Letters and digits in turn: no 4 characters of it can be a number
+        // or a word that the program's texts hold anyway.
+        password.clear();
+        for (int i = 0; i < 8; ++i)
+            password += randomText(1, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") +
+                        randomText(1, "0123456789");
         user = "u" + randomText(7, "abcdefghijklmnopqrstuvwxyz");
         const QString old = path("old.example");
         const QString typed = path("caster.example");
@@ -148,9 +153,8 @@ private slots:
         // refuses a history key quoting the old value, the keys before it are
         // put back (echoed), then it takes the path (echoed, cut in two).
         fake::FakeDevice& module = h.module()->device;
-        module.refuseWriteSaying("configHistory1", ("cannot move " + old + ": old pw " + password + " of " + user +
-                                                    " still in use")
-                                                       .toStdString());
+        const QString quoted = "cannot move " + old + ": old pw " + password + " of " + user + " in use";
+        module.refuseWriteSaying("configHistory1", quoted.toStdString());
         QVERIFY(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}));
         QTRY_VERIFY(h.property("historyButton0", "enabled").toBool());
         QVERIFY(h.typeText("streamField", typed));
@@ -172,16 +176,16 @@ private slots:
         QVERIFY(h.typeText("streamField", typed));
         QVERIFY(clickTo("streamArrow0", kCalibration));
         gather();
-        h.station()->service.script("Navigation.RTCM.calibrate",
-                                    fake::Reply()
-                                        .add(fake::Event::out(("ntrip login " + user.left(3)).toStdString()))
-                                        .add(fake::Event::pause(60))
-                                        .add(fake::Event::out((user.mid(3) + " / " + password.left(7)).toStdString()))
-                                        .add(fake::Event::pause(60))
-                                        .add(fake::Event::out((password.mid(7) + " ok\n").toStdString()))
-                                        .add(fake::Event::failure(("calibration failed: caster refused " + user +
-                                                                   " with password " + password)
-                                                                      .toStdString())));
+        const QString refusal = "calibration failed: caster refused " + user + " with password " + password;
+        h.station()->service.script(
+            "Navigation.RTCM.calibrate",
+            fake::Reply()
+                .add(fake::Event::out(("ntrip login " + user.left(3)).toStdString()))
+                .add(fake::Event::pause(60))
+                .add(fake::Event::out((user.mid(3) + " / " + password.left(7)).toStdString()))
+                .add(fake::Event::pause(60))
+                .add(fake::Event::out((password.mid(7) + " ok\n").toStdString()))
+                .add(fake::Event::failure(refusal.toStdString())));
         evaluate(h, "GlobalVariables.newConfigAPIApproach = true");
         evaluate(h, "GlobalVariables.rtcm_calibration_mode = 1");
         QVERIFY(pressStartStop(h));
@@ -257,7 +261,8 @@ private slots:
         QVERIFY2(!shown.filter(" ok").isEmpty(), "the calibration's echo was not shown");
         QVERIFY2(out.contains("set ntripConfig = "), qPrintable(out.left(2000)));
         QVERIFY2(err.contains("dropped "), qPrintable(err.left(2000)));
-        QVERIFY(PageHarness::readFile(PageHarness::dataFolder() + "/configs/ZELVO.conf").contains(typed.toUtf8()));
+        const QString optionFile = PageHarness::dataFolder() + "/configs/ZELVO.conf";
+        QVERIFY(PageHarness::readFile(optionFile).contains(typed.toUtf8()));
 
         QStringList leaked;
         for (const QString& text : shown)
@@ -316,7 +321,8 @@ private slots:
             QCOMPARE(global(h, "rtcmRefStream").toString(), typed);
         }
         // The mount point alone holds nothing masked.
-        QVERIFY(QMetaObject::invokeMethod(field, "select", Q_ARG(int, typed.size() - 2), Q_ARG(int, typed.size())));
+        QVERIFY(QMetaObject::invokeMethod(field, "select", Q_ARG(int, typed.size() - 2),
+                                          Q_ARG(int, typed.size())));
         QTest::keySequence(h.window(), QKeySequence::Copy);
         QCOMPARE(clipboard->text(), QString("MP"));
 
@@ -346,14 +352,15 @@ private slots:
     {
         fake::FakeDevice& module = h.module()->device;
         module.clearKeySwitches();
-        module.refuseWriteSaying("ntripConfig", "caster rejected the login of {user}: bad password {password}");
+        module.refuseWriteSaying("ntripConfig",
+                                 "caster rejected the login of {user}: bad password {password}");
         QVERIFY(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}));
         QVERIFY(h.typeText("streamField", "a:e@caster.example:2101/MP"));
         QVERIFY(h.click("streamArrow0"));
         QTRY_VERIFY(h.property("settingsRefusedBox", "visible").toBool());
-        QCOMPARE(h.text("messageBoxText"), QString("The module refused the correction stream (ntripConfig): caster "
-                                                   "rejected the login of ****: bad password ****\nNothing of it "
-                                                   "was written."));
+        QCOMPARE(h.text("messageBoxText"),
+                 QString("The module refused the correction stream (ntripConfig): caster rejected the login "
+                         "of ****: bad password ****\nNothing of it was written."));
     }
 };
 

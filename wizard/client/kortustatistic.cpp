@@ -60,7 +60,8 @@ void eachSecretWord(const std::vector<std::string>& words, Secret&& secret, Path
 void learnCommandSecrets(const std::vector<std::string>& words)
 {
     eachSecretWord(
-        words, [&](size_t i) { secrets::add(words[i]); }, [&](size_t i) { secrets::addCorrectionPath(words[i]); });
+        words, [&](size_t i) { secrets::add(words[i]); },
+        [&](size_t i) { secrets::addCorrectionPath(words[i]); });
 }
 
 std::string maskedCommandText(const std::vector<std::string>& words)

@@ -152,7 +152,8 @@ void SecretSet::addCorrectionPath(const std::string& path)
         const std::size_t colon = path.find(':', start);
         if (colon == std::string::npos)
             continue;
-        for (std::size_t at = path.find('@', colon + 1); at != std::string::npos; at = path.find('@', at + 1)) {
+        for (std::size_t at = path.find('@', colon + 1); at != std::string::npos;
+             at = path.find('@', at + 1)) {
             const std::string user = path.substr(start, colon - start);
             const std::string password = path.substr(colon + 1, at - colon - 1);
             // ":@caster..." names no one: masking its colon would only garble the text.
@@ -284,15 +285,15 @@ std::string splitCorrectionPath(const std::string& text, CorrectionPath& out)
         return "its password is empty";
     const std::string password = text.substr(colon + 1, at - colon - 1);
     if (password.find(kBullet) != std::string::npos)
-        return "its password holds \"\xE2\x80\xA2\", a character of the masked field, not of a password: type the "
-               "password itself";
+        return "its password holds \"\xE2\x80\xA2\", a character of the masked field, not of a password: "
+               "type the password itself";
     if (!splitAddress(text.substr(at + 1), out)) {
         out = CorrectionPath();
         for (std::size_t a = text.find('@', colon + 1); a < at; a = text.find('@', a + 1)) {
             CorrectionPath earlier;
             if (splitAddress(text.substr(a + 1), earlier))
-                return "its mount point holds \"@\": where the password ends could not be told; a mount point "
-                       "without \"@\"";
+                return "its mount point holds \"@\": where the password ends could not be told; a mount "
+                       "point without \"@\"";
         }
         return std::string("no host:port/mountpoint follows the last \"@\"; ") + form;
     }

@@ -260,7 +260,8 @@ void Network::quit_RTCM_Calib()
 
 void Network::emitCalibrationRefused(QString reason)
 {
-    m_rtcmCalibFailure = reason.isEmpty() ? QStringLiteral("The station gave no reason.") : SecretText::mask(reason);
+    m_rtcmCalibFailure =
+        reason.isEmpty() ? QStringLiteral("The station gave no reason.") : SecretText::mask(reason);
     emit rtcmCalibFailed(m_rtcmCalibFailure);
 }
 

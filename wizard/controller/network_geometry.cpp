@@ -165,11 +165,12 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
     // says the same words before it comes here).
     secrets::CorrectionPath parts;
     const std::string problem =
-        rtcmInputPath.isEmpty() ? std::string() : secrets::splitCorrectionPath(rtcmInputPath.toStdString(), parts);
+        rtcmInputPath.isEmpty() ? std::string()
+                                : secrets::splitCorrectionPath(rtcmInputPath.toStdString(), parts);
     if (!problem.empty()) {
         secrets::addCorrectionPath(rtcmInputPath.toStdString());
-        emit settingsWriteRefused(
-            QStringLiteral("The correction stream was not written: %1.").arg(QString::fromStdString(problem)));
+        emit settingsWriteRefused(QStringLiteral("The correction stream was not written: %1.")
+                                      .arg(QString::fromStdString(problem)));
         return false;
     }
     std::string host;

@@ -33,7 +33,9 @@ void SecretText::learnPath(const QString &text) { secrets::addCorrectionPath(tex
 void SecretText::registerType()
 {
     qmlRegisterSingletonType<SecretText>("SecretText", 1, 0, "SecretText",
-                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new SecretText; });
+                                         [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                             return new SecretText;
+                                         });
 }
 
 namespace wizardlog {
