@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 
 #include "fake_keyword_server.h"
@@ -72,8 +73,12 @@ class PagesSecrets : public QObject {
     std::unique_ptr<fake::FakeKeywordServer> stationKeyword;
     QStringList shown;  // what the pages showed, gathered as the test goes
 
+    // The typed path's password and user, and those of the old values that
+    // only the devices hold at first.
     QString password;
     QString user;
+    QString oldPassword;
+    QString oldUser;
 
     void gather() { shown += windowTexts(); }
 
@@ -82,22 +87,39 @@ class PagesSecrets : public QObject {
         return h.click(QString::fromLatin1(name)) && h.waitForPage(next, 10000);
     }
 
-    // Where `text` holds the password or the user, or any 4 characters of the
-    // password; the user may stand only in front of the masked field's bullets.
+    // Where `text` holds a password or a user, or any 4 characters of a
+    // password; a user may stand only in front of the masked field's bullets.
     QStringList leaks(const QString& text) const
     {
         QStringList found;
-        for (int i = 0; i + 4 <= password.size(); ++i)
-            if (text.contains(password.mid(i, 4)))
-                found << password.mid(i, 4);
-        QString rest = text;
-        rest.remove(user + QLatin1Char(':') + QString(password.size(), kBullet));
-        if (rest.contains(user))
-            found << user;
+        for (const auto& [u, pw] : {std::pair(user, password), std::pair(oldUser, oldPassword)}) {
+            for (int i = 0; i + 4 <= pw.size(); ++i)
+                if (text.contains(pw.mid(i, 4)))
+                    found << pw.mid(i, 4);
+            QString rest = text;
+            rest.remove(u + QLatin1Char(':') + QString(pw.size(), kBullet));
+            if (rest.contains(u))
+                found << u;
+        }
         return found;
     }
 
+    static QString randomPassword()
+    {
+        // Letters and digits in turn: no 4 characters of it can be a number
+        // or a word that the program's texts hold anyway.
+        QString pw;
+        for (int i = 0; i < 8; ++i)
+            pw += randomText(1, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") +
+                  randomText(1, "0123456789");
+        return pw;
+    }
+
     QString path(const QString& host) const { return user + ":" + password + "@" + host + ":2101/MP"; }
+    QString oldPath(const QString& host) const
+    {
+        return oldUser + ":" + oldPassword + "@" + host + ":2101/MP";
+    }
 
 private slots:
     void initTestCase()
@@ -124,22 +146,19 @@ private slots:
 
     void plantedSecretShowsNowhere()
     {
-        // Letters and digits in turn: no 4 characters of it can be a number
-        // or a word that the program's texts hold anyway.
-        password.clear();
-        for (int i = 0; i < 8; ++i)
-            password += randomText(1, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") +
-                        randomText(1, "0123456789");
+        password = randomPassword();
         user = "u" + randomText(7, "abcdefghijklmnopqrstuvwxyz");
-        const QString old = path("old.example");
+        oldPassword = randomPassword();
+        oldUser = "o" + randomText(7, "abcdefghijklmnopqrstuvwxyz");
+        const QString old = oldPath("old.example");
         const QString typed = path("caster.example");
         for (FakePeer* peer : {h.module(), h.station()}) {
             peer->service.clearScripts();
             peer->device.clearKeySwitches();
             peer->device.setProperty("ntripConfig", 0, old.toStdString());
             peer->device.setProperty("configHistory0", 0, old.toStdString());
-            peer->device.setProperty("configHistory1", 0, path("h1.example").toStdString());
-            peer->device.setProperty("configHistory2", 0, path("h2.example").toStdString());
+            peer->device.setProperty("configHistory1", 0, oldPath("h1.example").toStdString());
+            peer->device.setProperty("configHistory2", 0, oldPath("h2.example").toStdString());
             peer->device.echoWrites(true);
         }
         moduleKeyword = std::make_unique<fake::FakeKeywordServer>(h.moduleAddress().toStdString(), 6010);
@@ -153,7 +172,7 @@ private slots:
         // refuses a history key quoting the old value, the keys before it are
         // put back (echoed), then it takes the path (echoed, cut in two).
         fake::FakeDevice& module = h.module()->device;
-        const QString quoted = "cannot move " + old + ": old pw " + password + " of " + user + " in use";
+        const QString quoted = "cannot move " + old + ": pw " + oldPassword + " of " + oldUser + " in use";
         module.refuseWriteSaying("configHistory1", quoted.toStdString());
         QVERIFY(loadWithState(h, kStreamLive, {{"newConfigAPIApproach", true}}));
         QTRY_VERIFY(h.property("historyButton0", "enabled").toBool());
@@ -202,7 +221,8 @@ private slots:
             s.recorderMode = "OFF";
             s.attachOutput = {("login as " + user + " with password " + password.left(5)).toStdString(),
                               (password.mid(5) + "\npath " + typed.left(12)).toStdString(),
-                              (typed.mid(12) + " up\n").toStdString()};
+                              (typed.mid(12) + " up, was " + old.left(9)).toStdString(),
+                              (old.mid(9) + "\n").toStdString()};
             s.attachPauseMs = 0;
         });
         QVERIFY(h.load(kRun));
@@ -213,12 +233,12 @@ private slots:
         evaluate(h, "GlobalVariables.rtcmExamplePaths_Global = []");
         evaluate(h, "GlobalVariables.newConfigAPIApproach = true");
         QVERIFY(pressStartStop(h));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up, was "), 10000);
         gather();
         QVERIFY(clickTo("backArrow", kApriori));
         QTRY_VERIFY(h.isVisible("forwardArrow"));
         QVERIFY(clickTo("forwardArrow", kRun));
-        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up, was "), 10000);
         gather();
         QVERIFY(pressStartStop(h));
         QTRY_VERIFY_WITH_TIMEOUT(pageValue(h, "showsStart").toBool(), 10000);
@@ -231,6 +251,7 @@ private slots:
         h.module()->service.script("Navigation.TUK.config.get", fake::Reply::fail("no option file"));
         moduleKeyword->setStartLines({("TUK reads " + typed + "\n").toStdString(),
                                       ("ntrip user " + user + " password " + password + "\n").toStdString(),
+                                      ("was " + oldUser + " / " + oldPassword + "\n").toStdString(),
                                       "TUK line two\n"});
         moduleKeyword->setChunkSize(7);
         QVERIFY(h.load(kRun));
