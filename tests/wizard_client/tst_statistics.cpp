@@ -131,14 +131,14 @@ void TestStatistics::secretsMasked_data()
     QTest::newRow("correction stream address")
         << QStringList{"Navigation.TUK.properties", "-set", "input_stream_refstation", "-value",
                        "RTCM_User:quorel82@192.168.42.1:2101/ZELVO", "-index", "0"}
-        << "Navigation.TUK.properties -set input_stream_refstation -value ****@192.168.42.1:2101/ZELVO -index 0";
+        << "Navigation.TUK.properties -set input_stream_refstation -value **** -index 0";
     QTest::newRow("address with scheme") << QStringList{"X", "-url", "ntrip://u:p@ss@host:2101/M"}
-                                         << "X -url ntrip://****@host:2101/M";
+                                         << "X -url ****";
     QTest::newRow("e-mail address as user")
         << QStringList{"X", "-set", "ntripConfig", "-value", "me@mail.example:pw@caster.example:2101/M"}
-        << "X -set ntripConfig -value ****@caster.example:2101/M";
+        << "X -set ntripConfig -value ****";
     QTest::newRow("scheme after the at sign") << QStringList{"X", "-value", "u:pw@host:2101/a://b"}
-                                              << "X -value ****@host:2101/a://b";
+                                              << "X -value ****";
     QTest::newRow("plain words") << QStringList{"SYS.ping", "-server", "192.168.42.1"} << "SYS.ping -server 192.168.42.1";
     QTest::newRow("empty PIN") << QStringList{"LTE.config", "-pin", ""} << "LTE.config -pin ****";
 }

@@ -1,22 +1,33 @@
 // Secrets that the device echoes are masked before they reach standard output,
-// also when the echo arrives in pieces that cut a secret in two.
+// also when the echo arrives in pieces that cut a secret in two; the one split
+// of a correction-stream path and the secrets it yields.
 
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 
 #include "config_test_support.h"
-#include "configcall.h"
+#include "secrets.h"
 
 namespace {
 
 using Secrets = std::vector<std::string>;
 
-// What `mask` passes on for `text` fed in the given pieces, then finished.
-std::string fedInPieces(const Secrets& secrets, const std::string& text, const std::vector<std::size_t>& cuts,
+secrets::SecretSet setOf(const Secrets& list)
+{
+    secrets::SecretSet set;
+    for (const std::string& s : list)
+        set.add(s);
+    return set;
+}
+
+// What a mask passes on for `text` fed in the given pieces, then finished.
+std::string fedInPieces(const Secrets& list, const std::string& text, const std::vector<std::size_t>& cuts,
                         std::size_t* maxHeldBack = nullptr)
 {
-    configcall::SecretMask mask(secrets);
+    const secrets::SecretSet set = setOf(list);
+    secrets::StreamMask mask(set);
     std::string out;
     std::size_t from = 0;
     std::size_t fed = 0;
@@ -30,7 +41,7 @@ std::string fedInPieces(const Secrets& secrets, const std::string& text, const s
     for (std::size_t cut : cuts) {
         feed(cut);
         // Everything fed is passed on except a tail that could begin a secret.
-        const std::string masked = configcall::redact(text.substr(0, fed), secrets);
+        const std::string masked = set.mask(text.substr(0, fed));
         if (masked.size() > out.size())
             heldBack = std::max(heldBack, masked.size() - out.size());
     }
@@ -79,7 +90,14 @@ private slots:
             << Secrets{"pass", "user:pass"} << "path user:pass@caster, pass" << "path ****@caster, ****";
         QTest::newRow("near misses pass unchanged")
             << Secrets{"ap-key-31415"} << "ap-key-3141 ap-key-31416 ap-ap-key-31415" << "ap-key-3141 ap-key-31416 ap-****";
-        QTest::newRow("repeated first letters") << Secrets{"aab"} << "aaaab aab aa" << "aa**** **** aa";
+        QTest::newRow("repeated first letters") << Secrets{"aaab"} << "aaaaab aaab aa" << "aa**** **** aa";
+        // Shorter than four characters: only a word of its own is masked.
+        QTest::newRow("short secret as a word")
+            << Secrets{"c", "u1"} << "caster refused c: login u1/c (u1x, xu1)"
+            << "caster refused ****: login ****/**** (u1x, xu1)";
+        QTest::newRow("short secret at both ends") << Secrets{"ab"} << "ab cab abc ab" << "**** cab abc ****";
+        QTest::newRow("short secret beside a non-ASCII letter")
+            << Secrets{"ab"} << "\u00e9ab ab\u00e9 -ab-" << "\u00e9ab ab\u00e9 -****-";
         QTest::newRow("nothing to mask") << Secrets{"secret"} << "plain echo\n" << "plain echo\n";
         QTest::newRow("empty secret ignored") << Secrets{""} << "text" << "text";
     }
@@ -89,11 +107,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         const std::string t = text.toStdString();
-        std::size_t longest = 0;
+        // A held short secret is measured as its mask.
+        std::size_t longest = std::strlen(secrets::kMask);
         for (const auto& s : secrets)
             longest = std::max(longest, s.size());
 
-        QCOMPARE(QString::fromStdString(configcall::redact(t, secrets)), expected);
+        QCOMPARE(QString::fromStdString(setOf(secrets).mask(t)), expected);
         // Every cut into two pieces, and the text byte by byte.
         for (std::size_t cut = 0; cut <= t.size(); ++cut) {
             std::size_t held = 0;
@@ -128,12 +147,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, credentials);
         const std::string p = path.toStdString();
-        const Secrets secrets = configcall::correctionPathSecrets(p);
-        QVERIFY(std::find(secrets.begin(), secrets.end(), credentials.toStdString()) != secrets.end());
+        secrets::SecretSet set;
+        set.addCorrectionPath(p);
         // The credentials alone, as an echo may quote them, and the whole path.
         const std::string line =
             "ntripConfig now " + p + " (login " + credentials.toStdString() + "@caster)\n";
-        const std::string masked = configcall::redact(line, secrets);
+        const std::string masked = set.mask(line);
         QVERIFY2(masked.find("pw-31") == std::string::npos && masked.find("caster-pw-99") == std::string::npos,
                  masked.c_str());
         QVERIFY2(masked.find("me@mail") == std::string::npos && masked.find("RTCM_User") == std::string::npos,
@@ -146,7 +165,7 @@ private slots:
     void correctionPathParts_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QStringList>("expected");
         const QString plain = "RTCM_User:caster-pw-99@caster.example:2101/ZELVO";
         QTest::newRow("plain user") << plain
                                     << QStringList{plain, "RTCM_User:caster-pw-99", "RTCM_User", "caster-pw-99"};
@@ -155,6 +174,14 @@ private slots:
             << mail << QStringList{mail, "me@mail.example:p@w:31", "me@mail.example", "p@w:31"};
         const QString scheme = "ntrip://u7:pw-5@c.example:2101/a://b";
         QTest::newRow("scheme, and one after the at sign") << scheme << QStringList{scheme, "u7:pw-5", "u7", "pw-5"};
+        const QString inPassword = "u1:Pw1://Zq9secret@host.example:2101/MP";
+        QTest::newRow("scheme mark inside the password")
+            << inPassword << QStringList{inPassword, "u1:Pw1://Zq9secret", "u1", "Pw1://Zq9secret"};
+        const QString mountAt = "u1:pw-77@host.example:2101/MP@x";
+        QTest::newRow("at sign in the mount point, refused")
+            << mountAt
+            << QStringList{mountAt,   "u1", "pw-77", "u1:pw-77", "pw-77@host.example:2101/MP",
+                           "u1:pw-77@host.example:2101/MP"};
         QTest::newRow("user without password") << "u7@c.example:2101/M" << QStringList{"u7@c.example:2101/M", "u7"};
         QTest::newRow("empty password") << "u7:@c.example:2101/M" << QStringList{"u7:@c.example:2101/M", "u7:", "u7"};
         QTest::newRow("empty user") << ":pw-5@c.example:2101/M"
@@ -166,14 +193,65 @@ private slots:
     void correctionPathParts()
     {
         QFETCH(QString, path);
-        QFETCH(QStringList, secrets);
+        QFETCH(QStringList, expected);
         QStringList got;
-        for (const std::string& s : configcall::correctionPathSecrets(path.toStdString()))
-            if (!s.empty() && !got.contains(QString::fromStdString(s)))
-                got << QString::fromStdString(s);
+        secrets::SecretSet set;
+        set.addCorrectionPath(path.toStdString());
+        for (const secrets::Secret& s : *set.snapshot())
+            got << QString::fromStdString(s.text);
         got.sort();
-        secrets.sort();
-        QCOMPARE(got, secrets);
+        expected.sort();
+        QCOMPARE(got, expected);
+    }
+
+    // The one split: what it reads, or the words it refuses a text with.
+    void splitPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("problem");  // a part of the words; "" for a path read one way
+        QTest::addColumn<QStringList>("parts");  // user, password, host, port, mount point
+        QTest::newRow("plain") << "u1:pw@192.168.42.1:2101/MP" << ""
+                               << QStringList{"u1", "pw", "192.168.42.1", "2101", "MP"};
+        QTest::newRow("e-mail user, password with @ and :")
+            << "me@mail.example:p@w:1@c.example:2101/M" << ""
+            << QStringList{"me@mail.example", "p@w:1", "c.example", "2101", "M"};
+        QTest::newRow("password holding ://")
+            << "u1:Pw1://Zq9secret@host:2101/MP" << ""
+            << QStringList{"u1", "Pw1://Zq9secret", "host", "2101", "MP"};
+        QTest::newRow("bracketed IPv6 host")
+            << "u:p@[2001:db8::1]:2101/M" << "" << QStringList{"u", "p", "[2001:db8::1]", "2101", "M"};
+        QTest::newRow("mount point holding @")
+            << "u1:pw@h.example:2101/MP@x" << "mount point holds \"@\"" << QStringList{};
+        QTest::newRow("scheme in front") << "ntrip://u:p@h:2101/M" << "scheme" << QStringList{};
+        QTest::newRow("bullets for the password")
+            << "u1:\u2022\u2022\u2022@192.168.42.1:2101/MP" << "\u2022" << QStringList{};
+        QTest::newRow("no password") << "u1@h:2101/M" << "no password" << QStringList{};
+        QTest::newRow("empty password") << "u1:@h:2101/M" << "password is empty" << QStringList{};
+        QTest::newRow("port 0") << "u:p@h:0/M" << "port 1 to 65535" << QStringList{};
+        QTest::newRow("port too large") << "u:p@h:65536/M" << "port 1 to 65535" << QStringList{};
+        QTest::newRow("no mount point") << "u:p@h:2101/" << "host:port/mountpoint" << QStringList{};
+        QTest::newRow("line break") << "u:p@h:2101/M\nx=1" << "line break" << QStringList{};
+        QTest::newRow("blank at the end") << "u:p@h:2101/M " << "blank" << QStringList{};
+        QTest::newRow("bad IPv6") << "u:p@[2001:zz::1]:2101/M" << "host:port/mountpoint" << QStringList{};
+    }
+    void splitPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, problem);
+        QFETCH(QStringList, parts);
+        secrets::CorrectionPath p;
+        const QString got = QString::fromStdString(secrets::splitCorrectionPath(path.toStdString(), p));
+        if (problem.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE((QStringList{QString::fromStdString(p.user), QString::fromStdString(p.password),
+                                  QString::fromStdString(p.host), QString::number(p.port),
+                                  QString::fromStdString(p.mountPoint)}),
+                     parts);
+            const std::string text = path.toStdString();
+            QCOMPARE(text.substr(p.passwordBegin, p.passwordEnd - p.passwordBegin), p.password);
+        } else {
+            QVERIFY2(got.contains(problem), qPrintable(got));
+        }
     }
 
     void echoSplitAcrossReads_data()

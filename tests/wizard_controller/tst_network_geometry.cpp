@@ -121,23 +121,29 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("newest again") << "A" << QStringList{"A", "B", "C"};
-        QTest::newRow("second") << "B" << QStringList{"B", "A", "C"};
-        QTest::newRow("third") << "C" << QStringList{"C", "A", "B"};
-        QTest::newRow("empty input") << "" << QStringList{"A", "B", "C"};
+        const QString A = "ua:pw-a1@a.example:2101/A";
+        const QString B = "ub:pw-b1@b.example:2101/B";
+        const QString C = "uc:pw-c1@c.example:2101/C";
+        QTest::newRow("newest again") << A << QStringList{A, B, C};
+        QTest::newRow("second") << B << QStringList{B, A, C};
+        QTest::newRow("third") << C << QStringList{C, A, B};
+        QTest::newRow("empty input") << "" << QStringList{A, B, C};
         QTest::newRow("new path") << "u:secret-pw@new.example:2101/N"
-                                  << QStringList{"u:secret-pw@new.example:2101/N", "A", "B"};
-        QTest::newRow("case differs") << "a" << QStringList{"a", "A", "B"};
+                                  << QStringList{"u:secret-pw@new.example:2101/N", A, B};
+        const QString a = "ua:pw-a1@a.example:2101/a";
+        QTest::newRow("case differs") << a << QStringList{a, A, B};
     }
     void historyRules()
     {
         QFETCH(QString, input);
         QFETCH(QStringList, expected);
-        setHistory({"A", "B", "C"});
+        const QStringList old{"ua:pw-a1@a.example:2101/A", "ub:pw-b1@b.example:2101/B",
+                              "uc:pw-c1@c.example:2101/C"};
+        setHistory(old);
         auto n = controller();
         roles::StdoutCapture capture;
         roles::DebugLines log;
-        QVERIFY(n->setRtcmPaths(Network::KORTU_DEVICE, input, "A", "B", "C"));
+        QVERIFY(n->setRtcmPaths(Network::KORTU_DEVICE, input, old[0], old[1], old[2]));
         const std::string out = capture.finish();
         QCOMPARE(history(), expected);
         QCOMPARE(prop("ntripConfig"), input);
@@ -191,15 +197,16 @@ private slots:
         auto n = controller();
         roles::DebugLines log;
         QSignalSpy said(n.get(), &Network::settingsWriteRefused);
-        QVERIFY(!n->setRtcmPaths(Network::zelvo_device_t(9), "x", "A", "B", "C"));
+        const QString x = "u-x:pw-x42@caster.example:2101/X";
+        QVERIFY(!n->setRtcmPaths(Network::zelvo_device_t(9), x, "A", "B", "C"));
         f->device.failKey("ntripConfig");
-        QVERIFY(!n->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C"));
+        QVERIFY(!n->setRtcmPaths(Network::KORTU_DEVICE, x, "A", "B", "C"));
         QCOMPARE(said.size(), 2);
         QVERIFY2(said.at(1).at(0).toString().contains("injected failure for ntripConfig"),
                  qPrintable(said.at(1).at(0).toString()));
         auto gone = controller(kNowhere);
         QSignalSpy goneSaid(gone.get(), &Network::settingsWriteRefused);
-        QVERIFY(!gone->setRtcmPaths(Network::KORTU_DEVICE, "x", "A", "B", "C"));
+        QVERIFY(!gone->setRtcmPaths(Network::KORTU_DEVICE, x, "A", "B", "C"));
         QCOMPARE(goneSaid.size(), 1);
         QVERIFY(goneSaid.at(0).at(0).toString().startsWith("The module did not answer"));
         gone->getLastRTCMCorrectionStream(Network::KORTU_DEVICE);
@@ -245,19 +252,16 @@ private slots:
         QTest::newRow("station, last entry, an older path's words")
             << station << "configHistory2" << path << "{password} expired for {user}" << "**** expired for ****"
             << both;
-        QTest::newRow("module, short password inside common words")
-            << module << "ntripConfig" << "rover-u1:pass@caster.example:2101/M1" << "password {password} refused"
-            << "****word **** refused" << QStringList{"rover-u1", "pass"};
+        // Four characters are masked inside other words too (the password
+        // is one no other words of this test hold).
+        QTest::newRow("module, four-letter password inside other words")
+            << module << "ntripConfig" << "rover-u1:Qx7w@caster.example:2101/M1"
+            << "password {password} tQx7wz"
+            << "password **** t****z" << QStringList{"rover-u1", "Qx7w"};
+        // Shorter ones only where they stand as a word of their own.
         QTest::newRow("station, one-letter user")
             << station << "ntripConfig" << "o:pw-for-o@caster.example:2101/M1" << "no login for {user}"
-            << "n**** l****gin f****r ****" << QStringList{"pw-for-o"};
-        QTest::newRow("module, empty password")
-            << module << "ntripConfig" << "rover-u1:@caster.example:2101/M1"
-            << "login failed: empty password{password} for {user}" << "login failed: empty password for ****"
-            << QStringList{"rover-u1"};
-        QTest::newRow("station, empty user and password")
-            << station << "ntripConfig" << ":@caster.example:2101/M1" << "login failed: no user in {value}"
-            << "login failed: no user in :@caster.example:2101/M1" << QStringList{};
+            << "no login for ****" << QStringList{"pw-for-o"};
     }
     void refusalWordsAreMasked()
     {
@@ -303,6 +307,36 @@ private slots:
         QCOMPARE(prop("ntripConfig"), kOld0);
         QCOMPARE(history(), (QStringList{kOld0, kOld1, kOld2}));
         QVERIFY(!f->device.hasPendingWrites());
+    }
+
+    // A path that cannot be read one way (or not at all) is refused with the
+    // check's words before anything reaches the device.
+    void unreadablePathNeverWritten_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty password") << "rover-u1:@caster.example:2101/M1" << "password is empty";
+        QTest::newRow("empty user and password") << ":@caster.example:2101/M1" << "names no user";
+        QTest::newRow("mount point holding @") << "rover-u1:pw-m7@caster.example:2101/M1@x" << "mount point";
+        QTest::newRow("bullets for the password")
+            << QString("rover-u1:\u2022\u2022\u2022\u2022@caster.example:2101/M1") << "\u2022";
+    }
+    void unreadablePathNeverWritten()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, why);
+        setHistory({kOld0, kOld1, kOld2});
+        f->device.setProperty("ntripConfig", 0, kOld0.toStdString());
+        auto n = controller();
+        QSignalSpy box(n.get(), &Network::settingsWriteRefused);
+        const std::size_t before = f->module.requests().size();
+        QVERIFY(!n->setRtcmPaths(Network::KORTU_DEVICE, input, kOld0, kOld1, kOld2));
+        QCOMPARE(box.size(), 1);
+        const QString text = box.at(0).at(0).toString();
+        QVERIFY2(text.startsWith("The correction stream was not written: ") && text.contains(why),
+                 qPrintable(text));
+        QCOMPARE(f->module.requests().size(), before);
+        QCOMPARE(prop("ntripConfig"), kOld0);
     }
 
     // The live-run start writes the run's stream on its own: a refusal that

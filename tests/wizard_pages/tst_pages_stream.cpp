@@ -152,22 +152,31 @@ private slots:
     // A path that is not whole user:password@host:port/mountpoint is marked
     // as it is typed (or pasted), keeps the arrow hidden, a click beside the
     // field does nothing, and Return names it: nothing reaches the module.
+    // Refused with the words that say why (`why` is a part of them).
     void wrongFormIsRefused_data()
     {
         QTest::addColumn<QString>("stream");
         QTest::addColumn<bool>("paste");
-        QTest::newRow("no password") << "user@caster.a:2101/M1" << false;
-        QTest::newRow("empty mount point") << "user:pw@caster.a:2101/" << false;
-        QTest::newRow("no port") << "user:pw@caster.a/M1" << false;
-        QTest::newRow("letters as port") << "user:pw@host:abc/mount" << false;
-        QTest::newRow("port above 65535") << "user:pw@host:99999/mount" << false;
-        QTest::newRow("pasted line break and setting") << "user:pw@host:2101/mount\nrate = 1" << true;
-        QTest::newRow("pasted tab") << "user:pw@host:2101/mo\tunt" << true;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no password") << "user@caster.a:2101/M1" << false << "no password";
+        QTest::newRow("empty mount point") << "user:pw@caster.a:2101/" << false << "host:port/mountpoint";
+        QTest::newRow("no port") << "user:pw@caster.a/M1" << false << "host:port/mountpoint";
+        QTest::newRow("letters as port") << "user:pw@host:abc/mount" << false << "host:port/mountpoint";
+        QTest::newRow("port above 65535") << "user:pw@host:99999/mount" << false << "port 1 to 65535";
+        QTest::newRow("pasted line break and setting") << "user:pw@host:2101/mount\nrate = 1" << true
+                                                       << "line break";
+        QTest::newRow("pasted tab") << "user:pw@host:2101/mo\tunt" << true << "control character";
+        // Two readings: the password might end at either "@" (pasted: typed,
+        // it would pass through a good path on its way).
+        QTest::newRow("mount point holding @") << "user:pw@caster.a:2101/M1@x" << true
+                                               << "mount point holds \"@\"";
+        QTest::newRow("scheme in front") << "ntrip://user:pw@caster.a:2101/M1" << false << "scheme";
     }
     void wrongFormIsRefused()
     {
         QFETCH(QString, stream);
         QFETCH(bool, paste);
+        QFETCH(QString, why);
         PageHarness h;
         QVERIFY(h.startModule());
         QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
@@ -183,6 +192,8 @@ private slots:
         }
         QCOMPARE(h.item("streamField")->parentItem()->property("streamText").toString(), stream);
         QVERIFY(h.isVisible("streamProblem"));
+        QVERIFY2(h.text("streamProblem").startsWith("Not valid: ") && h.text("streamProblem").contains(why),
+                 qPrintable(h.text("streamProblem")));
         QVERIFY(!h.isVisible("streamArrow0"));
         QCOMPARE(global(h, "rtcmRefStream").toString(), QString());
 

@@ -17,6 +17,7 @@
 #include "fileio.h"
 #include "network.h"
 #include "recordingfollowup.h"
+#include "secrettext.h"
 #include "tuktokml.h"
 #include "worker.h"
 
@@ -34,6 +35,9 @@ void configureApplication(QApplication& app)
 
 void registerTypes()
 {
+    // Before anything can log: every message leaves with the secrets masked.
+    wizardlog::installMaskingHandler();
+    SecretText::registerType();
     qmlRegisterType<FileIO>("FileIO", 1, 0, "FileIO");
     qmlRegisterType<TUKtoKML>("TUKtoKML", 1, 0, "TUKtoKML");
     qRegisterMetaType<Network::zelvo_device_t>("Network::zelvo_device_t");

@@ -13,8 +13,10 @@ void configureApplication(QApplication& app);
 
 // QML types FileIO and TUKtoKML, the value types that jobs hand across
 // threads (by name), then the controller Network; each QML type 1.0 under a
-// module of its own name. Also hands the controller the KML export that follows a
-// run's download when its page has gone.
+// module of its own name, and the pages' masking singleton SecretText. Also
+// hands the controller the KML export that follows a run's download when its
+// page has gone, and masks every secret in qDebug/qWarning output from here
+// on (the message handler).
 void registerTypes();
 
 // The installer's maintenance program, beside the wizard's executable.

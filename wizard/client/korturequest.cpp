@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "kortucall.h"
+#include "secrets.h"
 
 namespace {
 
@@ -73,8 +74,9 @@ std::mutex& printMutex()
 }
 
 // Warnings are single lines on standard output ending in CR LF.
-void printLine(const std::string& text)
+void printLine(const std::string& plain)
 {
+    const std::string text = secrets::mask(plain);
     std::lock_guard<std::mutex> g(printMutex());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fwrite("\r\n", 1, 2, stdout);
@@ -757,6 +759,7 @@ kortu_res_t KortuRequest::dispatchEvents(Callback outCallback, Callback errCallb
 kortu_res_t KortuRequest::exchange(Callback outCallback, Callback errCallback)
 {
     const long long start = wallMs();
+    learnCommandSecrets(parameters);
     kortu_res_t result;
     result.operation = getOperation();
     if (!finishConnect() || !send()) {
@@ -769,15 +772,21 @@ kortu_res_t KortuRequest::exchange(Callback outCallback, Callback errCallback)
         result.millis = long(wallMs() - start);
         return result;
     }
+    // Every text the service yields leaves through the callbacks, masked; a
+    // secret the device splits across two pieces is masked too.
+    secrets::StreamMask errMask;
+    secrets::StreamMask outMask;
+    auto pass = [](const Callback& callback, const std::string& text) {
+        if (!text.empty() && callback)
+            callback(text);
+    };
     while (!done.load()) {
         wait();
-        const std::string e = readErr();
-        if (!e.empty() && errCallback)
-            errCallback(e);
-        const std::string o = readOut();
-        if (!o.empty() && outCallback)
-            outCallback(o);
+        pass(errCallback, errMask.feed(readErr()));
+        pass(outCallback, outMask.feed(readOut()));
     }
+    pass(errCallback, errMask.finish());
+    pass(outCallback, outMask.finish());
     result.message = message;
     result.success = status.load() == SUCCEEDED;
     result.connected = connectionEstablished.load();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
+#include "secrets.h"
 
-constexpr const char* kMask = "****";
+namespace {
 
 std::string lower(std::string s)
 {
@@ -30,43 +30,54 @@ bool isSecretKey(const std::string& key)
     return k == "pin" || (k.size() > 4 && k.compare(k.size() - 4, 4, ".pin") == 0);
 }
 
-// "user:password@host..." (optionally behind "scheme://") hides the user and
-// the password: both are secrets of a correction-stream address.
-std::string maskCredentials(const std::string& word)
+// A word holding "user:password@..." is a correction-stream path (or one
+// behind a "scheme://").
+bool holdsCredentials(const std::string& word)
 {
-    const size_t at = word.rfind('@');
-    if (at == std::string::npos)
-        return word;
-    size_t start = word.find("://");
-    start = (start == std::string::npos || start > at) ? 0 : start + 3;
-    const size_t colon = word.find(':', start);
-    if (colon == std::string::npos || colon >= at)
-        return word;
-    return word.substr(0, start) + kMask + word.substr(at);
+    const size_t colon = word.find(':');
+    return colon != std::string::npos && word.find('@', colon) != std::string::npos;
+}
+
+// Calls `secret` with each word that is a secret value and `path` with each
+// that holds a correction-stream path.
+template <typename Secret, typename Path>
+void eachSecretWord(const std::vector<std::string>& words, Secret&& secret, Path&& path)
+{
+    std::string setKey;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& previous = words[i - 1];
+        if (isSecretOption(previous) || (previous == "-value" && isSecretKey(setKey)))
+            secret(i);
+        else if (holdsCredentials(words[i]))
+            path(i);
+        if (previous == "-set")
+            setKey = words[i];
+    }
 }
 
 }  // namespace
 
+void learnCommandSecrets(const std::vector<std::string>& words)
+{
+    eachSecretWord(
+        words, [&](size_t i) { secrets::add(words[i]); },
+        [&](size_t i) { secrets::addCorrectionPath(words[i]); });
+}
+
 std::string maskedCommandText(const std::vector<std::string>& words)
 {
+    learnCommandSecrets(words);
+    std::vector<std::string> shown = words;
+    // A secret value is hidden whole, whatever its length.
+    eachSecretWord(
+        words, [&](size_t i) { shown[i] = secrets::kMask; }, [](size_t) {});
     std::string text;
-    std::string setKey;
-    for (size_t i = 0; i < words.size(); ++i) {
-        std::string word = words[i];
-        if (i > 0) {
-            const std::string& previous = words[i - 1];
-            if (isSecretOption(previous) || (previous == "-value" && isSecretKey(setKey)))
-                word = kMask;
-            else
-                word = maskCredentials(word);
-            if (previous == "-set")
-                setKey = words[i];
-        }
+    for (size_t i = 0; i < shown.size(); ++i) {
         if (i > 0)
             text += ' ';
-        text += word;
+        text += shown[i];
     }
-    return text;
+    return secrets::mask(text);
 }
 
 std::string kortu_statistic::toString() const

@@ -14,7 +14,11 @@ struct kortu_statistic {
     std::string toString() const;
 };
 
-// The words of a command joined by single blanks, with secret values (Wi-Fi
-// keys, LTE password and PIN, the user and password of "user:password@host")
-// replaced by "****": the history can be shown and logged.
+// Adds the secrets a command's words carry (Wi-Fi keys, LTE password and PIN,
+// correction-stream paths) to the process-wide set (secrets.h): every secret
+// that goes to a device is known from then on.
+void learnCommandSecrets(const std::vector<std::string>& words);
+
+// The words of a command joined by single blanks, every secret masked: the
+// history can be shown and logged.
 std::string maskedCommandText(const std::vector<std::string>& words);

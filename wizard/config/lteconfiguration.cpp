@@ -1,6 +1,7 @@
 #include "lteconfiguration.h"
 
 #include "configcall.h"
+#include "secrets.h"
 #include "wirenumbers.h"
 
 namespace {
@@ -43,7 +44,10 @@ int LteConfiguration::getReception()
 std::string LteConfiguration::getLteConf(std::string key)
 {
     KortuCall call = KortuCall("LTE.config.read").host(host, port).param("-get", key);
-    const kortu_res_t res = isSecretKey(key) ? configcall::runSecret(call, {}, true) : configcall::run(call);
+    const bool secret = isSecretKey(key);
+    const kortu_res_t res = secret ? configcall::runQuiet(call) : configcall::run(call);
+    if (secret && res.success)
+        secrets::add(res.message);
     ok = ok && res.success;
     return res.message;
 }
@@ -86,8 +90,8 @@ bool LteConfiguration::setLteConfiguration(LteConfiguration_t& config)
                          .param("-user", config.user)
                          .param("-isppw", config.isppw)
                          .param("-pin", config.pin);
-    const kortu_res_t res = configcall::runSecret(call, {config.isppw, config.pin});
-    writeFailure = res.success ? std::string() : configcall::redact(res.message, {config.isppw, config.pin});
+    const kortu_res_t res = configcall::run(call);
+    writeFailure = res.success ? std::string() : secrets::mask(res.message);
     return res.success;
 }
 

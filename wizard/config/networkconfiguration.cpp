@@ -1,6 +1,7 @@
 #include "networkconfiguration.h"
 
 #include "configcall.h"
+#include "secrets.h"
 #include "kortusystem.h"
 #include "wirenumbers.h"
 
@@ -40,7 +41,10 @@ NetworkConfiguration::NetworkConfiguration(KortuSystem* system, std::string host
 bool NetworkConfiguration::getNetworkConfig(std::string interface, std::string key, std::string& value)
 {
     KortuCall call = KortuCall("Network.config").host(host, port).param("-interface", interface).param("-get", key);
-    const kortu_res_t res = isSecretKey(key) ? configcall::runSecret(call, {}, true) : configcall::run(call);
+    const bool secret = isSecretKey(key);
+    const kortu_res_t res = secret ? configcall::runQuiet(call) : configcall::run(call);
+    if (secret && res.success)
+        secrets::add(res.message);
     value = res.message;
     return res.success;
 }
@@ -64,9 +68,9 @@ bool NetworkConfiguration::setNetworkConfig(const std::string& interface, const 
         message = res.message;
         return res.success;
     }
-    const kortu_res_t res = configcall::runSecret(call, {value});
+    const kortu_res_t res = configcall::run(call);
     // The device's words are shown to the user: never with the key in them.
-    message = configcall::redact(res.message, {value});
+    message = secrets::mask(res.message);
     return res.success;
 }
 

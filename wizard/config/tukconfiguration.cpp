@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "configcall.h"
+#include "secrets.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ void TukConfiguration::propertyWithReply(BaseAttribute& attribute, int index, bo
                          .param(reset ? "-reset" : "-get", name)
                          .param("-index", indexText);
     const bool secret = isSecretProperty(name);
-    kortu_res_t res = secret ? configcall::runSecret(call, {}, true) : configcall::run(call);
+    kortu_res_t res = secret ? configcall::runQuiet(call) : configcall::run(call);
     res.validate(__FILE__, __LINE__);
 
     const std::vector<std::string> tokens = splitReply(res.message);
@@ -384,6 +385,9 @@ void TukConfiguration::propertyWithReply(BaseAttribute& attribute, int index, bo
     if (reset && tokens[1] != indexText)
         throw kortu_exception("Attribute index mismatch", __FILE__, __LINE__);
     attribute.setDiscourageChange(tokens[2] == "true");
+    // A path read from the module is known from now on: its echo anywhere is masked.
+    if (secret)
+        secrets::addCorrectionPath(tokens[3]);
     attribute.setString(tokens[3]);
 }
 
@@ -406,8 +410,7 @@ void TukConfiguration::writeAttribute(BaseAttribute& attribute, int index)
                          .param("-set", name)
                          .param("-value", value)
                          .param("-index", wirenum::formatSigned(index));
-    kortu_res_t res = isSecretProperty(name) ? configcall::runSecret(call, configcall::correctionPathSecrets(value))
-                                             : configcall::run(call);
+    kortu_res_t res = configcall::run(call);
     res.validate(__FILE__, __LINE__);
 }
 

@@ -2,7 +2,16 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "secrets.h"
 
 namespace DataFolder {
 
@@ -56,6 +65,30 @@ bool writePrivate(const QString& path, const QByteArray& data)
         return false;
     }
     return file.commit();
+}
+
+bool writeLog(const QString& name, const QByteArray& text, LogWrite how)
+{
+    const QString folder = logs();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + name);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == LogWrite::Replace ? O_TRUNC : O_APPEND);
+    const int fd = ::open(file.constData(), flags, 0600);
+    if (fd < 0)
+        return false;
+    // An older log of this name may still be readable by others.
+    bool ok = ::fchmod(fd, 0600) == 0;
+    const std::string masked = secrets::mask(text.toStdString());
+    for (std::size_t done = 0; ok && done < masked.size();) {
+        const ssize_t n = ::write(fd, masked.data() + done, masked.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += std::size_t(n);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace DataFolder

@@ -36,4 +36,9 @@ QString freeRunStamp(const QString& stamp);
 // nothing was replaced.
 bool writePrivate(const QString& path, const QByteArray& data);
 
+enum class LogWrite { Append, Replace };
+// Writes `text` to the log file `name` under logs/, every known secret
+// masked (secrets.h), readable by the owner alone. False when it failed.
+bool writeLog(const QString& name, const QByteArray& text, LogWrite how = LogWrite::Append);
+
 }  // namespace DataFolder

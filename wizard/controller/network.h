@@ -60,8 +60,8 @@ struct NetworkOptions {
     int keywordReplyMs = kKeywordReplyMs;
 };
 
-namespace configcall {
-class SecretMask;
+namespace secrets {
+class StreamMask;
 }
 
 class Network : public QQuickItem
@@ -631,9 +631,10 @@ private:
     bool m_servicePath = false;      // the module's own option file came through the service
     bool m_startTookKeywordPath = false;
     bool m_stopBusy = false;         // a stop is inside its wait
-    // The run's correction stream may be repeated by the software's output:
-    // its user and password are masked before the console shows it.
-    std::unique_ptr<configcall::SecretMask> m_runConsoleMask;
+    // The run's output may repeat a secret split across two pieces: masked
+    // as one stream before the console shows it.
+    std::shared_ptr<secrets::StreamMask> m_runConsoleMask;
+    std::shared_ptr<secrets::StreamMask> m_startLineMask;  // the same for the keyword start's lines
     bool m_startBusy = false;        // a start is inside its wait
     bool m_calibrationEndHeld = false;  // the calibration ended while its stop waited
     // Set when this controller goes away (or the program quits): the attach

@@ -14,6 +14,7 @@
 
 #include "datafolder.h"
 #include "kortusystem.h"
+#include "secrettext.h"
 #include "worker.h"
 
 namespace
@@ -244,7 +245,7 @@ void Network::get_Updates_for_KORTUModule(int mode, zelvo_device_t device, QStri
 
 void Network::emitUpdateOutput(QString output)
 {
-    m_consoleOutputUpdate_KORTU = output;
+    m_consoleOutputUpdate_KORTU = SecretText::mask(output);
     emit consoleOutputUpdate_KORTU(m_consoleOutputUpdate_KORTU);
 }
 
@@ -259,7 +260,8 @@ void Network::quit_RTCM_Calib()
 
 void Network::emitCalibrationRefused(QString reason)
 {
-    m_rtcmCalibFailure = reason.isEmpty() ? QStringLiteral("The station gave no reason.") : reason;
+    m_rtcmCalibFailure =
+        reason.isEmpty() ? QStringLiteral("The station gave no reason.") : SecretText::mask(reason);
     emit rtcmCalibFailed(m_rtcmCalibFailure);
 }
 

@@ -15,6 +15,7 @@
 #include "configcall.h"
 #include "kortu_exception.h"
 #include "kortusystem.h"
+#include "secrets.h"
 #include "tukconfiguration.h"
 #include "wirenumbers.h"
 
@@ -56,10 +57,10 @@ template <typename F> bool guarded(const char *function, F &&f)
 
 // A device's reason as one bounded line for a message box. The secrets are
 // masked before the line is cut, so a cut never leaves part of one standing.
-QString oneLineReason(const std::string &text, const std::vector<std::string> &secrets)
+QString oneLineReason(const std::string &text)
 {
     constexpr int kMaxReasonChars = 200;
-    QString out = QString::fromStdString(configcall::redact(text, secrets));
+    QString out = QString::fromStdString(secrets::mask(text));
     for (QChar &c : out) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
@@ -70,38 +71,23 @@ QString oneLineReason(const std::string &text, const std::vector<std::string> &s
     return out.isEmpty() ? QStringLiteral("no reason given") : out;
 }
 
-// As guarded(), and keeps the device's reason, with `secrets` masked, when
-// the call fails.
-template <typename F>
-bool guardedWrite(const char *function, QString &reason, const std::vector<std::string> &secrets, F &&f)
+// As guarded(), and keeps the device's reason, masked, when the call fails.
+template <typename F> bool guardedWrite(const char *function, QString &reason, F &&f)
 {
     try {
         f();
         return true;
     } catch (const kortu_call_exception &e) {
-        reason = oneLineReason(e.result.message, secrets);
+        reason = oneLineReason(e.result.message);
     } catch (const kortu_exception &e) {
-        reason = oneLineReason(e.message, secrets);
+        reason = oneLineReason(e.message);
     } catch (const std::exception &e) {
-        reason = oneLineReason(e.what(), secrets);
+        reason = oneLineReason(e.what());
     } catch (...) {
-        reason = oneLineReason(std::string(), secrets);
+        reason = oneLineReason(std::string());
     }
     notSupported(function);
     return false;
-}
-
-template <typename F> bool guardedWrite(const char *function, QString &reason, F &&f)
-{
-    return guardedWrite(function, reason, {}, std::forward<F>(f));
-}
-
-// A device's refusal may repeat the user or the password of any path in
-// play, alone or inside its own words: each one's secrets are masked.
-void addPathSecrets(std::vector<std::string> &secrets, const std::string &path)
-{
-    const std::vector<std::string> more = configcall::correctionPathSecrets(path);
-    secrets.insert(secrets.end(), more.begin(), more.end());
 }
 
 // Solution rates the module can deliver (the pages offer 5, 55 and 105).
@@ -175,6 +161,18 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
                            QString rtcmExamplePath2, QString rtcmExamplePath3)
 {
     const QString what = device == RTCM_STATION_DEVICE ? QStringLiteral("station") : QStringLiteral("module");
+    // Only a path that reads one way goes to the device (the page's check
+    // says the same words before it comes here).
+    secrets::CorrectionPath parts;
+    const std::string problem =
+        rtcmInputPath.isEmpty() ? std::string()
+                                : secrets::splitCorrectionPath(rtcmInputPath.toStdString(), parts);
+    if (!problem.empty()) {
+        secrets::addCorrectionPath(rtcmInputPath.toStdString());
+        emit settingsWriteRefused(QStringLiteral("The correction stream was not written: %1.")
+                                      .arg(QString::fromStdString(problem)));
+        return false;
+    }
     std::string host;
     if (!deviceAddress(device, "setRtcmExamplePaths", host)) {
         emit settingsWriteRefused(QStringLiteral("No device to write the correction stream to."));
@@ -187,13 +185,14 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
             QStringLiteral("The %1 did not answer: the correction stream was not written.").arg(what));
         return false;
     }
-    std::vector<std::string> secrets;
+    // A device's refusal may repeat the user or the password of any path in
+    // play, alone or inside its own words.
     for (const QString *path : {&rtcmInputPath, &rtcmExamplePath1, &rtcmExamplePath2, &rtcmExamplePath3})
-        addPathSecrets(secrets, path->toStdString());
+        secrets::addCorrectionPath(path->toStdString());
     TukConfiguration &tuk = system.tukConfiguration;
     CorrectionSettings settings;
     QString reason;
-    if (!guardedWrite("getCorrectionSettings(correctionSettings)", reason, secrets,
+    if (!guardedWrite("getCorrectionSettings(correctionSettings)", reason,
                       [&] { settings = tuk.getCorrectionSettings(); })) {
         emit settingsWriteRefused(QStringLiteral("The %1's correction stream could not be read, so it was not "
                                                  "written: %2")
@@ -201,9 +200,6 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
         return false;
     }
     const CorrectionSettings read = settings;
-    addPathSecrets(secrets, read.ntripConfig.getString());
-    for (const Attribute<std::string> &entry : read.configHistory)
-        addPathSecrets(secrets, entry.getString());
     const QString &input = rtcmInputPath;
     // The newest path first; an input that is the newest already, or none,
     // leaves the history as read.
@@ -228,7 +224,7 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
     const Attribute<std::string> *const before[] = {&read.ntripConfig, &read.configHistory[0],
                                                     &read.configHistory[1], &read.configHistory[2]};
     for (size_t k = 0; k < std::size(keys); ++k) {
-        if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, secrets,
+        if (guardedWrite("setCorrectionSettings(correctionSettings)", reason,
                          [&] { tuk.writeAttribute(*keys[k]); }))
             continue;
         const QString key = QString::fromStdString(keys[k]->getName());
@@ -248,7 +244,7 @@ bool Network::setRtcmPaths(zelvo_device_t device, QString rtcmInputPath, QString
                                    .arg(what)));
         return false;
     }
-    if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, secrets, [&] { tuk.flushWriteCache(); }))
+    if (guardedWrite("setCorrectionSettings(correctionSettings)", reason, [&] { tuk.flushWriteCache(); }))
         return true;
     emit settingsWriteRefused(QStringLiteral("The %1 refused the correction stream: %2").arg(what, reason));
     return false;

@@ -18,6 +18,7 @@
 #include "datafolder.h"
 #include "devicegate.h"
 #include "partialdownload.h"
+#include "secrets.h"
 #include "wirenumbers.h"
 
 namespace {
@@ -25,10 +26,7 @@ namespace {
 constexpr qint64 kReadBytes = 256 * 1024;
 constexpr qint64 kStartLineMaxBytes = 1024;  // 1023 bytes and the terminating zero
 
-QString startLogPath()
-{
-    return DataFolder::logs() + QStringLiteral("/log_TUK_output.txt");
-}
+const QString kStartLog = QStringLiteral("log_TUK_output.txt");
 
 void warnMissing(const QString &path)
 {
@@ -201,24 +199,26 @@ void Network::connected_to_KORTU_for_StartTUK()
         m_startSocket->close();
         return;
     }
-    QDir().mkpath(DataFolder::logs());
-    QFile log(startLogPath());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        log.write(m_legacyStartCommand.toLatin1() + '\n');
-        log.close();
-    }
+    DataFolder::writeLog(kStartLog, m_legacyStartCommand.toLatin1() + '\n', DataFolder::LogWrite::Replace);
+    m_startLineMask = std::make_shared<secrets::StreamMask>();
     sendKeyword(m_startSocket, m_legacyStartCommand.toLatin1());
 }
 
 void Network::readResponseStartTUK_KORTU()
 {
     while (m_startSocket->canReadLine()) {
-        const QByteArray line = m_startSocket->readLine(kStartLineMaxBytes);
-        if (line.isEmpty())
+        const QByteArray read = m_startSocket->readLine(kStartLineMaxBytes);
+        if (read.isEmpty())
             break;
-        QFile log(startLogPath());
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-            log.write(line);
+        // The software repeats the correction stream it starts with; a line
+        // cut at the read bound may cut a secret too, so the lines are masked
+        // as one stream.
+        if (!m_startLineMask)
+            m_startLineMask = std::make_shared<secrets::StreamMask>();
+        const QByteArray line = QByteArray::fromStdString(m_startLineMask->feed(read.toStdString()));
+        DataFolder::writeLog(kStartLog, line);
+        if (line.isEmpty())
+            continue;  // held back until the rest of a possible secret comes
         QString text = QString::fromLatin1(line);
         // A line longer than one read comes in pieces; only its last piece
         // ends the line.

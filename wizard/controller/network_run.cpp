@@ -21,6 +21,7 @@
 #include "devicegate.h"
 #include "kortusystem.h"
 #include "recordingfollowup.h"
+#include "secrets.h"
 #include "worker.h"
 
 namespace {
@@ -427,8 +428,15 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
     KortuSystem system(host);
     if (!reachable(system))
         return QStringLiteral("The module does not answer.");
-    const std::vector<std::string> secrets = configcall::correctionPathSecrets(stream.toStdString());
-    m_runConsoleMask = std::make_unique<configcall::SecretMask>(secrets);
+    secrets::addCorrectionPath(stream.toStdString());
+    m_runConsoleMask = std::make_shared<secrets::StreamMask>();
+    // A refusal may quote the stream this one replaces: reading it first
+    // makes its secrets known (a failed read changes nothing here).
+    Attribute<std::string> replaced("ntripConfig");
+    try {
+        system.tukConfiguration.readAttribute(replaced);
+    } catch (const std::exception &) {
+    }
     Attribute<std::string> ntrip("ntripConfig");
     ntrip.setString(stream.toStdString());
     try {
@@ -438,7 +446,7 @@ QString Network::setCorrectionStream(zelvo_device_t device, QString stream)
         if (deviceSilent(host))
             return QStringLiteral("The module does not answer.");
         // The module's words may repeat the stream's user or password.
-        const QString reason = QString::fromStdString(configcall::redact(e.result.message, secrets));
+        const QString reason = QString::fromStdString(secrets::mask(e.result.message));
         return reason.isEmpty() ? QStringLiteral("The module refused the correction stream.") : reason;
     } catch (const std::exception &) {
         if (deviceSilent(host))

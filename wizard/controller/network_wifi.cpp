@@ -476,12 +476,7 @@ void Network::emitSignal_ApplyEthernetConfiguration(bool ok)
 void Network::toogle_AP_mode()
 {
     const QByteArray command = QByteArrayLiteral("CHANGE_AP_MODE:") + (m_AP_Enabled ? "1" : "0");
-    const QString logs = DataFolder::logs();
-    if (!logs.isEmpty() && QDir().mkpath(logs)) {
-        QFile log(logs + QStringLiteral("/log_wifi_4G.txt"));
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-            log.write("\n\n" + command + "\n");
-    }
+    DataFolder::writeLog(QStringLiteral("log_wifi_4G.txt"), "\n\n" + command + "\n");
     // The command goes out once the Wi-Fi status connection stands; the
     // state flips only when it was written. A refused connection reports
     // tcpConnectionFailed (connection_error) and leaves the state as it was.

@@ -17,9 +17,22 @@
 #include "optionfile.h"
 #include "optionreader.h"
 #include "processend.h"
+#include "secrets.h"
 #include "textfile.h"
 
 Q_LOGGING_CATEGORY(lcFileIO, "zelvo.wizard.files")
+
+namespace {
+
+// Paths that go into an option file or come out of one are secrets of this
+// run from now on: the software that reads the file repeats them.
+void learnPaths(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        secrets::addCorrectionPath(path.toStdString());
+}
+
+}  // namespace
 
 namespace {
 
@@ -220,6 +233,7 @@ QString FileIO::save_TUK_configurations_for_KORTU(
                 odoRX, odoRY, odoRZ});
     v.roverStreams = input_stream_rovers;
     v.correctionStream = input_stream_refstation;
+    learnPaths(RTCMExamplePaths_Global + input_stream_rovers + QStringList{input_stream_refstation});
     v.serials = serial_adresses_selected;
     v.saveRaw = checkBoxSaveRaw;
     v.lowLatency = checkBoxLowLatency;
@@ -266,6 +280,7 @@ QString FileIO::save_TUK_configurations_for_PostProc(
                {imuX, imuY, imuZ, lpsX, lpsY, lpsZ, camX, camY, camZ, lidarX, lidarY, lidarZ, odoFX, odoFY, odoFZ,
                 odoRX, odoRY, odoRZ});
     v.inputs = input_streams;
+    learnPaths(RTCMExamplePaths_Global + input_streams);
 
     if (!OptionFile::postProcDataSetComplete(v)) {
         emit signalWrongDatasetSettings();
@@ -306,6 +321,7 @@ QString FileIO::save_TUK_configurations_for_calibrating_RTCM(bool checkBoxSaveRa
     v.customerCode = s_customer_code;
     v.correctionStream = input_stream_refstation;
     v.history = RTCMExamplePaths_Global;
+    learnPaths(RTCMExamplePaths_Global + QStringList{input_stream_refstation});
     if (OptionFile::hasLineBreak(v.customerCode) || OptionFile::hasLineBreak(v.correctionStream) ||
         OptionFile::hasLineBreak(v.history))
         return kRefused;
@@ -370,6 +386,7 @@ void FileIO::read_lastRTCMconfigurations()
     if (!TextFile::readLines(path, lines))
         return;
     QStringList paths = OptionReader::correctionHistory(lines);
+    learnPaths(paths);
     if (paths.isEmpty())
         paths << OptionFile::builtInExamplePath();
     RTCMExamplePaths = paths;
@@ -524,29 +541,10 @@ void FileIO::get_wizard_version_number()
 
 bool FileIO::proofRTCMRegEx(QString rtcmInputStream)
 {
-    // The path becomes one line of the option file and one value on the
-    // module: a line break or other control character would smuggle a
-    // further setting in with it.
-    for (const QChar c : qAsConst(rtcmInputStream)) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return false;
-    }
-    // The whole text: user ":" password "@" host ":" port "/" mount point.
-    // The user name ends at the first ":" and may hold "@" (an e-mail
-    // address); the password may hold ":" and "@" (the last "@" ends it, as
-    // the masking in logs splits there). The host is a name, an IPv4 address
-    // or a bracketed IPv6 address; host, port and mount point hold no blank,
-    // and the text neither starts nor ends with one.
-    static const QRegularExpression form(QStringLiteral(
-        "\\A[^:\\s][^:]*:.+@(\\[([^\\]]+)\\]|[^\\s:@/\\[\\]]+):([0-9]{1,5})/\\S+\\z"));
-    const QRegularExpressionMatch m = form.match(rtcmInputStream);
-    if (!m.hasMatch())
-        return false;
-    const QString bracketed = m.captured(2);
-    if (!bracketed.isEmpty() && QHostAddress(bracketed).protocol() != QAbstractSocket::IPv6Protocol)
-        return false;
-    const int port = m.captured(3).toInt();
-    return port >= 1 && port <= 65535;
+    // The one split that writes, shows and masks the path checks it too: a
+    // text it cannot read one way is no path (secrets.h says why).
+    secrets::CorrectionPath parts;
+    return secrets::splitCorrectionPath(rtcmInputStream.toStdString(), parts).empty();
 }
 
 QString FileIO::convertUrlToNativeFilePath(QUrl urlStylePath)

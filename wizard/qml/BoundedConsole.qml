@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import SecretText 1.0
 
 // A read-only text area for device and program output. Output can run for
 // hours, so only the newest characters are kept: once the text is longer than
 // maxChars, the oldest characters go in blocks of dropChars (block-wise, so the
-// document is not reshuffled on every line).
+// document is not reshuffled on every line). Every secret the program knows
+// is masked before it is shown.
 ScrollView {
     id: root
 
@@ -23,7 +25,7 @@ ScrollView {
     function append(chunk) {
         if (chunk === undefined || chunk === null || chunk.length === 0)
             return
-        area.insert(area.length, chunk)
+        area.insert(area.length, SecretText.mask(String(chunk)))
         var excess = area.length - maxChars
         if (excess > 0)
             area.remove(0, Math.min(area.length, Math.ceil(excess / dropChars) * dropChars))

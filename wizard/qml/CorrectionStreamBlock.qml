@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import SecretText 1.0
 import "StreamMask.js" as StreamMask
 
 // The correction-stream field with its format hint and the three most recent
 // streams. The field and the history show the password masked; `streamText`
-// holds the real text.
+// holds the real text. As in a password field, the masked part is never
+// copied or cut: the clipboard would get bullets, not the password.
 Item {
     id: root
     property string historyHeading: "Input History:"
@@ -27,6 +29,10 @@ Item {
         streamText = String(text)
         field.showReal()
         streamEdited(streamText)
+    }
+
+    function masked(text) {
+        return StreamMask.mask(text, SecretText.passwordRange(text))
     }
 
     function uncheckHistory() {
@@ -59,19 +65,30 @@ Item {
             border.color: root.marked ? "#d00000" : (field.activeFocus ? "#456285" : "#bdbebf")
         }
         onAccepted: root.returnPressed()
+        // Where a paste goes in (-1: none under way).
+        property int pasteFrom: -1
+        Keys.onPressed: {
+            if ((event.matches(StandardKey.Copy) || event.matches(StandardKey.Cut))
+                    && StreamMask.selectionMasked(SecretText.passwordRange(root.streamText), selectionStart,
+                                                  selectionEnd))
+                event.accepted = true
+            else if (event.matches(StandardKey.Paste))
+                pasteFrom = selectionStart !== selectionEnd ? selectionStart : cursorPosition
+        }
 
         function showReal() {
             var c = cursorPosition
-            shown = StreamMask.mask(root.streamText)
+            shown = root.masked(root.streamText)
             text = shown
             cursorPosition = Math.min(c, text.length)
         }
 
         onTextEdited: {
-            var real = StreamMask.applyEdit(shown, root.streamText, text, cursorPosition)
+            var real = StreamMask.applyEdit(shown, root.streamText, text, cursorPosition, pasteFrom)
+            pasteFrom = -1
             var c = cursorPosition
             root.streamText = real
-            shown = StreamMask.mask(real)
+            shown = root.masked(real)
             text = shown
             cursorPosition = Math.min(c, text.length)
             root.streamEdited(real)
@@ -94,8 +111,7 @@ Item {
         x: 2
         y: field.y + field.height + 20
         width: 520
-        text: "Not valid: the whole text must be user:password@host:port/mountpoint, port 1 to 65535, "
-              + "no line break"
+        text: root.marked ? "Not valid: " + SecretText.pathProblem(root.streamText) : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.family: "Arial"
@@ -130,7 +146,7 @@ Item {
                 breakAtSeparators: true
                 ButtonGroup.group: historyGroup
                 enabled: root.historyKnown && root.history[index] !== ""
-                text: root.historyKnown && root.history[index] !== "" ? StreamMask.mask(root.history[index])
+                text: root.historyKnown && root.history[index] !== "" ? root.masked(root.history[index])
                                                                      : "undefined"
                 font.family: "Arial"
                 font.pixelSize: 14

@@ -1,12 +1,14 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3 as Dialogs
+import SecretText 1.0
 
 // The wizard's message box: a window of its own like the other dialogs, with
 // the title, an icon, the text and one button. The text is shown as plain
 // text (a network name or a typed value is never markup) and wraps within a
 // bounded width, so a long text makes the box taller, not wider than the
-// screen. Return and Escape close it, as its button does.
+// screen. Return and Escape close it, as its button does. Every secret the
+// program knows is masked in what it shows.
 Dialogs.Dialog {
     id: box
     // As the message dialog's: the text, an icon (StandardIcon) and the
@@ -53,7 +55,7 @@ Dialogs.Dialog {
             x: 70
             y: 24
             width: box.kTextWidth
-            text: box.text
+            text: SecretText.mask(box.text)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             // Not taller than a screen either.

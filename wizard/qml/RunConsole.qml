@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import SecretText 1.0
 
 // Console of the run pages: plain white text over the background picture.
 // It keeps only the newest text, so a run that lasts all day does not grow
 // the page without limit: beyond kLimitChars the oldest text goes, in blocks
-// of kDropChars (dropping in blocks keeps the document edits rare).
+// of kDropChars (dropping in blocks keeps the document edits rare). Every
+// secret the program knows is masked before it is shown.
 Item {
     id: root
 
@@ -17,7 +19,7 @@ Item {
 
     // Adds `chunk` at the end as it comes (no line break added).
     function insertAtEnd(chunk) {
-        var s = String(chunk)
+        var s = SecretText.mask(String(chunk))
         dropOldest(area.length + s.length)
         area.cursorPosition = area.length
         area.insert(area.length, s)
@@ -26,7 +28,7 @@ Item {
 
     // Adds `line` as a new paragraph.
     function appendParagraph(line) {
-        var s = String(line)
+        var s = SecretText.mask(String(line))
         dropOldest(area.length + s.length + 1)
         area.append(s)
         area.cursorPosition = area.length

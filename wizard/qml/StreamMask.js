@@ -6,30 +6,25 @@
 
 var bullet = "\u2022"
 
-// The password's range [begin, end) in `text`, or null when it has none: the
-// text between the user name's ":" and the last "@". A path whose first ":"
-// comes after its "@" ("user@host:2101/mount") or that has no "@" at all has
-// no password and is shown in full.
-function passwordRange(text) {
+// `text` with the characters of `range` ({begin, end}, the password's place
+// as the one split of a path reads it) shown as bullets; an empty range (no
+// password yet) shows the text in full.
+function mask(text, range) {
     var t = String(text === undefined || text === null ? "" : text)
-    var at = t.lastIndexOf("@")
-    if (at < 0)
-        return null
-    var colon = t.indexOf(":")
-    if (colon < 0 || colon > at)
-        return null
-    return { begin: colon + 1, end: at }
-}
-
-function mask(text) {
-    var t = String(text === undefined || text === null ? "" : text)
-    var r = passwordRange(t)
-    if (!r)
+    if (!range || range.begin === undefined)
         return t
     var bullets = ""
-    for (var i = r.begin; i < r.end; ++i)
+    for (var i = range.begin; i < range.end; ++i)
         bullets += bullet
-    return t.slice(0, r.begin) + bullets + t.slice(r.end)
+    return t.slice(0, range.begin) + bullets + t.slice(range.end)
+}
+
+// Whether the selection [from, to) takes in a masked character: copying or
+// cutting it would put bullets, not the password, on the clipboard.
+function selectionMasked(range, from, to) {
+    if (!range || range.begin === undefined || from === to)
+        return false
+    return from < range.end && to > range.begin
 }
 
 function commonPrefix(a, b) {
@@ -43,8 +38,10 @@ function commonPrefix(a, b) {
 // The real text after the user edited the shown text `before` (the mask of
 // `real`) into `after`, with the cursor at `cursor` behind the typed text.
 // Whatever the user typed is taken as typed; what the user left alone keeps
-// its real characters, the masked password included.
-function applyEdit(before, real, after, cursor) {
+// its real characters, the masked password included. `from`, when given, is
+// where a paste went in: pasted bullets that happen to line up with the
+// shown ones are pasted text, not the password left alone.
+function applyEdit(before, real, after, cursor, from) {
     before = String(before)
     real = String(real)
     after = String(after)
@@ -55,6 +52,8 @@ function applyEdit(before, real, after, cursor) {
     if (suffix > before.length)
         return after
     var prefix = Math.min(commonPrefix(before, after), cursor, before.length - suffix)
+    if (from !== undefined && from >= 0)
+        prefix = Math.min(prefix, from)
     if (after.slice(after.length - suffix) !== before.slice(before.length - suffix))
         return after
     return real.slice(0, prefix) + after.slice(prefix, cursor) + real.slice(before.length - suffix)

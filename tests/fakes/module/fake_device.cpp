@@ -155,6 +155,12 @@ void FakeDevice::refuseWriteSaying(const std::string& key, const std::string& wo
     m_refusalWords[key] = words;
 }
 
+void FakeDevice::echoWrites(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_echoWrites = on;
+}
+
 void FakeDevice::failCommand(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -174,6 +180,7 @@ void FakeDevice::clearKeySwitches()
     m_refusing.clear();
     m_takenBeforeRefusal.clear();
     m_refusalWords.clear();
+    m_echoWrites = false;
     m_replies.clear();
     m_failingCommands.clear();
     m_failingIndexes.clear();
@@ -424,8 +431,18 @@ Reply FakeDevice::properties(const Request& r)
                 return reply;
             if (!r.hasOption("-value"))
                 return Reply::fail("missing value");
-            m_state.writeCache[key] = r.option("-value");
-            return Reply::ok("cached");
+            const std::string value = r.option("-value");
+            m_state.writeCache[key] = value;
+            if (!m_echoWrites)
+                return Reply::ok("cached");
+            const std::string was = m_state.properties[key].value;
+            const std::size_t half = value.size() / 2;
+            return Reply()
+                .add(Event::out("set " + name + " = " + value.substr(0, half)))
+                .add(Event::pause(60))
+                .add(Event::out(value.substr(half) + " (was " + was + ")\n"))
+                .add(Event::err("dropped " + was + "\n"))
+                .add(Event::success("cached"));
         }
         auto d = m_state.defaults.find(key);
         m_state.properties[key] = d != m_state.defaults.end() ? d->second : Property{};

@@ -115,6 +115,10 @@ public:
     // written, "{user}" and "{password}" for its parts when it is a
     // "user:password@host..." path: a device that repeats what it was given.
     void refuseWriteSaying(const std::string& key, const std::string& words);
+    // Every property write taken is echoed as a device that repeats what it
+    // is given: "set KEY = VALUE (was OLD)" on the output, cut inside VALUE
+    // into two events a pause apart, and "dropped OLD" on the error text.
+    void echoWrites(bool on);
     // Every request of this operation fails ("injected failure for " + operation).
     void failCommand(const std::string& operation);
     // Reads of any property at this index fail (one receiver's stream record).
@@ -158,6 +162,7 @@ private:
     std::set<std::string> m_refusing;
     std::map<std::string, int> m_takenBeforeRefusal;
     std::map<std::string, std::string> m_refusalWords;
+    bool m_echoWrites = false;
     std::set<std::string> m_failingCommands;
     std::set<int> m_failingIndexes;
     std::map<std::string, std::string> m_replies;
