@@ -379,7 +379,8 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
 
 // "STOPTUK" to the module's keyword server, on the start's connection while
 // it stands, otherwise on a new one (the run was started by an earlier page,
-// or its connection went); false when it could not be written.
+// or its connection went); false when it could not be written. A controller
+// that neither started nor took over a run this way has none to send it for.
 bool Network::sendStopWord()
 {
     if (m_startSocket->state() == QAbstractSocket::ConnectedState) {
@@ -387,6 +388,8 @@ bool Network::sendStopWord()
             m_startSocket->state() == QAbstractSocket::ConnectedState)
             return true;
         m_startSocket->abort();
+    } else if (!m_startTookKeywordPath) {
+        return true;
     }
     // Waited for with the window answering, as an exchange is.
     QTcpSocket stopSocket;
