@@ -991,6 +991,49 @@ private slots:
         QCOMPARE(zip.mid(entry + 10, can.size()), can);
     }
 
+    // The fake module program that goes away once a run has started
+    // (--silent-after-start), on both software versions: the stop does not
+    // count as done, says the module did not answer, and asks for no
+    // recording.
+    void fakeModuleProgramGoneAfterStart_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("current software") << false;
+        QTest::newRow("--older-software") << true;
+    }
+    void fakeModuleProgramGoneAfterStart()
+    {
+        QFETCH(bool, older);
+        m.reset();
+        KortuRequest::setIdleTimeoutMillis(1500);
+        struct Restore {
+            ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
+        } restore;
+        // No other test listens here: the controller tests share one namespace.
+        const QString address = "127.0.0.45";
+        QStringList args{"--address", address, "--silent-after-start"};
+        if (older)
+            args << "--older-software";
+        FakeProgram fake(args);
+        QVERIFY2(fake.start(), fake.output().constData());
+        Network network;
+        network.set_KORTU_ip(address);
+        QSignalSpy sent(&network, &Network::configToKORTUisSended);
+        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        network.start_Zelvo_TUKSoftware_OnKORTU(4, false, true, false, false, true, true);
+        QVERIFY2(QTest::qWaitFor([&] { return fake.output().contains("answers nothing"); }, kWaitMs),
+                 fake.output().right(600).constData());
+        QSignalSpy done(&network, &Network::transmission_RawData_completed);
+        const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmm");
+        QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, true, true, 0), -1);
+        QCOMPARE(network.property("stopFailure").toString(), QString("The module did not answer."));
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!fake.output().contains("Record.extractStream"));
+        QVERIFY(!fake.output().contains("keyword SENDRAWDATABACK"));
+    }
+
     // The fake module program with its downloads stalling after their first
     // bytes (--stall-after 5000 --on Record.extractStream): the first file
     // ends on the idle bound and says how much came and where it is kept;

@@ -4,6 +4,8 @@
 // the command-service restart after it (also when the download fails or the
 // page is left), a calibration the station refuses, a station gone silent at
 // the start or at the stop, and a new calibration.
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -153,17 +155,23 @@ private slots:
         QVERIFY(QRegularExpression("^\\d{8}_\\d{4}$").match(stamp).hasMatch());
         serveRawFiles(stamp);
         QVERIFY(pressStartStop(harness));
-        QVERIFY(showsStart());
+        // The stop ends once the raw data are in and the station restarted:
+        // until then Stop stays, busy, and nothing is said as stopped.
+        QVERIFY(!showsStart());
         QVERIFY(busy());
         QVERIFY(harness.isVisible("downloadRow"));
-        QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
+        QVERIFY(!consoleText(harness).contains("stopped!"));
         // Clicks during the download do nothing.
         QVERIFY(harness.click("startStopButton"));
-        QVERIFY(showsStart());
+        QVERIFY(!showsStart());
         QCOMPARE(calibrations().size(), size_t(1));
         QCOMPARE(restarts(), size_t(0));
 
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 30000);
+        QVERIFY(showsStart());
+        QCOMPARE(restarts(), size_t(1));
+        QCOMPARE(consoleText(harness).count("Zelvo RTCM-Calibration stopped!"), 1);
+        QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
         const QString folder = PageHarness::dataFolder() + "/output_data/" + stamp;
         for (const QString& name : kRawFiles)
             QCOMPARE(readAll(folder + "/" + name),
@@ -300,8 +308,8 @@ private slots:
         keyword.reset();  // nothing listens on the keyword port any more
 
         QVERIFY(pressStartStop(harness));
-        QVERIFY(showsStart());
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 10000);
+        QVERIFY(showsStart());
         QVERIFY(harness.property("downloadBox", "visible").toBool());
         QCOMPARE(harness.property("downloadBox", "title").toString(),
                  QString("Zelvo-Wizard couldn't transfer the raw data"));
@@ -439,40 +447,77 @@ private slots:
     }
 
     // A calibration that runs; then the station's service goes silent, and
-    // Stop cannot restart it: a box says so and Stop stays, also on a second
-    // press while the station is still silent (the raw data, fetched over the
-    // station's keyword server, are not fetched again). Once the station
-    // answers, Stop restarts it and the page is ready.
+    // Stop cannot restart it: Stop stays all along (busy while the raw data
+    // come), nothing is said as stopped, and one box says what happened (the
+    // raw data's failure with it, never a second box over it), also on a
+    // second press while the station is still silent (the raw data are not
+    // fetched again). The monitor keeps showing the station meanwhile. Once
+    // the station answers, Stop restarts it, the page is ready and says
+    // "stopped!" once. On both software versions.
     void stopOnSilentStation_data()
     {
+        QTest::addColumn<bool>("newConfigApi");
         QTest::addColumn<bool>("saving");
-        QTest::newRow("raw data not saved") << false;
-        QTest::newRow("raw data saved") << true;
+        QTest::addColumn<bool>("rawDataGone");
+        for (bool newer : {true, false}) {
+            const char* version = newer ? "newer software" : "older software";
+            QTest::addRow("%s, raw data not saved", version) << newer << false << false;
+            QTest::addRow("%s, raw data saved", version) << newer << true << false;
+            QTest::addRow("%s, raw data saved, its server gone too", version) << newer << true << true;
+        }
     }
     void stopOnSilentStation()
     {
+        QFETCH(bool, newConfigApi);
         QFETCH(bool, saving);
+        QFETCH(bool, rawDataGone);
         const quietdevice::ShortIdleBound shortBound;
         service().script("Navigation.RTCM.calibrate", endlessCalibration());
-        loadPage(true, 2);
+        loadPage(newConfigApi, 2);
         if (saving)
             QVERIFY(harness.click("saveRawCheck"));
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
         const QString stamp = pageValue(harness, "runStamp").toString();
         serveRawFiles(stamp);
+        const size_t uploads = keyword->commandLines().size();  // the option file, on older software
+        QProcess* monitor = harness.network()->findChild<QProcess*>();
+        QVERIFY(monitor);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::Running, 5000);
         silenceStation(true);
+        if (rawDataGone)
+            keyword.reset();  // the raw data's connection is refused
 
+        const QString restartText =
+            "A problem encountered: The RTCM station could not be restarted after the calibration.\n"
+            "The station could not be reached.\nPlease press Stop to try again.";
         for (int press = 1; press <= 2; ++press) {
             QVERIFY(pressStartStop(harness));
-            QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("restartFailureBox"), 20000);
-            QCOMPARE(harness.property("restartFailureBox", "text").toString(),
-                     QString("A problem encountered: The RTCM station could not be restarted after the "
-                             "calibration.\nThe station could not be reached.\nPlease press Stop to try again."));
+            QVERIFY(!showsStart());
+            // Until the stop has ended: Stop, nothing said, no box.
+            QElapsedTimer waited;
+            waited.start();
+            while (!harness.isVisible("restartFailureBox")) {
+                QVERIFY2(!showsStart(), qPrintable(QString("press %1").arg(press)));
+                QVERIFY(!consoleText(harness).contains("stopped!"));
+                QVERIFY(!harness.isVisible("downloadBox"));
+                QVERIFY2(waited.elapsed() < 20000, "the stop did not end");
+                QTest::qWait(50);
+            }
+            const QString said = harness.property("restartFailureBox", "text").toString();
+            if (press == 1 && rawDataGone) {
+                QVERIFY2(said.startsWith(restartText + "\nThe raw data of the RTCM station couldn't be "
+                                                       "transferred:\nLOGrover0.ubx: not fetched"),
+                         qPrintable(said));
+            } else {
+                QCOMPARE(said, restartText);
+            }
             QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
             QVERIFY2(!showsStart(), qPrintable(QString("press %1").arg(press)));
             QVERIFY(!harness.property("saveRawCheck", "enabled").toBool());
-            QCOMPARE(consoleText(harness).count("Zelvo RTCM-Calibration stopped!"), saving ? 1 : 0);
+            QCOMPARE(consoleText(harness).count("stopped!"), 0);
+            QVERIFY(!harness.isVisible("downloadBox"));
+            QCOMPARE(monitor->state(), QProcess::Running);
             // The calibration's own end, heard after the stop, starts no
             // further stop of its own.
             QTest::qWait(1500);
@@ -481,9 +526,9 @@ private slots:
             QVERIFY(closeBox("restartFailureBox"));
         }
         QCOMPARE(restarts(), size_t(0));
-        QCOMPARE(keyword->commandLines().size(), size_t(saving ? 4 : 0));
-        if (saving) {
-            QVERIFY(!harness.property("downloadBox", "visible").toBool());
+        if (!rawDataGone)
+            QCOMPARE(keyword->commandLines().size(), uploads + (saving ? 4 : 0));
+        if (saving && !rawDataGone) {
             for (int i = 0; i < kRawFiles.size(); ++i)
                 QCOMPARE(readAll(PageHarness::dataFolder() + "/output_data/" + stamp + "/" + kRawFiles.at(i)),
                          rawLog(i));
@@ -494,10 +539,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 10000);
         QCOMPARE(restarts(), size_t(1));
         QVERIFY(!harness.isVisible("restartFailureBox"));
+        QVERIFY(!harness.isVisible("downloadBox"));
         QCOMPARE(consoleText(harness).count("Zelvo RTCM-Calibration stopped!"), 1);
         QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
         QVERIFY(harness.property("saveRawCheck", "enabled").toBool());
-        QCOMPARE(keyword->commandLines().size(), size_t(saving ? 4 : 0));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::NotRunning, 5000);
+        if (!rawDataGone)
+            QCOMPARE(keyword->commandLines().size(), uploads + (saving ? 4 : 0));
+    }
+
+    // Back while the station's restart is still owed: the page says so and
+    // stays; a second Back leaves it.
+    void leaveWhileRestartOwed()
+    {
+        const quietdevice::ShortIdleBound shortBound;
+        service().script("Navigation.RTCM.calibrate", endlessCalibration());
+        loadPage(true, 2);
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("calibrating slowly"), 10000);
+        silenceStation(true);
+        QVERIFY(pressStartStop(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("restartFailureBox"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY(closeBox("restartFailureBox"));
+
+        QVERIFY(harness.click("backArrow"));
+        QVERIFY(harness.isVisible("leaveBox"));
+        QCOMPARE(harness.currentPage(), QString(kPage));
+        QCOMPARE(harness.property("leaveBox", "text").toString(),
+                 QString("The RTCM station has still not been restarted after the calibration.\n"
+                         "The station could not be reached.\nPress Stop to try again, or press Back once "
+                         "more to leave without restarting it."));
+        QVERIFY(closeBox("leaveBox"));
+        QVERIFY(harness.click("backArrow"));
+        QVERIFY(harness.waitForPage("SelectionPage4_RTCM_Calib_Modus.qml"));
     }
 
     // A double press on a station that answers at once: the second press,

@@ -3,6 +3,7 @@
 // of the recording and the KML export, and its failure boxes. The real
 // controller and file object run against the fake module and the fake
 // keyword server on the module's loopback address.
+#include <QProcess>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
@@ -130,6 +131,7 @@ private slots:
         QVERIFY(PageHarness::writeAddressTable(harness.moduleAddress(), harness.stationAddress()));
         if (!harness.module()->running())
             QVERIFY(harness.startModule());
+        service().setHandler(harness.module()->device.handler());
         service().clearScripts();
         service().clearRequests();
         harness.module()->device.clearKeySwitches();
@@ -657,36 +659,85 @@ private slots:
         stopAndWaitReady();
     }
 
-    // A stop the module refuses: the box, and the page shows the run going on
-    // as it did before the press: Stop for another try, the options and "Save
-    // solution files" locked, no progress row, the status poll running.
+    // A stop that does not go through, on both software versions: the
+    // module refuses it, no longer answers at all (its service and its
+    // keyword server), or the connection is lost (the service ends its
+    // reply early; on older software also the keyword server gone). The box
+    // names what happened, and the page shows the run going on as it did
+    // before the press: Stop for another try, nothing said as stopped, the
+    // options and "Save solution files" locked, no progress row, no download
+    // asked for, the status poll running and the monitor still showing the
+    // run. A retry once the module answers stops it, says "STOPPED!" once
+    // and ends the monitor.
     void stopFailed_data()
     {
+        QTest::addColumn<bool>("newer");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("saving");
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("nothing saved") << false << false;
-        QTest::newRow("raw data and solution saved") << true << false;
-        QTest::newRow("module silent, raw data and solution saved") << true << true;
+        QTest::addColumn<QString>("said");
+        const QString refused = "The module refused to stop it: no";
+        const QString silent = "The module did not answer.";
+        const QString lost =
+            "The connection to the module was lost (The device closed the connection before its response ended).";
+        QTest::newRow("newer, refused, nothing saved") << true << "refused" << false << refused;
+        QTest::newRow("newer, refused, raw data and solution saved") << true << "refused" << true << refused;
+        QTest::newRow("newer, module silent, raw data and solution saved") << true << "silent" << true << silent;
+        QTest::newRow("newer, connection lost, nothing saved") << true << "connection lost" << false << lost;
+        QTest::newRow("older, refused, nothing saved") << false << "refused" << false << refused;
+        QTest::newRow("older, module silent, nothing saved") << false << "silent" << false << silent;
+        QTest::newRow("older, module silent, raw data and solution saved") << false << "silent" << true << silent;
+        QTest::newRow("older, connection lost, raw data and solution saved")
+            << false << "connection lost" << true << lost;
+        QTest::newRow("older, keyword server gone, raw data and solution saved")
+            << false << "keyword server gone" << true
+            << "The connection to the module was lost: the stop was not sent.";
     }
     void stopFailed()
     {
+        QFETCH(bool, newer);
+        QFETCH(QString, how);
         QFETCH(bool, saving);
-        QFETCH(bool, silent);
+        QFETCH(QString, said);
         const quietdevice::ShortIdleBound shortBound;
+        if (!newer) {
+            forceKeywordPath();
+            keyword->setStartLines({"epoch 1\n"});
+        }
         loadPage();
-        setBranch(true);
+        setBranch(newer);
         if (saving)
             clickSaveOptions();
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QVERIFY(!showsStart());
         QVERIFY(!enabled("saveSolutionCheck"));
-        service().script("Navigation.configNtripPolicy",
-                         silent ? quietdevice::reply("silent", "done") : fake::Reply::fail("no"));
+        QProcess* monitor = harness.network()->findChild<QProcess*>();
+        QVERIFY(monitor);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::Running, 5000);
+
+        // The stop's first exchange with the module on each way.
+        const std::string stopStep = newer ? "Navigation.configNtripPolicy" : "Navigation.setMode";
+        if (how == "refused") {
+            service().script(stopStep, fake::Reply::fail("no"));
+        } else if (how == "connection lost") {
+            fake::Reply cut = fake::Reply::ok("done");
+            cut.closeBeforeEnd = true;
+            service().script(stopStep, cut);
+        } else if (how == "silent") {
+            service().setHandler([](const fake::Request&) { return quietdevice::reply("silent", ""); });
+            keyword->setSilent(true);
+        } else {
+            keyword.reset();
+        }
+        service().clearRequests();
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("stopBox"), 20000);
+        QCOMPARE(harness.property("stopBox", "text").toString(),
+                 "A problem encountered: Sensor fusion couldn't be stopped.\n" + said + "\nPlease try again.");
         QVERIFY(!showsStart());
         QVERIFY(!busy());
+        QVERIFY(!consoleText(harness).contains("STOPPED!"));
         QVERIFY(!enabled("saveSolutionCheck"));
         QCOMPARE(checked("saveSolutionCheck"), saving);
         QVERIFY(!enabled("saveRawCheck"));
@@ -694,13 +745,27 @@ private slots:
         QVERIFY(!harness.isVisible("downloadRow"));
         QVERIFY(!harness.isVisible("kmlRow"));
         QVERIFY(!pageValue(harness, "statusPollPaused").toBool());
-        QVERIFY(!consoleText(harness).contains("STOPPED!"));
+        QCOMPARE(monitor->state(), QProcess::Running);
+        for (const fake::Request& r : service().requests())
+            QVERIFY(r.operation() != "Record.extractStream");
+        if (keyword) {
+            for (const std::string& line : keyword->commandLines())
+                QVERIFY2(line.rfind("SENDRAWDATABACK:", 0) != 0, line.c_str());
+        }
+
         // A retry once the module answers again (the user closes the box).
         service().clearScripts();
+        service().setHandler(harness.module()->device.handler());
+        if (keyword)
+            keyword->setSilent(false);
+        else
+            startKeywordServer();
         QVERIFY(QMetaObject::invokeMethod(harness.find("stopBox"), "close"));
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
+        QCOMPARE(consoleText(harness).count("Software STOPPED!"), 1);
+        QCOMPARE(monitor->state(), QProcess::NotRunning);
         QVERIFY(enabled("saveSolutionCheck"));
         QVERIFY(enabled("saveRawCheck"));
     }

@@ -154,20 +154,28 @@ bool TukConfiguration::getNavigationMode(navigation_mode_t& mode)
     return false;
 }
 
-bool TukConfiguration::setNavigationMode(navigation_mode_t mode)
+bool TukConfiguration::setNavigationMode(navigation_mode_t mode, std::string* failure)
 {
     const int m = static_cast<int>(mode);
-    if (m < 0 || m >= kSettableNavigationModes)
+    if (m < 0 || m >= kSettableNavigationModes) {
+        if (failure)
+            *failure = "ERROR: Not sent: no such navigation mode";
         return false;
-    return configcall::run(KortuCall("Navigation.setMode").host(host, port).param("-mode", kNavigationNames[m]))
-        .success;
+    }
+    const kortu_res_t res =
+        configcall::run(KortuCall("Navigation.setMode").host(host, port).param("-mode", kNavigationNames[m]));
+    if (!res.success && failure)
+        *failure = res.message;
+    return res.success;
 }
 
-bool TukConfiguration::setNtripEnabled(bool enabled)
+bool TukConfiguration::setNtripEnabled(bool enabled, std::string* failure)
 {
-    return configcall::run(
-               KortuCall("Navigation.configNtripPolicy").host(host, port).param("-set", enabled ? "AUTO" : "OFF"))
-        .success;
+    const kortu_res_t res = configcall::run(
+        KortuCall("Navigation.configNtripPolicy").host(host, port).param("-set", enabled ? "AUTO" : "OFF"));
+    if (!res.success && failure)
+        *failure = res.message;
+    return res.success;
 }
 
 bool TukConfiguration::writeConfigFile(std::string path)
@@ -185,14 +193,19 @@ bool TukConfiguration::reloadConfigFile()
     return configcall::run(KortuCall("Navigation.TUK.config.reload").host(host, port)).success;
 }
 
-bool TukConfiguration::setRecorderMode(recorder_mode_t mode, std::string& dataset)
+bool TukConfiguration::setRecorderMode(recorder_mode_t mode, std::string& dataset, std::string* failure)
 {
     const int m = static_cast<int>(mode);
-    if (m < 0 || m >= kUnknownRecorderMode)
+    if (m < 0 || m >= kUnknownRecorderMode) {
+        if (failure)
+            *failure = "ERROR: Not sent: no such recorder mode";
         return false;
+    }
     const kortu_res_t res =
         configcall::run(KortuCall("Record.setMode").host(host, port).param("-mode", kRecorderNames[m]));
     dataset = res.success ? res.message : std::string();
+    if (!res.success && failure)
+        *failure = res.message;
     return res.success;
 }
 
@@ -286,12 +299,14 @@ bool TukConfiguration::startTUK(navigation_mode_t navigationMode, recorder_mode_
     return false;
 }
 
-bool TukConfiguration::stopTUK()
+bool TukConfiguration::stopTUK(std::string* failure)
 {
-    std::string scratch;
-    const bool ntripOk = setNtripEnabled(false);
-    const bool recorderOk = setRecorderMode(OFF, scratch);
-    const bool modeOk = setNavigationMode(UNMANAGED);
+    std::string ntripWhy, recorderWhy, modeWhy, scratch;
+    const bool ntripOk = setNtripEnabled(false, &ntripWhy);
+    const bool recorderOk = setRecorderMode(OFF, scratch, &recorderWhy);
+    const bool modeOk = setNavigationMode(UNMANAGED, &modeWhy);
+    if (failure)
+        *failure = !ntripOk ? ntripWhy : !recorderOk ? recorderWhy : !modeOk ? modeWhy : std::string();
     return ntripOk && recorderOk && modeOk;
 }
 

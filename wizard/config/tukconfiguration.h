@@ -153,14 +153,16 @@ public:
     static std::string navigationModeDescription(navigation_mode_t mode);
 
     bool getNavigationMode(navigation_mode_t& mode);
-    bool setNavigationMode(navigation_mode_t mode);
-    bool setNtripEnabled(bool enabled);
+    // A failed call leaves its final message (the device's words, or the
+    // client's own "ERROR: ..." reason) in *failure when given.
+    bool setNavigationMode(navigation_mode_t mode, std::string* failure = nullptr);
+    bool setNtripEnabled(bool enabled, std::string* failure = nullptr);
 
     bool writeConfigFile(std::string path);
     bool readConfigFile(std::string path);
     bool reloadConfigFile();
 
-    bool setRecorderMode(recorder_mode_t mode, std::string& dataset);
+    bool setRecorderMode(recorder_mode_t mode, std::string& dataset, std::string* failure = nullptr);
     bool getRecorderMode(recorder_mode_t& mode);
     bool downloadDataset(std::string name, std::string stream, std::string path);
     // As above; a failure's reason (the call's final message) goes to `reason`.
@@ -173,7 +175,8 @@ public:
                   bool ntrip, std::string& dataset);
     bool startTUK(navigation_mode_t navigationMode, recorder_mode_t recorderMode, bool ntrip,
                   std::string& dataset);
-    bool stopTUK();
+    // Every step is tried; *failure (when given) gets the first failed one's message.
+    bool stopTUK(std::string* failure = nullptr);
 
     // A station that refuses leaves its reason in *failure (when given).
     bool rtcmCalibrate(int epochs, double noise, bool fix, bool externalConfig,

@@ -85,6 +85,9 @@ class Network : public QQuickItem
     // The files of the last download that came whole but empty, in one line
     // ("Empty on the device: LOGcan.ubx"), or empty; no failure.
     Q_PROPERTY(QString downloadEmpty MEMBER m_downloadEmpty NOTIFY transmission_RawData_completed)
+    // Why the last stop did not go through (the module did not answer,
+    // refused, or the connection was lost); empty after one that did.
+    Q_PROPERTY(QString stopFailure MEMBER m_stopFailure)
     // The run's solution rate as the page shows it ("5", "55", "105"): the
     // KML export after the download uses it also when the page has gone.
     Q_PROPERTY(QString runRateText MEMBER m_runRateText)
@@ -600,6 +603,7 @@ private:
     void completeRecordingFile();
     void finishRecording(bool success);
     void reportNoDownload();
+    bool sendStopWord();
     bool writeRecording(const QByteArray &bytes);
     // The link of a download or an upload ended (error or close): false
     // when that is no failure (its dialogue had completed).
@@ -677,6 +681,7 @@ private:
     bool m_success_raw_trans = false;
     QString m_downloadProblem;
     QString m_downloadEmpty;
+    QString m_stopFailure;
     QString m_runRateText;
 
     // ---- antenna information

@@ -90,7 +90,6 @@ void Network::stopRTCMCalibonKORTU(QString timestamp, bool flag_SaveRawData)
     // The calibration ends now, even on a station that has gone silent.
     if (m_calibrationStop)
         *m_calibrationStop = true;
-    stopMonitorProgram();
     if (!flag_SaveRawData) {
         endCalibrationStop();
         return;
@@ -209,11 +208,14 @@ void Network::restartStationCommandService()
 void Network::endCalibrationStop()
 {
     restartStationCommandService();
-    // A station left unrestarted is no finished stop: the page keeps Stop.
-    if (m_rtcmStopFailure.isEmpty())
+    // A station left unrestarted is no finished stop: the page keeps Stop,
+    // and the monitor keeps showing the station until the stop has ended.
+    if (m_rtcmStopFailure.isEmpty()) {
+        stopMonitorProgram();
         emit rtcmCalibStopped();
-    else
+    } else {
         emit rtcmCalibStopFailed(m_rtcmStopFailure);
+    }
 }
 
 void Network::calibrationNotStarted(const QString &reason)

@@ -41,6 +41,24 @@ void say(bool ok, const char *success, const char *failure)
 
 constexpr int kKeywordStopWaitMs = 3000;
 
+// Why the software could not be stopped, for the page's box, from the
+// failed call's final message: the module's own words are a refusal, the
+// client's own reasons ("ERROR: ...") say whether it got no answer or lost
+// the connection.
+QString stopFailureText(const std::string &message)
+{
+    const QString words = QString::fromStdString(message).trimmed();
+    if (words.startsWith(QLatin1String("ERROR: No response from device")))
+        return QStringLiteral("The module did not answer.");
+    if (words.startsWith(QLatin1String(DeviceGate::kBusyRefusal)))
+        return QStringLiteral("Another request to the module was still waiting for its answer: "
+                              "the stop was not sent.");
+    if (words.startsWith(QLatin1String("ERROR: ")))
+        return QStringLiteral("The connection to the module was lost (%1).").arg(words.mid(7));
+    return words.isEmpty() ? QStringLiteral("The module refused to stop it.")
+                           : QStringLiteral("The module refused to stop it: ") + words;
+}
+
 // The option file a run started with, kept beside the editable one until the
 // run's stop files it with the recordings: the editable file may be written
 // again meanwhile (another run, a post-processing run).
@@ -232,19 +250,36 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
     } release{m_stopBusy};
 
     m_outputType = output_type;
+    m_stopFailure.clear();
     KortuSystem system(kortuAddress().toStdString());
-    if (flag_GUI_is_active && m_monitorProcess->state() != QProcess::NotRunning) {
-        m_monitorProcess->terminate();
-        m_monitorProcess->waitForFinished(kMonitorStopWaitMs);
-    }
     const bool saving = flag_SaveRawData || flag_SaveSolution;
     // The download (or the word that there is none) begins once the stop's
     // own exchanges are over: the window turns while they are waited for,
     // and the page must hear the stop's result before the download's.
     std::function<void()> download;
+    bool unmanaged = false;  // the module has confirmed the mode UNMANAGED
+    // A stop that did not go through leaves everything of the run as it is
+    // (monitor, console, files) and says why.
+    const auto failed = [this](const QString &why) {
+        m_stopFailure = why;
+        qWarning().noquote() << QStringLiteral("The positioning software was not stopped: ") + why;
+        return -1;
+    };
 
     if (!m_servicePath && !newConfigAPIApproach) {
-        // Keyword path: the run folder is named by the page's run stamp.
+        // Keyword path: "STOPTUK" gets no reply, so the stop has ended only
+        // once the module's service has taken the software out of its
+        // managed mode; a module that no longer answers has not stopped.
+        if (!sendStopWord())
+            return failed(QStringLiteral("The connection to the module was lost: the stop was not sent."));
+        std::string why;
+        out("SetNavigationMode to UNMANAGED...");
+        unmanaged = system.tukConfiguration.setNavigationMode(TukConfiguration::UNMANAGED, &why);
+        say(unmanaged, " success\r\n", "failure\r\n");
+        if (!unmanaged)
+            return failed(stopFailureText(why));
+        m_startSocket->close();
+        // The run folder is named by the page's run stamp.
         const bool usable = !timestamp.isEmpty() && isPlainName(timestamp);
         if (!usable)
             qWarning() << "Run stamp is not a plain folder name; nothing is saved";
@@ -254,32 +289,6 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
             copyOptionFile(runFolder, m_runTaken);
         }
         gotdatasetName(timestamp);
-        if (m_startSocket->state() == QAbstractSocket::ConnectedState || !m_startTookKeywordPath) {
-            sendKeyword(m_startSocket, QByteArrayLiteral("STOPTUK"));
-        } else {
-            // A run taken over from an earlier page: its start connection
-            // went with that page.
-            // Waited for with the window answering, as an exchange is.
-            QTcpSocket stopSocket;
-            stopSocket.connectToHost(m_kortuAddress, m_options.keywordPort);
-            const auto wait = [&stopSocket] {
-                QEventLoop loop;
-                QTimer::singleShot(kKeywordStopWaitMs, &loop, &QEventLoop::quit);
-                QObject::connect(&stopSocket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-                QObject::connect(&stopSocket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-                if (stopSocket.state() != QAbstractSocket::ConnectedState)
-                    loop.exec();
-            };
-            if (DeviceGate *gate = DeviceGate::instance())
-                gate->pause(wait);
-            else
-                wait();
-            if (stopSocket.state() != QAbstractSocket::ConnectedState)
-                return -1;
-            sendKeyword(&stopSocket, QByteArrayLiteral("STOPTUK"));
-            stopSocket.disconnectFromHost();
-        }
-        m_startSocket->close();
         if (saving && usable) {
             const QString base = QStringLiteral("output_data/") + timestamp;
             m_recordingList.clear();
@@ -298,8 +307,9 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         }
     } else {
         delay_ms(kStopSettleMs);
-        if (!system.tukConfiguration.stopTUK())
-            return -1;
+        std::string why;
+        if (!system.tukConfiguration.stopTUK(&why))
+            return failed(stopFailureText(why));
         // The run is over: its console ends with it.
         if (m_attachStop)
             *m_attachStop = true;
@@ -336,6 +346,13 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         }
     }
 
+    // The software has stopped: the monitor that showed its run goes now
+    // (not before, so it still shows a run that a failed stop left going).
+    if (flag_GUI_is_active && m_monitorProcess->state() != QProcess::NotRunning) {
+        m_monitorProcess->terminate();
+        m_monitorProcess->waitForFinished(kMonitorStopWaitMs);
+    }
+
     // Both paths: leave the module in the role and mode the user asked for.
     std::string role;
     system.roleConfiguration.getActiveRole(role);
@@ -352,13 +369,49 @@ int Network::stop_Zelvo_TUKSoftware_OnKORTU(bool flag_GUI_is_active, bool flag_E
         const bool modeOk = system.tukConfiguration.setNavigationMode(navigationModeForStartIndex(m_startIndex));
         const bool ntripOk = system.tukConfiguration.setNtripEnabled(true);
         say(roleOk && modeOk && ntripOk, " success\r\n", "failure \r\n");
-    } else {
+    } else if (!unmanaged) {
         out("SetNavigationMode to UNMANAGED...");
         say(system.tukConfiguration.setNavigationMode(TukConfiguration::UNMANAGED), " success\r\n", "failure\r\n");
     }
     if (download)
         download();
     return 1;
+}
+
+// "STOPTUK" to the module's keyword server, on the start's connection while
+// it stands, otherwise on a new one (the run was started by an earlier page,
+// or its connection went); false when it could not be written. A controller
+// that neither started nor took over a run this way has none to send it for.
+bool Network::sendStopWord()
+{
+    if (m_startSocket->state() == QAbstractSocket::ConnectedState) {
+        if (m_startSocket->write(QByteArrayLiteral("STOPTUK")) == 7 && m_startSocket->flush() &&
+            m_startSocket->state() == QAbstractSocket::ConnectedState)
+            return true;
+        m_startSocket->abort();
+    } else if (!m_startTookKeywordPath) {
+        return true;
+    }
+    // Waited for with the window answering, as an exchange is.
+    QTcpSocket stopSocket;
+    stopSocket.connectToHost(m_kortuAddress, m_options.keywordPort);
+    const auto wait = [&stopSocket] {
+        QEventLoop loop;
+        QTimer::singleShot(kKeywordStopWaitMs, &loop, &QEventLoop::quit);
+        QObject::connect(&stopSocket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&stopSocket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+        if (stopSocket.state() != QAbstractSocket::ConnectedState)
+            loop.exec();
+    };
+    if (DeviceGate *gate = DeviceGate::instance())
+        gate->pause(wait);
+    else
+        wait();
+    if (stopSocket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    const bool written = stopSocket.write(QByteArrayLiteral("STOPTUK")) == 7 && stopSocket.flush();
+    stopSocket.disconnectFromHost();
+    return written;
 }
 
 // ---------------------------------------------------------------- result slots

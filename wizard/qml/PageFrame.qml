@@ -19,6 +19,9 @@ Rectangle {
     property string variant: "S"            // "S", "M", "R" or "P"
     property int device: Network.KORTU_DEVICE
     property string backTarget              // "" = no back arrow
+    // A page with something to say before it is left holds the back arrow:
+    // a press then gives backHeldClicked and stays on the page.
+    property bool backHeld: false
     property bool forwardVisible: false
     property int statusPollMs: 0            // 0 = no status poll
     property bool statusPollPaused: false
@@ -51,6 +54,7 @@ Rectangle {
 
     signal handlerLoader(string name, int index)
     signal forwardClicked()
+    signal backHeldClicked()
     signal extraButtonClicked()
     // After the frame's load calls; a page's own calls at creation go here.
     signal loadCallsDone()
@@ -278,7 +282,7 @@ Rectangle {
             x: 20
             anchors.verticalCenter: parent.verticalCenter
             visible: frame.backTarget !== ""
-            onClicked: frame.goTo(frame.backTarget)
+            onClicked: frame.backHeld ? frame.backHeldClicked() : frame.goTo(frame.backTarget)
         }
         FrameArrow {
             objectName: "forwardArrow"

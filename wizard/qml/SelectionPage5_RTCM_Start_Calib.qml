@@ -18,6 +18,12 @@ PageFrame {
     statusPollMs: 3000
     loadCalls: true
     networkFileSignals: true
+    // Leaving while the station's restart is owed is said first.
+    backHeld: restartOwed && !leaveWarned
+    onBackHeldClicked: {
+        leaveWarned = true
+        leaveBox.open()
+    }
 
     property bool showsStart: true
     property bool busy: false
@@ -36,8 +42,14 @@ PageFrame {
     // stays, and a further press restarts the station only (the raw data have
     // had their turn).
     property bool restartOwed: false
-    // "stopped!" is said once per calibration.
+    // "stopped!" is said once per calibration, when its stop has ended.
     property bool stopSaid: false
+    // What went wrong with the raw data of the stop under way; said with the
+    // stop's end, in the one box that reports it.
+    property string transferProblem: ""
+    // Back was pressed once while the restart is owed, and told so; a
+    // second press leaves.
+    property bool leaveWarned: false
 
     // Every calibration gets its own run folder, named like the option
     // writer names it, so a download never lands in "output_data" itself,
@@ -71,6 +83,7 @@ PageFrame {
         downloadRow.value = 0
         stopSaid = false
         restartOwed = false
+        leaveWarned = false
         // Running from here on; a start that cannot begin is reported while
         // the calls below wait, and turns the page back.
         showsStart = false
@@ -111,15 +124,13 @@ PageFrame {
         busy = true
         stopPending = true
         downloadPending = saving
+        transferProblem = ""
         if (saving)
             downloadRow.showFull()
+        // The stop has ended when the controller says so (at once without
+        // the raw data, after their download with them): until then Stop
+        // stays, busy, and nothing is said as stopped.
         network_connection.stopRTCMCalibonKORTU(runStamp, saving)
-        // Still pending: the station is restarted once its raw data are in;
-        // the calibration itself has stopped.
-        if (stopPending) {
-            sayStopped()
-            showsStart = true
-        }
         if (endedByItself)
             page.statusPollPaused = false
         settle()
@@ -161,13 +172,19 @@ PageFrame {
             page.restartOwed = false
             page.sayStopped()
             page.showsStart = true
+            if (page.transferProblem !== "") {
+                downloadBox.problem = page.transferProblem
+                downloadBox.open()
+            }
             page.settle()
         }
         function onRtcmCalibStopFailed(rtcmStopFailure) {
             page.stopPending = false
             page.restartOwed = true
+            page.leaveWarned = false
             page.showsStart = false
             restartFailureBox.reason = network_connection.rtcmStopFailure
+            restartFailureBox.transferProblem = page.transferProblem
             restartFailureBox.open()
             page.settle()
         }
@@ -183,8 +200,9 @@ PageFrame {
         }
         function onRtcmCalibFinished() {
             // After a stop that owes the restart the calibration is over
-            // already; only the user's Stop tries the restart again.
-            if (!page.showsStart && !page.restartOwed)
+            // already; only the user's Stop tries the restart again. A stop
+            // under way has ended the calibration itself.
+            if (!page.showsStart && !page.restartOwed && !page.stopPending)
                 page.stopRun(true)
         }
         function onSendPercentageRawExchange(percentage_RawExchange) {
@@ -194,10 +212,10 @@ PageFrame {
             // Files that came whole but empty are no failure: one line.
             if (network_connection.downloadEmpty)
                 runConsole.appendParagraph(network_connection.downloadEmpty)
-            if (!network_connection.success_raw_trans) {
-                downloadBox.problem = network_connection.downloadProblem
-                downloadBox.open()
-            }
+            // Said with the stop's end (the station's restart follows the
+            // download), so that one box tells what happened.
+            if (!network_connection.success_raw_trans)
+                page.transferProblem = network_connection.downloadProblem || "No file came whole."
             downloadRow.fadeOut()
             page.downloadPending = false
             page.settle()
@@ -286,11 +304,24 @@ PageFrame {
         id: restartFailureBox
         objectName: "restartFailureBox"
         property string reason: ""
+        property string transferProblem: ""
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "RTCM-Station not restarted"
         text: "A problem encountered: The RTCM station could not be restarted after the calibration.\n"
               + reason + "\nPlease press Stop to try again."
+              + (transferProblem ? "\nThe raw data of the RTCM station couldn't be transferred:\n"
+                                   + transferProblem : "")
+    }
+    MessageBox {
+        id: leaveBox
+        objectName: "leaveBox"
+        icon: Dialogs.StandardIcon.Warning
+        standardButtons: Dialogs.StandardButton.Close
+        title: "RTCM-Station not restarted"
+        text: "The RTCM station has still not been restarted after the calibration.\n"
+              + network_connection.rtcmStopFailure
+              + "\nPress Stop to try again, or press Back once more to leave without restarting it."
     }
     MessageBox {
         id: downloadBox

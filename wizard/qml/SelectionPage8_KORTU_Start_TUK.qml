@@ -203,7 +203,9 @@ PageFrame {
         if (result !== 1) {
             // The run goes on: the page shows it as before the press (the
             // save switch stays locked, its throttling note stays, no
-            // progress row), and Stop is there for another try.
+            // progress row), and Stop is there for another try. The box
+            // names what happened.
+            stopBox.reason = network_connection.stopFailure
             stopBox.open()
             downloadRow.hideRow()
             kmlRow.hideRow()
@@ -549,10 +551,12 @@ PageFrame {
     MessageBox {
         id: stopBox
         objectName: "stopBox"
+        property string reason: ""
         icon: Dialogs.StandardIcon.Warning
         standardButtons: Dialogs.StandardButton.Close
         title: "Zelvo-Wizard couldn't stop sensor fusion"
-        text: "A problem encountered: Sensor fusion couldn't be stopped, because TCP-Connection failed.\nPlease try again."
+        text: "A problem encountered: Sensor fusion couldn't be stopped.\n" + reason
+              + "\nPlease try again."
     }
     MessageBox {
         id: downloadBox

@@ -90,6 +90,9 @@ const char kHelp[] =
     "  --away-after-change N  after a network change or a role install the next N pings\n"
     "                         go unanswered\n"
     "  --away-after-update N  after an update the next N pings go unanswered\n"
+    "  --silent-after-start   once a run has started (either way), the module answers nothing\n"
+    "                         more, neither its remote-command service nor its keyword server\n"
+    "                         (a module that went away during a run)\n"
     "\n"
     "Misbehaviour of the remote-command service (all replies, or those of --on):\n"
     "  --on OP                limit the reply misbehaviours below to operation OP (repeatable)\n"
@@ -154,6 +157,7 @@ struct Options {
     std::string throttled = "0";
     long awayAfterChange = 0;
     long awayAfterUpdate = 0;
+    bool silentAfterStart = false;
     std::set<std::string> misbehaveOn;
     long silenceMs = 0;
     long splitWrites = 0;
@@ -273,6 +277,8 @@ int parse(int argc, char** argv, Options& o)
         } else if (a == "--away-after-update") {
             if (!number(0, 1000, o.awayAfterUpdate))
                 return usage("--away-after-update needs a count");
+        } else if (a == "--silent-after-start") {
+            o.silentAfterStart = true;
         } else if (a == "--on") {
             if (!text(s))
                 return usage("--on needs an operation");
@@ -677,16 +683,32 @@ int main(int argc, char** argv)
     // What the open console and calibration commands watch, from their own threads.
     std::atomic<bool> running{false};
     std::atomic<int> restarts{0};
+    // Set once a run has started with --silent-after-start: nothing answers from then on.
+    std::atomic<bool> gone{false};
+    auto goAway = [&] {
+        if (!o.silentAfterStart || gone.exchange(true))
+            return;
+        keyword.setSilent(true);
+        std::printf("The module answers nothing from now on (--silent-after-start)\n");
+    };
     // The module serialises handler calls, so the counter and stdout need no lock.
     module.setHandler([&](const fake::Request& request) {
         const std::string op = request.operation();
         std::printf("#%lu %s\n", ++served, op.c_str());
         std::fflush(stdout);
+        if (gone) {
+            fake::Reply silent;
+            silent.silenceMs = -1;
+            return silent;
+        }
         fake::Reply reply = deviceHandler(request);
         const bool failed = !reply.events.empty() && reply.events.back().kind == fake::Event::Kind::Failure;
         if (!failed) {
-            if (op == "Navigation.setMode")
+            if (op == "Navigation.setMode") {
                 running = request.option("-mode") != "UNMANAGED";
+                if (running)
+                    goAway();
+            }
             else if (op == "SYS.restart")
                 ++restarts;
             else if (op == "Navigation.attach")
@@ -739,6 +761,8 @@ int main(int argc, char** argv)
             std::printf("keyword %s\n", commands[i].command.c_str());
             if (commands[i].command == "SENDCONFIG:" || commands[i].command == "STARTTUK:")
                 serveRunFiles();
+            if (commands[i].command == "STARTTUK:")
+                goAway();
         }
         if (commands.size() > keywordSeen)
             std::fflush(stdout);
