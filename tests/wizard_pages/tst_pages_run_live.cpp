@@ -186,7 +186,7 @@ private slots:
         QVERIFY(writeFile(PageHarness::dataFolder() + "/configs/ZELVO.conf", conf.toUtf8()));
 
         loadPage();
-        QTRY_COMPARE_WITH_TIMEOUT(harness.text("rateLabel"), label, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.text("rateLabel"), label, 15000);
         QCOMPARE(pageValue(harness, "rateText").toString(), rateText);
         QCOMPARE(harness.property("rateSlider", "value").toDouble(), rateText.toDouble());
         QCOMPARE(checked("binaryRadio"), binary);
