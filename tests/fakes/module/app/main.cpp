@@ -90,6 +90,9 @@ const char kHelp[] =
     "  --away-after-change N  after a network change or a role install the next N pings\n"
     "                         go unanswered\n"
     "  --away-after-update N  after an update the next N pings go unanswered\n"
+    "  --slow-file STREAM=MS  the download of recorded stream STREAM (e.g. ARCHIVE,\n"
+    "                         LOGrover1.ubx) begins only after MS milliseconds of silence\n"
+    "                         (-1: never); other requests answer as usual (repeatable)\n"
     "\n"
     "Misbehaviour of the remote-command service (all replies, or those of --on):\n"
     "  --on OP                limit the reply misbehaviours below to operation OP (repeatable)\n"
@@ -152,6 +155,7 @@ struct Options {
     std::string throttled = "0";
     long awayAfterChange = 0;
     long awayAfterUpdate = 0;
+    std::map<std::string, long> slowFiles;
     std::set<std::string> misbehaveOn;
     long silenceMs = 0;
     long splitWrites = 0;
@@ -270,6 +274,14 @@ int parse(int argc, char** argv, Options& o)
         } else if (a == "--away-after-update") {
             if (!number(0, 1000, o.awayAfterUpdate))
                 return usage("--away-after-update needs a count");
+        } else if (a == "--slow-file") {
+            const auto eq = text(s) ? s.find('=') : std::string::npos;
+            char* end = nullptr;
+            const long ms = eq == std::string::npos ? -2 : std::strtol(s.c_str() + eq + 1, &end, 10);
+            if (eq == std::string::npos || eq == 0 || eq + 1 == s.size() || *end != '\0' || ms < -1 ||
+                ms > 3600 * 1000)
+                return usage("--slow-file needs STREAM=MS (-1: never)");
+            o.slowFiles[s.substr(0, eq)] = ms;
         } else if (a == "--on") {
             if (!text(s))
                 return usage("--on needs an operation");
@@ -695,6 +707,12 @@ int main(int argc, char** argv)
             reply.closeBeforeEnd = o.closeEarly;
             reply.neverEnd = o.neverEnd;
             reply.stallAfterBytes = size_t(o.stallAfterBytes);
+        }
+        // One recorded file slow to begin (after the misbehaviours: it names its own silence).
+        if (op == "Record.extractStream") {
+            const auto slow = o.slowFiles.find(request.option("-stream"));
+            if (slow != o.slowFiles.end())
+                reply.silenceMs = int(slow->second);
         }
         return reply;
     });
