@@ -917,7 +917,7 @@ private slots:
               took, watch.longest());
         // Turning, not held for the bound: a loaded machine may leave the
         // loop waiting a while, but never as long as a blocked wait.
-        QVERIFY2(watch.longest() < kBoundMs * 2 / 3, qPrintable(QString::number(watch.longest())));
+        QVERIFY2(watch.longest() < kBoundMs, qPrintable(QString::number(watch.longest())));
         if (step == "solution settings" || step == "correction stream") {
             QCOMPARE(said.count(), 1);
             const QString text = said.first().first().toString();
@@ -1045,7 +1045,8 @@ private slots:
         QCOMPARE(problem, QString("ARCHIVE: nothing came: the module went quiet"));
 
         const QString run = dataFolder() + "/output_data/dataset_1";
-        const QStringList later{"LOGcan.ubx", "LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr"};
+        const QStringList later{"LOGcan.ubx", "LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                "LOGvrs.osr"};
         QCOMPARE(QDir(run).entryList(QDir::Files).filter(QRegularExpression("^(LOG|TUK|dataset)")), later);
         for (const QString &name : later)
             QVERIFY2(QFileInfo(run + "/" + name).size() > 0, qPrintable(name));

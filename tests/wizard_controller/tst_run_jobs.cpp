@@ -279,8 +279,9 @@ private slots:
             if (r.operation() != "Record.extractStream" || r.option("-stream") != "LOGrover1.ubx")
                 return m->device.handle(r);
             slowAsked = true;
-            fake::Reply reply =
-                fake::Reply().add(fake::Event::file("outStream", served, 500)).add(fake::Event::success("extracted"));
+            fake::Reply reply = fake::Reply()
+                                    .add(fake::Event::file("outStream", served, 500))
+                                    .add(fake::Event::success("extracted"));
             if (stalls)
                 reply.stallAfterBytes = 2000;  // a few of the file's events, then silence
             else
@@ -301,8 +302,8 @@ private slots:
         const QString slow = folder->path() + "/LOGrover1.ubx";
         QStringList said = texts(problems);
         QCOMPARE(said.size(), moduleAnswers ? 1 : 1 + later.size());
-        QVERIFY2(said.first().startsWith(stalls ? "LOGrover1.ubx: stopped after" : "LOGrover1.ubx: nothing came"),
-                 qPrintable(said.first()));
+        const QString first = stalls ? "LOGrover1.ubx: stopped after" : "LOGrover1.ubx: nothing came";
+        QVERIFY2(said.first().startsWith(first), qPrintable(said.first()));
         QVERIFY(!QFile::exists(slow));
         QCOMPARE(QFile::exists(slow + ".part"), stalls);
         // One ping after the slow file, then the later files or nothing.

@@ -863,7 +863,7 @@ private slots:
         qInfo("%s: the press returned after %lld ms, the step ended after %lld ms; the loop answered within %lld ms "
               "during the step, %lld ms in all (%d turns)",
               QTest::currentDataTag(), clickTook, ended, duringStep, probe.longestMs(), probe.taken());
-        QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
+        QVERIFY2(quietdevice::keptTurning(probe.longestMs()), qPrintable(QString::number(probe.longestMs())));
         QVERIFY(probe.taken() > 10);
         QVERIFY(!busy());
         QCOMPARE(showsStart(), !onStop);
