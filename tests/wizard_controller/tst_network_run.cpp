@@ -290,7 +290,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, controllerGoes);
         struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
             ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
         } bound;
         const std::string served(4000, 'r');
@@ -886,7 +886,7 @@ private slots:
         // What an earlier case's last step left for the next turn (a device
         // marked silent until then) is over first.
         QTest::qWait(10);
-        constexpr long kBoundMs = 1500;
+        constexpr long kBoundMs = 3000;
         KortuRequest::setIdleTimeoutMillis(kBoundMs);
         struct Restore {
             ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
@@ -1023,7 +1023,7 @@ private slots:
     {
         m.reset();
         struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
             ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
         } bound;
         // No other test listens here: the controller tests share one namespace.

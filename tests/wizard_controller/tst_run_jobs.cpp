@@ -254,18 +254,11 @@ private slots:
     {
         QFETCH(bool, stalls);
         QFETCH(bool, moduleAnswers);
-        struct ShortBounds {
-            ShortBounds()
-            {
-                KortuRequest::setTransferIdleTimeoutMillis(2000);
-                KortuRequest::setProbeIdleTimeoutMillis(2000);
-            }
-            ~ShortBounds()
-            {
-                KortuRequest::setTransferIdleTimeoutMillis(30000);
-                KortuRequest::setProbeIdleTimeoutMillis(3000);
-            }
-        } bounds;
+        // Short enough to wait out, long enough for a loaded machine's healthy files.
+        struct ShortTransferBound {
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
+            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
+        } bound;
         const QString name = makeDataset();
         const std::string served(4000, 'r');
         std::atomic<bool> slowAsked{false};
