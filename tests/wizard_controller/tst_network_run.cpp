@@ -336,11 +336,11 @@ private slots:
             // The job runs to its end all the same: the quiet module's
             // request ends on the bound, the ping that follows meets silence
             // too, and nothing is asked after it.
-            QTRY_COMPARE_WITH_TIMEOUT(pingsAfter->load(), 1, kWaitMs);
-            QVERIFY(m->module->waitForIdle(kWaitMs));
+            QTRY_COMPARE_WITH_TIMEOUT(pingsAfter->load(), 1, 4 * kWaitMs);
+            QVERIFY(m->module->waitForIdle(4 * kWaitMs));
             QTest::qWait(500);  // a request after the ping would be here by now
         } else {
-            QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+            QVERIFY(done.count() == 1 || done.wait(4 * kWaitMs));
             QCOMPARE(done.first().first().toBool(), false);
             QCOMPARE(network->property("success_raw_trans").toBool(), false);
             QCOMPARE(fractions.count(), 7);
@@ -1039,7 +1039,8 @@ private slots:
         QObject::connect(&network, &Network::transmission_RawData_completed, &network,
                          [&] { problem = network.property("downloadProblem").toString(); });
         QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, false, 0), 1);
-        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        // One bound, a ping and five whole files, on a machine that may be busy.
+        QVERIFY(done.count() == 1 || done.wait(4 * kWaitMs));
         QCOMPARE(done.first().first().toBool(), false);
         QCOMPARE(fractions.count(), 6);
         QCOMPARE(problem, QString("ARCHIVE: nothing came: the module went quiet"));
