@@ -25,10 +25,14 @@ endfunction()
 
 # Registers a test that runs COMMAND with an empty private HOME, the sanitizer
 # options and offscreen Qt (ENV adds to or overrides that environment).
+# The default time limit leaves room for a machine whose cores are all busy,
+# where the longest page tests take several times their usual 3 to 4 minutes.
+set(ZELVO_TEST_TIMEOUT_S 1800)
+
 function(zelvo_add_test name)
   cmake_parse_arguments(Z "" "TIMEOUT" "COMMAND;ENV;PROPERTIES" ${ARGN})
   if(NOT Z_TIMEOUT)
-    set(Z_TIMEOUT 600)
+    set(Z_TIMEOUT ${ZELVO_TEST_TIMEOUT_S})
   endif()
   set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${name})
   add_test(NAME ${name}
@@ -47,7 +51,7 @@ endfunction()
 function(zelvo_test_folder)
   cmake_parse_arguments(Z "" "TIMEOUT" "LIBS" ${ARGN})
   if(NOT Z_TIMEOUT)
-    set(Z_TIMEOUT 600)
+    set(Z_TIMEOUT ${ZELVO_TEST_TIMEOUT_S})
   endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h

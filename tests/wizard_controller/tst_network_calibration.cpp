@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QDirIterator>
 #include <QProcess>
@@ -51,6 +52,16 @@ QStringList filesIn(const QString &folder)
     }
     out.sort();
     return out;
+}
+
+// The controller holds a file's end word and waits out the quiet that
+// confirms it: its timer of that length runs.
+bool holdsEndWord(const Network &n, int quietMs)
+{
+    for (const QTimer *timer : n.findChildren<QTimer *>())
+        if (timer->isActive() && timer->interval() == quietMs)
+            return true;
+    return false;
 }
 
 // A listener on the keyword port whose accept queue is full: a further
@@ -563,8 +574,9 @@ private slots:
         n->stopRTCMCalibonKORTU(stamp, true);
         QTRY_VERIFY_WITH_TIMEOUT(keyword.waitForRequests(1, 0), kWaitMs);
         const QString folder = runFolder(stamp);
-        // The end word reaches the controller.
-        QTest::qWait(300);
+        // The end word has reached the controller: it waits out the quiet
+        // that confirms it (the only timer of that length).
+        QTRY_VERIFY_WITH_TIMEOUT(holdsEndWord(*n, options.endWordQuietMs), kWaitMs);
         n.reset();
         const QFileInfo first(folder + QStringLiteral("/LOGrover0.ubx"));
         QVERIFY(first.isFile());

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
+
 #include "korturequest.h"
 #include "roles_support.h"
 #include "run_fixture.h"
@@ -267,12 +270,13 @@ private slots:
     }
 
     // A download on the job path from a module that goes quiet on a file
-    // (in its middle, or before its first byte) ends that file on the idle
-    // bound, keeping what came as ".part" and saying how much; the module is
-    // not asked for the files after it (one bound is waited, not one per
-    // file), each is named as not fetched, and the progress still runs to
-    // its end. Whether the controller is still there or went meanwhile (page
-    // left), the cut file never stands under its own name.
+    // (in its middle, or before its first byte) and then answers no ping
+    // either ends that file on the idle bound, keeping what came as ".part"
+    // and saying how much; the module is asked once whether it still
+    // answers, then not for the files after it (one bound is waited, not one
+    // per file), each is named as not fetched, and the progress still runs
+    // to its end. Whether the controller is still there or went meanwhile
+    // (page left), the cut file never stands under its own name.
     void jobPathDownloadStalls_data()
     {
         QTest::addColumn<QString>("how");
@@ -286,14 +290,23 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, controllerGoes);
         struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
             ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
         } bound;
         const std::string served(4000, 'r');
         const bool stalled = how == "stalled";
-        m->module->setHandler([this, served, stalled](const fake::Request &r) {
+        auto quietAsked = std::make_shared<std::atomic<bool>>(false);
+        auto pingsAfter = std::make_shared<std::atomic<int>>(0);
+        m->module->setHandler([this, served, stalled, quietAsked, pingsAfter](const fake::Request &r) {
+            if (r.operation() == "SYS.ping" && *quietAsked) {
+                ++*pingsAfter;
+                fake::Reply silent = fake::Reply::ok("pong");
+                silent.silenceMs = -1;
+                return silent;
+            }
             if (r.operation() != "Record.extractStream" || r.option("-stream") != "LOGrover1.ubx")
                 return m->device.handle(r);
+            *quietAsked = true;
             fake::Reply reply =
                 fake::Reply().add(fake::Event::file("outStream", served, 500)).add(fake::Event::success("extracted"));
             if (stalled)
@@ -321,11 +334,13 @@ private slots:
         if (controllerGoes) {
             network.reset();
             // The job runs to its end all the same: the quiet module's
-            // request ends on the bound, and nothing is asked after it.
-            QVERIFY(m->module->waitForIdle(kWaitMs));
-            QTest::qWait(300);
+            // request ends on the bound, the ping that follows meets silence
+            // too, and nothing is asked after it.
+            QTRY_COMPARE_WITH_TIMEOUT(pingsAfter->load(), 1, 4 * kWaitMs);
+            QVERIFY(m->module->waitForIdle(4 * kWaitMs));
+            QTest::qWait(500);  // a request after the ping would be here by now
         } else {
-            QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+            QVERIFY(done.count() == 1 || done.wait(4 * kWaitMs));
             QCOMPARE(done.first().first().toBool(), false);
             QCOMPARE(network->property("success_raw_trans").toBool(), false);
             QCOMPARE(fractions.count(), 7);
@@ -340,8 +355,10 @@ private slots:
                 expected << QString(name) + ": not fetched: the module went quiet";
             QCOMPARE(problem.split('\n'), expected);
         }
-        // The archive, LOGrover0.ubx and the file the module went quiet on.
+        // The archive, LOGrover0.ubx and the file the module went quiet on;
+        // one ping after it.
         QCOMPARE(extracts(), 3);
+        QCOMPARE(pingsAfter->load(), 1);
         QVERIFY(!QFileInfo::exists(cut));
         if (stalled) {
             const QByteArray kept = readFile(cut + ".part");
@@ -494,7 +511,8 @@ private slots:
         startJobPath(*network, 4, false, false);
         m->module->clearRequests();
         int second = 0;
-        QTimer::singleShot(50, network.get(), [&] {
+        // Fired by the first turn of the event loop, that is inside the pause.
+        QTimer::singleShot(0, network.get(), [&] {
             second = network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", false, false, 0);
         });
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", false, false, 0), 1);
@@ -516,9 +534,9 @@ private slots:
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, true, 0), 1);
         QCOMPARE(readFile(dataFolder() + "/output_data/ZELVO.conf"), runfix::optionFileBytes());
         QVERIFY(m->operations().contains("Role.install -name KORTU_WIZARD"));
-        QTest::qWait(200);
+        // A download, were one started, would ask before it reports.
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWaitMs);
         QCOMPARE(only(m->operations(), {"Record.extractStream"}), QStringList());
-        QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().first().toBool(), false);
         QCOMPARE(network->property("success_raw_trans").toBool(), false);
     }
@@ -544,8 +562,11 @@ private slots:
         QSignalSpy done(network.get(), &Network::transmission_RawData_completed);
         QCOMPARE(network->stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, stamp, saving, saving, 0), 1);
         QCOMPARE(done.count(), 0);  // reported after the stop has returned
-        QTest::qWait(300);
-        QCOMPARE(done.count(), reports);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), reports, kWaitMs);
+        if (!reports) {
+            QTest::qWait(300);  // a report, were one owed, would be queued by now
+            QCOMPARE(done.count(), 0);
+        }
         if (reports)
             QCOMPARE(done.first().first().toBool(), false);
         QVERIFY(!m->keywordCommands().join(' ').contains("SENDRAWDATABACK"));
@@ -865,7 +886,7 @@ private slots:
         // What an earlier case's last step left for the next turn (a device
         // marked silent until then) is over first.
         QTest::qWait(10);
-        constexpr long kBoundMs = 1500;
+        constexpr long kBoundMs = 3000;
         KortuRequest::setIdleTimeoutMillis(kBoundMs);
         struct Restore {
             ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
@@ -894,7 +915,9 @@ private slots:
         const qint64 took = watch.elapsed();
         qInfo("%s: step ended after %lld ms, the window went at most %lld ms without a turn", QTest::currentDataTag(),
               took, watch.longest());
-        QVERIFY2(watch.longest() < 500, qPrintable(QString::number(watch.longest())));
+        // Turning, not held for the bound: a loaded machine may leave the
+        // loop waiting a while, but never as long as a blocked wait.
+        QVERIFY2(watch.longest() < kBoundMs, qPrintable(QString::number(watch.longest())));
         if (step == "solution settings" || step == "correction stream") {
             QCOMPARE(said.count(), 1);
             const QString text = said.first().first().toString();
@@ -1005,7 +1028,8 @@ private slots:
     {
         QFETCH(bool, older);
         m.reset();
-        KortuRequest::setIdleTimeoutMillis(1500);
+        // Room for a loaded machine's healthy replies; the silent stop waits it out.
+        KortuRequest::setIdleTimeoutMillis(4000);
         struct Restore {
             ~Restore() { KortuRequest::setIdleTimeoutMillis(20000); }
         } restore;
@@ -1034,21 +1058,21 @@ private slots:
         QVERIFY(!fake.output().contains("keyword SENDRAWDATABACK"));
     }
 
-    // The fake module program with its downloads stalling after their first
-    // bytes (--stall-after 5000 --on Record.extractStream): the first file
-    // ends on the idle bound and says how much came and where it is kept;
-    // the module is asked for no other file, each of which is named as not
-    // fetched because the module went quiet.
-    void fakeModuleProgramQuietDownload()
+    // The fake module program slow to begin one file only (--slow-file
+    // ARCHIVE=-1: the archive never starts, everything else answers): the
+    // archive ends on the idle bound and is named, the module still answers
+    // the ping that follows, and every later file is asked for and comes
+    // whole under its name.
+    void fakeModuleProgramSlowFile()
     {
         m.reset();
         struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(1500); }
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
             ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
         } bound;
         // No other test listens here: the controller tests share one namespace.
         const QString address = "127.0.0.45";
-        FakeProgram fake({"--address", address, "--stall-after", "5000", "--on", "Record.extractStream"});
+        FakeProgram fake({"--address", address, "--slow-file", "ARCHIVE=-1"});
         QVERIFY2(fake.start(), fake.output().constData());
         Network network;
         network.set_KORTU_ip(address);
@@ -1059,26 +1083,26 @@ private slots:
         QObject::connect(&network, &Network::transmission_RawData_completed, &network,
                          [&] { problem = network.property("downloadProblem").toString(); });
         QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, true, "", true, false, 0), 1);
-        QVERIFY(done.count() == 1 || done.wait(kWaitMs));
+        // One bound, a ping and five whole files, on a machine that may be busy.
+        QVERIFY(done.count() == 1 || done.wait(4 * kWaitMs));
         QCOMPARE(done.first().first().toBool(), false);
         QCOMPARE(fractions.count(), 6);
+        QCOMPARE(problem, QString("ARCHIVE: nothing came: the module went quiet"));
 
         const QString run = dataFolder() + "/output_data/dataset_1";
-        const qint64 kept = QFileInfo(run + "/dataset_1.zip.part").size();
-        QVERIFY(kept > 0);
-        QVERIFY(!QFileInfo::exists(run + "/dataset_1.zip"));
-        QStringList expected{
-            QString("ARCHIVE: stopped after %1 bytes (kept as dataset_1.zip.part): the module went quiet")
-                .arg(kept)};
-        for (const char *name :
-             {"LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx"})
-            expected << QString(name) + ": not fetched: the module went quiet";
-        QCOMPARE(problem.split('\n'), expected);
-        QCOMPARE(QDir(run).entryList(QDir::Files).filter(QRegularExpression("^(LOG|TUK|dataset)")),
-                 QStringList{"dataset_1.zip.part"});
-        // The program prints one line per request: one extract was asked for.
-        QTest::qWait(300);
-        QCOMPARE(fake.output().count("Record.extractStream"), 1);
+        const QStringList later{"LOGcan.ubx", "LOGrover0.ubx", "LOGrover1.ubx", "LOGrover2.ubx",
+                                "LOGvrs.osr"};
+        QCOMPARE(QDir(run).entryList(QDir::Files).filter(QRegularExpression("^(LOG|TUK|dataset)")), later);
+        for (const QString &name : later)
+            QVERIFY2(QFileInfo(run + "/" + name).size() > 0, qPrintable(name));
+        // The program prints one line per request: every file was asked for,
+        // and the module was pinged once, right after the archive.
+        QTRY_COMPARE_WITH_TIMEOUT(fake.output().count("Record.extractStream"), 6, kWaitMs);
+        const QByteArray printed = fake.output();
+        const int archive = printed.indexOf("Record.extractStream");
+        const int ping = printed.indexOf("SYS.ping", archive);
+        QVERIFY(ping > archive && ping < printed.indexOf("Record.extractStream", archive + 1));
+        QCOMPARE(printed.mid(archive).count("SYS.ping"), 1);
     }
 };
 

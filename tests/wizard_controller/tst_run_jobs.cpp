@@ -2,10 +2,14 @@
 // fake module, and one run on a real job thread.
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
+#include "korturequest.h"
 #include "kortusystem.h"
 #include "run_fixture.h"
 #include "worker.h"
@@ -238,6 +242,92 @@ private slots:
         QVERIFY(!QFile::exists(folder->path() + "/LOGcan.ubx.part"));
         QVERIFY(!QFile::exists(folder->path() + "/LOGvrs.osr"));
         QCOMPARE(readFile(folder->path() + "/LOGvrs.osr.part"), QByteArray("first part of the corrections"));
+    }
+
+    // One file ends on the transfer bound: the module is slow to begin it
+    // (an archive that takes long to start) or stops in its middle. The job
+    // then asks once whether the module still answers: a module that answers
+    // is asked for every later file, which comes whole; one that does not is
+    // asked for nothing more, and each later file is named as not fetched.
+    // Either way the slow file stands under no name of a recording.
+    void downloadAfterAFileEndsOnTheBound_data()
+    {
+        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<bool>("moduleAnswers");
+        QTest::newRow("slow to begin, module answers") << false << true;
+        QTest::newRow("stops mid-file, module answers") << true << true;
+        QTest::newRow("slow to begin, module gone quiet") << false << false;
+        QTest::newRow("stops mid-file, module gone quiet") << true << false;
+    }
+    void downloadAfterAFileEndsOnTheBound()
+    {
+        QFETCH(bool, stalls);
+        QFETCH(bool, moduleAnswers);
+        // Short enough to wait out, long enough for a loaded machine's healthy files.
+        struct ShortTransferBound {
+            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
+            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
+        } bound;
+        const QString name = makeDataset();
+        const std::string served(4000, 'r');
+        std::atomic<bool> slowAsked{false};
+        m->module->setHandler([&](const fake::Request &r) {
+            // A module gone quiet answers no ping after the slow file either.
+            if (r.operation() == "SYS.ping" && slowAsked && !moduleAnswers) {
+                fake::Reply silent = fake::Reply::ok("pong");
+                silent.silenceMs = -1;
+                return silent;
+            }
+            if (r.operation() != "Record.extractStream" || r.option("-stream") != "LOGrover1.ubx")
+                return m->device.handle(r);
+            slowAsked = true;
+            fake::Reply reply = fake::Reply()
+                                    .add(fake::Event::file("outStream", served, 500))
+                                    .add(fake::Event::success("extracted"));
+            if (stalls)
+                reply.stallAfterBytes = 2000;  // a few of the file's events, then silence
+            else
+                reply.silenceMs = -1;
+            return reply;
+        });
+        Worker w;
+        downloadInputs(w, name, true, true);
+        QSignalSpy fractions(&w, &Worker::emitSendPercentageRawExchange);
+        QSignalSpy result(&w, &Worker::emitFinished);
+        QSignalSpy problems(&w, &Worker::emitDownloadProblem);
+        w.thread_DataExchange();
+        QCOMPARE(fractions.count(), 7);
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(result.first().first().toBool(), false);
+
+        const QStringList later{"LOGrover2.ubx", "LOGvrs.osr", "LOGcan.ubx", "TUK_solution.bin"};
+        const QString slow = folder->path() + "/LOGrover1.ubx";
+        QStringList said = texts(problems);
+        QCOMPARE(said.size(), moduleAnswers ? 1 : 1 + later.size());
+        const QString first = stalls ? "LOGrover1.ubx: stopped after" : "LOGrover1.ubx: nothing came";
+        QVERIFY2(said.first().startsWith(first), qPrintable(said.first()));
+        QVERIFY(!QFile::exists(slow));
+        QCOMPARE(QFile::exists(slow + ".part"), stalls);
+        // One ping after the slow file, then the later files or nothing.
+        QStringList asked;
+        for (const QString &op : m->operations()) {
+            if (op.startsWith("SYS.ping"))
+                asked << "ping";
+            else if (op.startsWith("Record.extractStream"))
+                asked << QRegularExpression(" -stream (\\S+)").match(op).captured(1);
+        }
+        QStringList expected{"ARCHIVE", "LOGrover0.ubx", "LOGrover1.ubx", "ping"};
+        if (moduleAnswers)
+            expected += later;
+        QCOMPARE(asked, expected);
+        for (const QString &file : later) {
+            if (moduleAnswers) {
+                QCOMPARE(readFile(folder->path() + "/" + file), (file + " of " + name).toUtf8());
+            } else {
+                QVERIFY2(said.contains(file + ": not fetched: the module went quiet"), qPrintable(file));
+                QVERIFY2(!QFile::exists(folder->path() + "/" + file), qPrintable(file));
+            }
+        }
     }
 
     // A file that cannot be stored whole (the disk fills, or the run folder

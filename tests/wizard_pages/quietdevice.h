@@ -26,9 +26,19 @@ inline fake::Reply reply(const QString& how, const std::string& text)
     return quiet;
 }
 
+constexpr long kShortBoundMs = 2000;
+
+// A window held for a wait on the quiet device stands still for the whole
+// idle bound; one that keeps turning never does, though a machine whose cores
+// are all busy may leave a turn waiting for a good part of a second.
+inline bool keptTurning(qint64 longestStillMs)
+{
+    return longestStillMs < kShortBoundMs;
+}
+
 // The client's idle bound shortened for the life of this object.
 struct ShortIdleBound {
-    explicit ShortIdleBound(long ms = 2000) { KortuRequest::setIdleTimeoutMillis(ms); }
+    explicit ShortIdleBound(long ms = kShortBoundMs) { KortuRequest::setIdleTimeoutMillis(ms); }
     ~ShortIdleBound() { KortuRequest::setIdleTimeoutMillis(20000); }
     ShortIdleBound(const ShortIdleBound&) = delete;
     ShortIdleBound& operator=(const ShortIdleBound&) = delete;

@@ -59,9 +59,11 @@ class TestBranchRealtime : public QObject {
         QVERIFY(clickTo("attitudeEntryArea0", "SelectionPage4_KORTU_Antenna.qml"));
         QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("probeArrow"), kProbeTimeoutMs);
         QVERIFY(clickTo("probeHeadline", "SelectionPage5_KORTU_Rover_Dim.qml"));
-        // The newer software hands out the antenna's position; otherwise it is typed.
-        QTest::qWait(500);
-        if (!h.isVisible("forwardArrow")) {
+        // The newer software hands out the antenna's position (the page
+        // reads it after its first checks); otherwise it is typed.
+        if (evaluate(h, "GlobalVariables.newConfigAPIApproach").toBool()) {
+            QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("forwardArrow"), 30000);
+        } else {
             QVERIFY(h.typeText("antenna1X", "10"));
             QVERIFY(h.typeText("antenna1Y", "-20"));
             QVERIFY(h.typeText("antenna1Z", "30"));

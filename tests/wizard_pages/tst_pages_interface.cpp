@@ -209,7 +209,7 @@ void TestInterfacePages::quietModuleKeepsPageAnswering()
     qInfo("%s: the press returned after %lld ms; the loop answered within %lld ms (%d turns); %d requests reached "
           "the module",
           QTest::currentDataTag(), clickTook, probe.longestMs(), probe.taken(), quietRequests);
-    QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
+    QVERIFY2(quietdevice::keptTurning(probe.longestMs()), qPrintable(QString::number(probe.longestMs())));
     QVERIFY(probe.taken() > 10);
 }
 

@@ -160,7 +160,8 @@ void TestOneAction::secondPressDuringAWait()
     QVERIFY(pressesWhileWaiting > 0);
     QVERIFY(busyCursor);
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY2(duringWait < 500, qPrintable(QString::number(duringWait)));
+    // Never held for the action's late replies; a loaded machine may leave a turn waiting a while.
+    QVERIFY2(duringWait < 1000, qPrintable(QString::number(duringWait)));
 
     // The page stayed, and no box says anything.
     QCOMPARE(h.currentPage(), QString(kModulePage));

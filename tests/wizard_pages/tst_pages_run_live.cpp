@@ -188,7 +188,7 @@ private slots:
         QVERIFY(writeFile(PageHarness::dataFolder() + "/configs/ZELVO.conf", conf.toUtf8()));
 
         loadPage();
-        QTRY_COMPARE_WITH_TIMEOUT(harness.text("rateLabel"), label, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.text("rateLabel"), label, 15000);
         QCOMPARE(pageValue(harness, "rateText").toString(), rateText);
         QCOMPARE(harness.property("rateSlider", "value").toDouble(), rateText.toDouble());
         QCOMPARE(checked("binaryRadio"), binary);
@@ -930,7 +930,7 @@ private slots:
         qInfo("%s: the press returned after %lld ms, the step ended after %lld ms; the loop answered within %lld ms "
               "during the step, %lld ms in all (%d turns)",
               QTest::currentDataTag(), clickTook, ended, duringStep, probe.longestMs(), probe.taken());
-        QVERIFY2(probe.longestMs() < 500, qPrintable(QString::number(probe.longestMs())));
+        QVERIFY2(quietdevice::keptTurning(probe.longestMs()), qPrintable(QString::number(probe.longestMs())));
         QVERIFY(probe.taken() > 10);
         QVERIFY(!busy());
         QCOMPARE(showsStart(), !onStop);

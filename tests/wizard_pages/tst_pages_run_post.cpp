@@ -13,6 +13,8 @@ using namespace runpages;
 namespace {
 
 const char* const kPage = "SelectionPage6_POST_Start_TUK.qml";
+// A run's start or end on a machine whose cores are all busy.
+constexpr int kSettleMs = 30000;
 
 // Stand-in for the one-antenna local software: says how it was started, and
 // when asked to end it first takes a moment and then writes the solution log
@@ -37,6 +39,15 @@ class TestPagesRunPost : public QObject {
     bool busy() { return pageValue(harness, "busy").toBool(); }
     bool showsStart() { return pageValue(harness, "showsStart").toBool(); }
     bool localRunRunning() { return harness.io()->property("b_tukSoftwareRunning").toBool(); }
+    // The page has settled on a run that goes (it said so on the console) or
+    // on one that has ended (the program is gone, nothing pending): a state
+    // that no longer changes by itself.
+    bool settledAs(bool running)
+    {
+        if (busy() || localRunRunning() != running || showsStart() == running)
+            return false;
+        return !running || consoleText(harness).contains("stub: args");
+    }
 
     QString recording(const QString& name) const { return recordings.path() + "/" + name; }
 
@@ -198,18 +209,24 @@ private slots:
         const QString program = PageHarness::dataFolder() + "/bin/unix_tuk_x64_1D_RTCM_mGNSS";
         QVERIFY(writeFile(program, "#!/bin/sh\n"
                                    "echo start >> runs.log\n"
-                                   "trap 'sleep 3; echo end >> runs.log; exit 0' TERM\n"
+                                   "trap 'while [ ! -e may-end ]; do sleep 0.05; done; "
+                                   "echo end >> runs.log; exit 0' TERM\n"
                                    "echo \"stub: args: $*\"\n"
                                    "while :; do sleep 0.05; done\n"));
         const QString runs = PageHarness::dataFolder() + "/runs.log";
+        const QString mayEnd = PageHarness::dataFolder() + "/may-end";
+        QFile::remove(mayEnd);
         loadWithDataSet(true);
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
         QVERIFY(pressStartStop(harness));
         QVERIFY(showsStart());
-        // As soon as the button takes presses again, while the run still ends.
+        // As soon as the button takes presses again, while the run still
+        // ends: it ends only once the test lets it.
         QVERIFY(pressStartStop(harness));
         QCOMPARE(readAll(runs), QByteArray("start\n"));
+        QVERIFY(localRunRunning());
+        QVERIFY(writeFile(mayEnd, QByteArray()));
         QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray("start\nend\n"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
         QVERIFY2(showsStart(), "Stop is shown while nothing runs");
@@ -298,22 +315,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
         }
         QVERIFY(doublePressStartStop(harness, gapMs));
-        // The program has said how it ended, or has been started and said so.
-        QTRY_COMPARE_WITH_TIMEOUT(localRunRunning(), !onStop, 10000);
-        if (!onStop)
-            QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("stub: args"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray(onStop ? "start\nend\n" : "start\n"), 10000);
-        QCOMPARE(showsStart(), onStop);
+        // The program has said how it ended, or has been started and said so,
+        // and the page has settled on it.
+        const QByteArray first = onStop ? "start\nend\n" : "start\n";
+        QTRY_VERIFY_WITH_TIMEOUT(settledAs(!onStop) && readAll(runs) == first, kSettleMs);
 
         // Once the hold is over, a press is a press.
         QVERIFY(pressStartStop(harness));
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray(onStop ? "start\nend\nstart\n" : "start\nend\n"),
-                                  10000);
-        QCOMPARE(showsStart(), !onStop);
+        const QByteArray then = onStop ? "start\nend\nstart\n" : "start\nend\n";
+        QTRY_VERIFY_WITH_TIMEOUT(settledAs(onStop) && readAll(runs) == then, kSettleMs);
         // Nothing left running: its end would be noted in the next case's folder.
-        if (localRunRunning()) {
+        if (onStop) {
             QVERIFY(pressStartStop(harness));
-            QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning() && !busy(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(settledAs(false), kSettleMs);
         }
     }
 

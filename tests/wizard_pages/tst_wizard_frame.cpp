@@ -90,7 +90,7 @@ private slots:
                                        "Update your Zelvo-Module (KORTU or RTCM Basestation)",
                                        "Postprocess Zelvo sensor raw data"};
         const int expected = postProcessing ? 4 : 3;
-        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), expected, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), expected, 15000);
         for (int i = 0; i < expected; ++i)
             QCOMPARE(harness.text(QString("modeHeadline%1").arg(i)), headlines.at(i));
         QCOMPARE(harness.text("modeDescription2"),
@@ -114,13 +114,13 @@ private slots:
         QFETCH(QString, target);
         makePostProcessingAvailable();
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
-        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 4, 15000);
         // The fourth entry lies below the fold: scroll as a user would.
         QVERIFY(QMetaObject::invokeMethod(harness.find("modeList"), "positionViewAtIndex", Q_ARG(int, entry),
                                           Q_ARG(int, 4 /* ListView.Contain */)));
 
         QVERIFY2(harness.click(QString("modeEntry%1").arg(entry)), qPrintable(harness.lastError()));
-        QTRY_COMPARE_WITH_TIMEOUT(harness.loader()->property("source").toUrl().fileName(), target, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.loader()->property("source").toUrl().fileName(), target, 15000);
         if (!QFile::exists(":/" + target)) {
             // The target page is not built yet: the loader tried it, which is all
             // this case can check.

@@ -30,7 +30,7 @@ private slots:
     void startPage()
     {
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
-        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 3, 15000);
         QVERIFY2(harness.hover("modeEntry1"), qPrintable(harness.lastError()));
         // The highlight springs to the entry; wait until it rests there.
         auto* highlight = qvariant_cast<QQuickItem*>(harness.property("modeList", "highlightItem"));

@@ -157,13 +157,17 @@ void Worker::thread_DataExchange()
             // The name becomes a file name below the run folder.
             const bool plain = !name.isEmpty() && Network::isPlainName(name);
             bool allOk = plain;
-            // A file ended by the idle bound: the module went quiet, and the
-            // files after it are not asked for, so that the user waits out
-            // one bound, not one per file.
+            // A file ended by the idle bound: the module is asked once
+            // whether it still answers. One that does was only slow to begin
+            // that file (an archive that takes long to start) and is asked
+            // for the next; one that does not has gone quiet, and the files
+            // after it are not asked for, so that the user waits out one
+            // bound, not one per file.
             bool quiet = false;
             double fraction = 0.0;
             const double step = 1.0 / double(chosen.size());
-            for (const Item &item : chosen) {
+            for (size_t i = 0; i < chosen.size(); ++i) {
+                const Item &item = chosen[i];
                 const QString stream = QString::fromLatin1(item.stream);
                 if (plain && quiet) {
                     emit emitDownloadProblem(stream + QStringLiteral(": not fetched: the module went quiet"));
@@ -187,10 +191,11 @@ void Worker::thread_DataExchange()
                         PartialDownload::abandon(part);
                         emit emitDownloadProblem(stream + QStringLiteral(": the file could not be stored"));
                     } else {
-                        quiet = wentQuiet(reason);
+                        const bool endedOnBound = wentQuiet(reason);
+                        quiet = endedOnBound && i + 1 < chosen.size() && !system.testConnection();
                         const qint64 bytes = QFileInfo(part).size();
                         const QString kept = PartialDownload::abandon(part);
-                        QString said = quiet ? QStringLiteral("the module went quiet")
+                        QString said = endedOnBound ? QStringLiteral("the module went quiet")
                                              : QString::fromUtf8(reason.c_str()).simplified();
                         if (said.isEmpty())
                             said = QStringLiteral("the module sent no reason");
@@ -199,7 +204,7 @@ void Worker::thread_DataExchange()
                             said = QStringLiteral("stopped after %1 bytes (kept as %2): %3")
                                        .arg(bytes)
                                        .arg(QFileInfo(kept).fileName(), said);
-                        else if (quiet)
+                        else if (endedOnBound)
                             said = QStringLiteral("nothing came: ") + said;
                         emit emitDownloadProblem(stream + QStringLiteral(": ") + said);
                     }

@@ -93,6 +93,9 @@ const char kHelp[] =
     "  --silent-after-start   once a run has started (either way), the module answers nothing\n"
     "                         more, neither its remote-command service nor its keyword server\n"
     "                         (a module that went away during a run)\n"
+    "  --slow-file STREAM=MS  the download of recorded stream STREAM (e.g. ARCHIVE,\n"
+    "                         LOGrover1.ubx) begins only after MS milliseconds of silence\n"
+    "                         (-1: never); other requests answer as usual (repeatable)\n"
     "\n"
     "Misbehaviour of the remote-command service (all replies, or those of --on):\n"
     "  --on OP                limit the reply misbehaviours below to operation OP (repeatable)\n"
@@ -158,6 +161,7 @@ struct Options {
     long awayAfterChange = 0;
     long awayAfterUpdate = 0;
     bool silentAfterStart = false;
+    std::map<std::string, long> slowFiles;
     std::set<std::string> misbehaveOn;
     long silenceMs = 0;
     long splitWrites = 0;
@@ -279,6 +283,14 @@ int parse(int argc, char** argv, Options& o)
                 return usage("--away-after-update needs a count");
         } else if (a == "--silent-after-start") {
             o.silentAfterStart = true;
+        } else if (a == "--slow-file") {
+            const auto eq = text(s) ? s.find('=') : std::string::npos;
+            char* end = nullptr;
+            const long ms = eq == std::string::npos ? -2 : std::strtol(s.c_str() + eq + 1, &end, 10);
+            if (eq == std::string::npos || eq == 0 || eq + 1 == s.size() || *end != '\0' || ms < -1 ||
+                ms > 3600 * 1000)
+                return usage("--slow-file needs STREAM=MS (-1: never)");
+            o.slowFiles[s.substr(0, eq)] = ms;
         } else if (a == "--on") {
             if (!text(s))
                 return usage("--on needs an operation");
@@ -728,6 +740,12 @@ int main(int argc, char** argv)
             reply.closeBeforeEnd = o.closeEarly;
             reply.neverEnd = o.neverEnd;
             reply.stallAfterBytes = size_t(o.stallAfterBytes);
+        }
+        // One recorded file slow to begin (after the misbehaviours: it names its own silence).
+        if (op == "Record.extractStream") {
+            const auto slow = o.slowFiles.find(request.option("-stream"));
+            if (slow != o.slowFiles.end())
+                reply.silenceMs = int(slow->second);
         }
         return reply;
     });
