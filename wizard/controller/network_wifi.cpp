@@ -232,7 +232,7 @@ void Network::readNetworkStatus(zelvo_device_t device, const char *operation, vo
         emit signal_oldNetworkApproach();
         return;
     }
-    startJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
+    startHeldJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
 }
 
 void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration,
@@ -279,7 +279,7 @@ void Network::getScannedWiFis(zelvo_device_t device)
         emit signal_ScanWiFisFailed();
         return;
     }
-    startJob(&Worker::process_ScanWiFis, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+    startHeldJob(&Worker::process_ScanWiFis, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
              [this](Worker *w) { connect(w, &Worker::finished_ScanWiFis, this, &Network::emitSignal_ScannedWiFis); });
 }
 
@@ -426,6 +426,11 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
     // The page's busy indicator turns until it hears a result: a device that
     // does not answer is a failed apply.
     if (!system.testConnection()) {
+        if (refusedUnsent()) {
+            m_networkRefusal = notSentText(QStringLiteral("the device's network settings"));
+            emit(this->*refused)();
+            return;
+        }
         (this->*reportApplied)(false);
         return;
     }
@@ -446,7 +451,7 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
         emit(this->*refused)();
         return;
     }
-    startJob(applyJob, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+    startHeldJob(applyJob, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
              [this, applied, reportApplied](Worker *w) { connect(w, applied, this, reportApplied); });
 }
 
