@@ -6,11 +6,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWindow>
 
 #include "devicegate.h"

@@ -323,7 +323,7 @@ QQuickItem* PageHarness::item(const QString& name) const
 bool PageHarness::awaitInput()
 {
     constexpr int kInputWaitMs = 30000;
-    const DeviceGate* gate = DeviceGate::instance();
+    const DeviceGate *gate = DeviceGate::instance();
     if (!patientInput || !gate)
         return true;
     QDeadlineTimer deadline(kInputWaitMs);

@@ -221,7 +221,7 @@ void TestOneAction::typedKeysArriveOrThePageSaysItWaits_data()
 {
     QTest::addColumn<QString>("moment");
     QTest::addColumn<int>("delay");
-    for (const char* moment : {"interface page entry", "rover dimensions entry", "after a WiFi Apply"})
+    for (const char *moment : {"interface page entry", "rover dimensions entry", "after a WiFi Apply"})
         for (int delay : {150, 400, 1000})
             QTest::addRow("%s, %d ms", moment, delay) << QString::fromLatin1(moment) << delay;
 }
@@ -242,7 +242,8 @@ void TestOneAction::typedKeysArriveOrThePageSaysItWaits()
         QVERIFY(h.load("StateSetupPage.qml"));
         QVariant ok;
         const QVariantMap state{{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}};
-        QVERIFY(QMetaObject::invokeMethod(h.page(), "apply", Q_RETURN_ARG(QVariant, ok), Q_ARG(QVariant, state)));
+        QVERIFY(
+            QMetaObject::invokeMethod(h.page(), "apply", Q_RETURN_ARG(QVariant, ok), Q_ARG(QVariant, state)));
     } else if (apply) {
         QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
         QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
@@ -255,31 +256,32 @@ void TestOneAction::typedKeysArriveOrThePageSaysItWaits()
         QVERIFY(h.module()->service.waitForIdle(kWaitMs));
         QVERIFY(h.awaitInput());
     }
-    fake::FakeDevice& device = h.module()->device;
-    h.module()->service.setHandler([&device, delay](const fake::Request& r) {
+    fake::FakeDevice &device = h.module()->device;
+    h.module()->service.setHandler([&device, delay](const fake::Request &r) {
         fake::Reply reply = device.handler()(r);
         reply.silenceMs = delay;
         return reply;
     });
 
     // The user, a click or a key every 100 ms.
-    int typed = 0, arrived = 0, typedLive = 0, arrivedLive = 0, clicks = 0, clicksLive = 0, clicksLiveLost = 0;
+    int typed = 0, arrived = 0, typedLive = 0, arrivedLive = 0;
+    int clicks = 0, clicksLive = 0, clicksLiveLost = 0;
     int wordsMissing = 0;
     QElapsedTimer noInputFor;
     QTimer user;
     user.setInterval(100);
     QObject::connect(&user, &QTimer::timeout, [&] {
-        QQuickItem* it = h.item(field);
-        QQuickWindow* w = h.window();
+        QQuickItem *it = h.item(field);
+        QQuickWindow *w = h.window();
         if (!it || !w || !it->isVisible())
             return;
         // The layer of the page the field is on (the page left may still
         // stand while the new one is made).
-        QQuickItem* pageRoot = it;
+        QQuickItem *pageRoot = it;
         while (pageRoot->parentItem() && pageRoot->parentItem()->objectName() != QLatin1String("dialLoader"))
             pageRoot = pageRoot->parentItem();
-        QObject* waitLayer = pageRoot->findChild<QObject*>(QStringLiteral("waitLayer"));
-        QObject* waitText = pageRoot->findChild<QObject*>(QStringLiteral("waitText"));
+        QObject *waitLayer = pageRoot->findChild<QObject *>(QStringLiteral("waitLayer"));
+        QObject *waitText = pageRoot->findChild<QObject *>(QStringLiteral("waitText"));
         const bool layer = waitLayer && waitLayer->property("visible").toBool();
         const bool live = !layer && it->isEnabled();
         if (layer) {
@@ -318,7 +320,8 @@ void TestOneAction::typedKeysArriveOrThePageSaysItWaits()
     user.stop();
     qInfo("%s: %d keys typed, %d arrived; %d typed while the field looked live, %d of them arrived; "
           "%d clicks into the field, %d of them while it looked live, %d of those lost",
-          QTest::currentDataTag(), typed, arrived, typedLive, arrivedLive, clicks, clicksLive, clicksLiveLost);
+          QTest::currentDataTag(), typed, arrived, typedLive, arrivedLive, clicks, clicksLive,
+          clicksLiveLost);
     QCOMPARE(arrivedLive, typedLive);
     QCOMPARE(clicksLiveLost, 0);
     QCOMPARE(wordsMissing, 0);
@@ -342,8 +345,8 @@ void TestOneAction::closeDuringAWriteFinishesItFirst()
     QVERIFY(h.module()->service.waitForIdle(kWaitMs));
     QVERIFY(pageview::typeIn(h, kList, "apSsidField", "New-AP"));
     const int appliesBefore = h.module()->device.state().applies;
-    fake::FakeDevice& device = h.module()->device;
-    h.module()->service.setHandler([&device](const fake::Request& r) {
+    fake::FakeDevice &device = h.module()->device;
+    h.module()->service.setHandler([&device](const fake::Request &r) {
         fake::Reply reply = device.handler()(r);
         reply.silenceMs = kSlowMs;
         return reply;

@@ -1,9 +1,9 @@
 #include "devicegate.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -303,8 +303,8 @@ bool DeviceGate::releaseWherePressed(QObject *window, QMouseEvent *release)
     // last where they began; released there, a dragged handle stays put.
     if (release->localPos() == m_lastLocal)
         return QObject::eventFilter(window, release);
-    QMouseEvent atLast(QEvent::MouseButtonRelease, m_lastLocal, m_lastWindowPos, m_lastScreen, release->button(),
-                       release->buttons(), release->modifiers());
+    QMouseEvent atLast(QEvent::MouseButtonRelease, m_lastLocal, m_lastWindowPos, m_lastScreen,
+                       release->button(), release->buttons(), release->modifiers());
     m_resending = true;
     QCoreApplication::sendEvent(window, &atLast);
     m_resending = false;

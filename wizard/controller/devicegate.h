@@ -122,15 +122,15 @@ private:
     };
 
     int m_depth = 0;
-    int m_holds = 0;               // jobs held until their results are in
-    bool m_heldShown = false;      // what heldChanged() said last
+    int m_holds = 0;          // jobs held until their results are in
+    bool m_heldShown = false; // what heldChanged() said last
     bool m_idleCheckPosted = false;
-    bool m_actionStep = false;     // this step began with the user's input or a page
+    bool m_actionStep = false; // this step began with the user's input or a page
     bool m_actionEndPending = false;
     bool m_actionEndPosted = false;
     bool m_refusedBusy = false;
-    QSet<int> m_keysDropped;       // key presses dropped, not yet released
-    QPointF m_lastLocal, m_lastWindowPos, m_lastScreen;  // where the pointer was last taken
+    QSet<int> m_keysDropped;                            // key presses dropped, not yet released
+    QPointF m_lastLocal, m_lastWindowPos, m_lastScreen; // where the pointer was last taken
     bool m_resending = false;
     QVector<PutOff> m_putOff;
     bool m_putOffPosted = false;

@@ -280,7 +280,9 @@ void Network::getScannedWiFis(zelvo_device_t device)
         return;
     }
     startHeldJob(&Worker::process_ScanWiFis, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
-             [this](Worker *w) { connect(w, &Worker::finished_ScanWiFis, this, &Network::emitSignal_ScannedWiFis); });
+                 [this](Worker *w) {
+                     connect(w, &Worker::finished_ScanWiFis, this, &Network::emitSignal_ScannedWiFis);
+                 });
 }
 
 void Network::emitSignal_ScannedWiFis(QStringList ssids, bool ok)
@@ -452,7 +454,7 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
         return;
     }
     startHeldJob(applyJob, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
-             [this, applied, reportApplied](Worker *w) { connect(w, applied, this, reportApplied); });
+                 [this, applied, reportApplied](Worker *w) { connect(w, applied, this, reportApplied); });
 }
 
 void Network::emitSignal_ApplyWiFiConfiguration(bool ok)

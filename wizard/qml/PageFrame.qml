@@ -558,8 +558,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: (frame.device === Network.RTCM_STATION_DEVICE ? "Waiting for the RTCM-Station\u2026"
                                                                   : "Waiting for the module\u2026")
-                      + (frame.closeAsked ? "\nFinishing what it is writing; the window closes by itself when it is done."
-                                          : "")
+                      + (frame.closeAsked
+                         ? "\nFinishing what it is writing; the window closes by itself when it is done."
+                         : "")
             }
         }
     }
