@@ -6,6 +6,8 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "korturequest.h"
 #include "network.h"
 #include "roles_support.h"
+#include "worker.h"
 
 namespace
 {
@@ -24,16 +27,23 @@ const std::string kAddress = "127.0.115.10";
 constexpr int kSlowMs = 300;  // each reply of the device
 constexpr int kWaitMs = 10000;
 
-// A window that notes every event it is given.
+// A window that notes every event it is given, where each mouse release
+// landed and which keys were released.
 class NotingWindow : public QWindow
 {
 public:
     QList<QEvent::Type> seen;
+    QList<QPoint> releasedAt;
+    QList<int> keysReleased;
 
 protected:
     bool event(QEvent *e) override
     {
         seen << e->type();
+        if (e->type() == QEvent::MouseButtonRelease)
+            releasedAt << static_cast<QMouseEvent *>(e)->pos();
+        if (e->type() == QEvent::KeyRelease)
+            keysReleased << static_cast<QKeyEvent *>(e)->key();
         return QWindow::event(e);
     }
 };
@@ -67,6 +77,7 @@ class tst_DeviceGate : public QObject
 private slots:
     void initTestCase()
     {
+        Worker::registerMetaTypes();
         f = std::make_unique<roles::Device>(kAddress);
         QVERIFY(f->started());
     }
@@ -134,15 +145,21 @@ private slots:
         w.resize(200, 200);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // A press taken before the wait is ended by its release within it.
+        // A press and a key taken before the wait are ended by their
+        // releases within it, the press where the control last saw it (a
+        // dragged scroll handle does not jump to where the pointer went).
         QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::keyPress(&w, Qt::Key_Space);
         w.seen.clear();
+        w.keysReleased.clear();
         bool busyCursor = false;
         QList<QEvent::Type> during;
         const kortu_res_t outer = exchangeWith("Role.get", [&] {
             busyCursor = QGuiApplication::overrideCursor() &&
                          QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
-            QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+            QTest::mouseMove(&w, QPoint(60, 60));
+            QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+            QTest::keyRelease(&w, Qt::Key_Space);
             QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
             QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
             QTest::mouseMove(&w, QPoint(30, 30));
@@ -157,11 +174,15 @@ private slots:
         });
         QVERIFY2(outer.success, outer.message.c_str());
         QVERIFY(busyCursor);
-        QVERIFY(!QGuiApplication::overrideCursor());
+        QTRY_VERIFY(!QGuiApplication::overrideCursor());
         for (QEvent::Type dropped : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseMove,
                                      QEvent::KeyPress, QEvent::Wheel})
             QVERIFY2(!during.contains(dropped), qPrintable(QString::number(int(dropped))));
         QCOMPARE(during.count(QEvent::MouseButtonRelease), 1); // the press from before the wait
+        QCOMPARE(w.releasedAt, QList<QPoint>{QPoint(10, 10)});
+        // Return and Tab were pressed in the wait: their releases go nowhere
+        // either (a focused drop-down would open or pick on them).
+        QCOMPARE(w.keysReleased, QList<int>{Qt::Key_Space});
         QVERIFY(during.contains(QEvent::Close));
         // Afterwards the window takes input again.
         w.seen.clear();
@@ -170,6 +191,78 @@ private slots:
         QVERIFY(w.seen.contains(QEvent::MouseButtonPress));
         QVERIFY(w.seen.contains(QEvent::MouseButtonRelease));
         QVERIFY(w.seen.contains(QEvent::KeyPress));
+    }
+
+    // A write asked for inside another request's wait is refused unsent: it
+    // says so in its own words once the wait is over (so the page sets its
+    // boxes back to what the module holds after the other request), and the
+    // module is not taken for silent: the next request of the step is sent.
+    void writeRefusedUnsentIsSaidAndNotSilence()
+    {
+        Network n;
+        n.set_KORTU_ip(QString::fromStdString(kAddress));
+        QSignalSpy refused(&n, &Network::canWriteRefused);
+        QSignalSpy bus(&n, &Network::get_busSpeed);
+        int refusedDuringWait = -1;
+        const kortu_res_t outer = exchangeWith("Role.get", [&] {
+            n.setCANBusConfiguration(2, true, true, 0);
+            refusedDuringWait = refused.count();
+        });
+        QVERIFY2(outer.success, outer.message.c_str());
+        // Still the same step: a device taken for silent would fail this at once.
+        n.getCANBusConfiguration();
+        QVERIFY(bus.wait(kWaitMs) || bus.count() > 0);
+        QCOMPARE(refusedDuringWait, 0);
+        QTRY_COMPARE(refused.count(), 1);
+        const QString words = refused.at(0).at(0).toString();
+        QVERIFY2(words.startsWith(QStringLiteral("Not sent:")), qPrintable(words));
+        QVERIFY2(!words.contains(QStringLiteral("did not answer")), qPrintable(words));
+        int busWrites = 0;
+        for (const fake::Request &r : f->module.requests())
+            busWrites += r.operation().rfind("CAN.config", 0) == 0 && r.hasOption("-set");
+        QCOMPARE(busWrites, 0);
+    }
+
+    // An Apply holds the window from its first request until the read after
+    // it has answered: its apply step and that read are part of it, so no
+    // second press is taken until the page shows the result.
+    void applyHoldsUntilTheReadAfterIt()
+    {
+        f->module.script("version", fake::Reply::ok("5.0.0"));
+        f->module.setHandler([this](const fake::Request &r) {
+            fake::Reply reply = f->device.handler()(r);
+            reply.silenceMs = kSlowMs / 6;
+            return reply;
+        });
+        DeviceGate::installForMainThread();
+        DeviceGate *gate = DeviceGate::instance();
+        QVERIFY(gate);
+        QTRY_VERIFY(!gate->held());
+        // The step that makes a controller is an action, as one a press
+        // begins is: the Apply below is the user's.
+        Network n;
+        n.set_KORTU_ip(QString::fromStdString(kAddress));
+        // As the page does: the read after the apply's result.
+        bool readAsked = false;
+        QObject::connect(&n, &Network::signal_ApplyEthernetConfigurationSucceeded, &n, [&] {
+            readAsked = true;
+            n.getETHstatus(Network::KORTU_DEVICE);
+        });
+        QSignalSpy read(&n, &Network::gotETHConfiguration);
+        bool releasedEarly = false;
+        QObject::connect(gate, &DeviceGate::heldChanged, &n, [&](bool on) {
+            if (!on && read.isEmpty())
+                releasedEarly = true;
+        });
+        n.applyEthConfiguration(Network::KORTU_DEVICE, 2, QStringLiteral("192.168.77.9"),
+                                QStringLiteral("255.255.255.0"));
+        // Between the write and the read's answer the window stays held.
+        QVERIFY(gate->held());
+        QVERIFY(read.wait(kWaitMs) || read.count() > 0);
+        QVERIFY(readAsked);
+        QTRY_VERIFY(!gate->held());
+        QVERIFY(!releasedEarly);
+        QCOMPARE(f->device.state().network.at("ETH").at("static.address"), std::string("192.168.77.9"));
     }
 
     // Closing the window while an exchange waits quits the program's event

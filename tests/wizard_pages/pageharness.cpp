@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "appsetup.h"
+#include "devicegate.h"
 
 namespace {
 
@@ -319,8 +320,25 @@ QQuickItem* PageHarness::item(const QString& name) const
     return qobject_cast<QQuickItem*>(find(name));
 }
 
+bool PageHarness::awaitInput()
+{
+    constexpr int kInputWaitMs = 30000;
+    const DeviceGate *gate = DeviceGate::instance();
+    if (!patientInput || !gate)
+        return true;
+    QDeadlineTimer deadline(kInputWaitMs);
+    while (gate->held()) {
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("the window took no input for %1 ms").arg(kInputWaitMs));
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 bool PageHarness::click(const QString& name)
 {
+    if (!awaitInput())
+        return false;
     QQuickItem* it = item(name);
     if (!it)
         return fail(QStringLiteral("no item named %1").arg(name));
@@ -368,6 +386,8 @@ void PageHarness::hoverAway()
 
 bool PageHarness::setText(const QString& name, const QString& text)
 {
+    if (!awaitInput())
+        return false;
     QObject* o = find(name);
     if (!o)
         return fail(QStringLiteral("no object named %1").arg(name));
@@ -376,6 +396,8 @@ bool PageHarness::setText(const QString& name, const QString& text)
 
 bool PageHarness::typeText(const QString& name, const QString& text)
 {
+    if (!awaitInput())
+        return false;
     QQuickItem* it = item(name);
     if (!it || !it->isVisible())
         return fail(QStringLiteral("no visible item named %1").arg(name));

@@ -117,6 +117,12 @@ public:
     // --- named objects (objectName), below the window, popups included ------------
     QObject* find(const QString& name) const;
     QQuickItem* item(const QString& name) const;
+    // Input waits (bounded) until the window takes input again, as a user
+    // waits for the page's "Waiting for the module" layer to go; false sends
+    // it at once (cases that press or type during a wait on purpose).
+    bool patientInput = true;
+    // True once the window takes input (at once unless patientInput).
+    bool awaitInput();
     // Mouse click at the centre of the named item; false when the item is
     // missing, hidden or outside the window. A disabled item gets the click
     // too (and ignores it).

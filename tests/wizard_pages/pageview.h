@@ -53,6 +53,8 @@ inline bool typeIn(PageHarness& h, const QString& flickable, const QString& name
         return false;
     it->forceActiveFocus();
     QMetaObject::invokeMethod(it, "selectAll");
+    if (!h.awaitInput())
+        return false;
     QTest::keyClick(h.window(), Qt::Key_Delete);
     for (int i = 0; i < text.size(); ++i) {
         const int n = text.at(i).isHighSurrogate() ? 2 : 1;
@@ -68,7 +70,7 @@ inline bool typeIn(PageHarness& h, const QString& flickable, const QString& name
 inline bool choose(PageHarness& h, const QString& combo, int index)
 {
     QQuickItem* box = h.item(combo);
-    if (!box || !box->isEnabled())
+    if (!box || !box->isEnabled() || !h.awaitInput())
         return false;
     box->forceActiveFocus();
     int current = box->property("currentIndex").toInt();

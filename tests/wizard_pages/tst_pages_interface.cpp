@@ -110,6 +110,7 @@ private slots:
     }
 
     void lteSettingsAreReadSentAndKeptSecret();
+    void pageReadsAgainOnceTheModuleAnswers();
     void quietModuleKeepsPageAnswering_data();
     void quietModuleKeepsPageAnswering();
     void lteRestartLocksNavigationUntilItsResult();
@@ -211,6 +212,31 @@ void TestInterfacePages::quietModuleKeepsPageAnswering()
           QTest::currentDataTag(), clickTook, probe.longestMs(), probe.taken(), quietRequests);
     QVERIFY2(quietdevice::keptTurning(probe.longestMs()), qPrintable(QString::number(probe.longestMs())));
     QVERIFY(probe.taken() > 10);
+}
+
+// Entered while the module is off, the page says the connection failed and
+// greys its controls; once the module answers the version poll again, the
+// page reads everything again and its controls come back: no page stays
+// greyed while its status line says "TCP-Conn OK".
+void TestInterfacePages::pageReadsAgainOnceTheModuleAnswers()
+{
+    PageHarness h;
+    QVERIFY(PageHarness::writeAddressTable(QString::fromLatin1(PageHarness::kModuleAddress),
+                                           QStringLiteral("127.0.0.9")));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("connectionFailedBox", "visible").toBool(), kWaitMs);
+    QVERIFY(!h.property("apnField", "enabled").toBool());
+    QVERIFY(!h.isVisible("forwardArrow"));
+
+    QVERIFY(startNewModule(h));
+    QTRY_VERIFY_WITH_TIMEOUT(h.text("statusLine").contains("KORTU: TCP-Conn OK"), 3 * kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("apnField", "enabled").toBool(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apnField"), QStringLiteral("internet"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("ethAddressText"), QStringLiteral("10.0.0.5"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.property("canRate65Hz", "enabled").toBool(), kWaitMs);
+    QVERIFY(h.isVisible("forwardArrow"));
+    QVERIFY(!h.property("connectionFailedBox", "visible").toBool());
 }
 
 void TestInterfacePages::lteSettingsAreReadSentAndKeptSecret()

@@ -13,6 +13,7 @@
 
 #include "devicegate.h"
 #include "pageharness.h"
+#include "pagestate.h"
 #include "pageview.h"
 #include "turnprobe.h"
 
@@ -87,6 +88,9 @@ private slots:
         QTest::newRow("Back during a CAN write") << "canMessage_VEL_NED" << "backArrow";
     }
     void secondPressDuringAWait();
+    void typedKeysArriveOrThePageSaysItWaits_data();
+    void typedKeysArriveOrThePageSaysItWaits();
+    void closeDuringAWriteFinishesItFirst();
 };
 
 void TestOneAction::secondPressDuringAWait()
@@ -145,9 +149,12 @@ void TestOneAction::secondPressDuringAWait()
     });
     TurnProbe probe;
     QVERIFY2(pageview::scrollTo(h, kList, first), qPrintable(first));
+    // The second press goes in while the window waits, as the user's does.
+    h.patientInput = false;
     watch.start();
     QVERIFY2(h.click(first), qPrintable(h.lastError()));
     watch.stop();
+    h.patientInput = true;
     const qint64 duringWait = probe.longestMs();
     QVERIFY(h.module()->service.waitForIdle(kWaitMs));
     QTest::qWait(500);  // anything the second press would have started
@@ -159,7 +166,8 @@ void TestOneAction::secondPressDuringAWait()
           duringWait, probe.longestMs());
     QVERIFY(pressesWhileWaiting > 0);
     QVERIFY(busyCursor);
-    QVERIFY(!QGuiApplication::overrideCursor());
+    // The action ends with the read after it: then the window takes input again.
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), kWaitMs);
     // Never held for the action's late replies; a loaded machine may leave a turn waiting a while.
     QVERIFY2(duringWait < 1000, qPrintable(QString::number(duringWait)));
 
@@ -203,6 +211,177 @@ void TestOneAction::secondPressDuringAWait()
                                   std::string("192.168.77.9"), kWaitMs);
     }
     QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A user who clicks into a field and types, a key every 100 ms, while the
+// page reads the module on entry or after an Apply, the module answering
+// each request `delay` ms late. A key typed while the field looks live (no
+// "Waiting for the module" layer over the page, the field enabled) arrives
+// in the field; while the window takes no input, the layer says so in words.
+void TestOneAction::typedKeysArriveOrThePageSaysItWaits_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<int>("delay");
+    for (const char *moment : {"interface page entry", "rover dimensions entry", "after a WiFi Apply"})
+        for (int delay : {150, 400, 1000})
+            QTest::addRow("%s, %d ms", moment, delay) << QString::fromLatin1(moment) << delay;
+}
+
+void TestOneAction::typedKeysArriveOrThePageSaysItWaits()
+{
+    QFETCH(QString, moment);
+    QFETCH(int, delay);
+    const bool rover = moment.startsWith("rover");
+    const bool apply = moment.startsWith("after");
+    const QString field = rover ? "antenna1X" : apply ? "apSsidField" : "apnField";
+    PageHarness h;
+    QVERIFY(h.startModule());
+    h.module()->service.script("version", fake::Reply::ok("5.0.0"));
+    h.module()->device.setProperty("Navigation.tuk.rcv1.posBody.x", 0, "0.125");
+    QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9")));
+    if (rover) {
+        QVERIFY(h.load("StateSetupPage.qml"));
+        QVariant ok;
+        const QVariantMap state{{"kortu_att_dim", 1}, {"newConfigAPIApproach", true}};
+        QVERIFY(
+            QMetaObject::invokeMethod(h.page(), "apply", Q_RETURN_ARG(QVariant, ok), Q_ARG(QVariant, state)));
+    } else if (apply) {
+        QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+        QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+        QVERIFY(h.awaitInput());
+        QVERIFY(pageview::scrollTo(h, kList, "apSsidField"));
+    } else {
+        QVERIFY2(h.load("SelectionPage1.qml"), qPrintable(h.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("modeEntry0"), kWaitMs);
+        QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+        QVERIFY(h.awaitInput());
+    }
+    fake::FakeDevice &device = h.module()->device;
+    h.module()->service.setHandler([&device, delay](const fake::Request &r) {
+        fake::Reply reply = device.handler()(r);
+        reply.silenceMs = delay;
+        return reply;
+    });
+
+    // The user, a click or a key every 100 ms.
+    int typed = 0, arrived = 0, typedLive = 0, arrivedLive = 0;
+    int clicks = 0, clicksLive = 0, clicksLiveLost = 0;
+    int wordsMissing = 0;
+    QElapsedTimer noInputFor;
+    QTimer user;
+    user.setInterval(100);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QQuickItem *it = h.item(field);
+        QQuickWindow *w = h.window();
+        if (!it || !w || !it->isVisible())
+            return;
+        // The layer of the page the field is on (the page left may still
+        // stand while the new one is made).
+        QQuickItem *pageRoot = it;
+        while (pageRoot->parentItem() && pageRoot->parentItem()->objectName() != QLatin1String("dialLoader"))
+            pageRoot = pageRoot->parentItem();
+        QObject *waitLayer = pageRoot->findChild<QObject *>(QStringLiteral("waitLayer"));
+        QObject *waitText = pageRoot->findChild<QObject *>(QStringLiteral("waitText"));
+        const bool layer = waitLayer && waitLayer->property("visible").toBool();
+        const bool live = !layer && it->isEnabled();
+        if (layer) {
+            if (!noInputFor.isValid())
+                noInputFor.start();
+            if (noInputFor.elapsed() > 300 && (!waitText || waitText->property("text").toString().isEmpty()))
+                ++wordsMissing;
+        } else {
+            noInputFor.invalidate();
+        }
+        if (!it->hasActiveFocus()) {
+            const QPoint at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+            ++clicks;
+            clicksLive += live;
+            clicksLiveLost += live && !it->hasActiveFocus();
+            return;
+        }
+        const QString before = it->property("text").toString();
+        QTest::keyClick(w, 'x');
+        const bool in = it->property("text").toString() == before + QLatin1Char('x');
+        ++typed;
+        arrived += in;
+        typedLive += live;
+        arrivedLive += live && in;
+    });
+    user.start();
+    if (rover)
+        h.loader()->setProperty("source", QUrl(QStringLiteral("qrc:/SelectionPage5_KORTU_Rover_Dim.qml")));
+    else if (apply)
+        QVERIFY2(h.click("applyWifiButton"), qPrintable(h.lastError()));
+    else
+        QVERIFY2(h.click("modeEntry0"), qPrintable(h.lastError()));
+    // Typing goes on until 30 keys are in and a few of them went in live.
+    QTRY_VERIFY_WITH_TIMEOUT(typed >= 30 && typedLive >= 5, 90000);
+    user.stop();
+    qInfo("%s: %d keys typed, %d arrived; %d typed while the field looked live, %d of them arrived; "
+          "%d clicks into the field, %d of them while it looked live, %d of those lost",
+          QTest::currentDataTag(), typed, arrived, typedLive, arrivedLive, clicks, clicksLive,
+          clicksLiveLost);
+    QCOMPARE(arrivedLive, typedLive);
+    QCOMPARE(clicksLiveLost, 0);
+    QCOMPARE(wordsMissing, 0);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QVERIFY(PageHarness::verifyNoQmlWarnings());
+}
+
+// A close asked for while the page writes the Wi-Fi settings key by key:
+// the window says it finishes first and stays; the write, its activation
+// and the read after it end, and then the window closes by itself. The
+// module never holds a new set stored and not active.
+void TestOneAction::closeDuringAWriteFinishesItFirst()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    PageHarness h;
+    QVERIFY(h.startModule());
+    h.module()->service.script("version", fake::Reply::ok("5.0.0"));
+    QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), QStringLiteral("127.0.0.9")));
+    QVERIFY2(h.load(kModulePage), qPrintable(h.lastError()));
+    QTRY_COMPARE_WITH_TIMEOUT(h.text("apSsidField"), QStringLiteral("KORTU"), kWaitMs);
+    QVERIFY(h.module()->service.waitForIdle(kWaitMs));
+    QVERIFY(pageview::typeIn(h, kList, "apSsidField", "New-AP"));
+    const int appliesBefore = h.module()->device.state().applies;
+    fake::FakeDevice &device = h.module()->device;
+    h.module()->service.setHandler([&device](const fake::Request &r) {
+        fake::Reply reply = device.handler()(r);
+        reply.silenceMs = kSlowMs;
+        return reply;
+    });
+    h.module()->service.clearRequests();
+
+    // The close comes once the first settings are written.
+    bool closeAsked = false, stayed = false;
+    QString said;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closeAsked || writesOf(h, "Network.config", "WIFI") < 3)
+            return;
+        closeAsked = true;
+        h.window()->close();
+        stayed = h.window()->isVisible();
+        said = h.text("waitText");
+    });
+    QVERIFY(pageview::scrollTo(h, kList, "applyWifiButton"));
+    watch.start();
+    QVERIFY2(h.click("applyWifiButton"), qPrintable(h.lastError()));
+    QTRY_VERIFY_WITH_TIMEOUT(closeAsked, kWaitMs);
+    watch.stop();
+    QVERIFY(stayed);
+    QVERIFY2(said.contains("closes by itself"), qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window()->isVisible(), 2 * kWaitMs);
+    const fake::DeviceState after = h.module()->device.state();
+    QCOMPARE(after.network.at("WIFI").at("ap.ssid"), std::string("New-AP"));
+    int activations = 0;
+    QVERIFY(activatedOnlyAtTheEnd(h, activations));
+    QCOMPARE(activations, 1);
+    QCOMPARE(after.applies, appliesBefore + 1);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 QTEST_MAIN(TestOneAction)

@@ -1,10 +1,11 @@
 #include "devicegate.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
 
@@ -49,13 +50,96 @@ void DeviceGate::newStep()
 {
     if (m_depth == 0)
         m_silent.clear();
+    // What a new page reads on entry is part of the step that made it.
+    beginActionStep();
+}
+
+void DeviceGate::beginActionStep()
+{
+    m_actionStep = true;
+    scheduleActionEnd();
+}
+
+void DeviceGate::scheduleActionEnd()
+{
+    if (m_actionEndPosted)
+        return;
+    m_actionEndPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_actionEndPosted = false;
+            // A turn inside a wait is still the same step.
+            if (m_depth > 0)
+                m_actionEndPending = true;
+            else
+                m_actionStep = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceGate::hold()
+{
+    ++m_holds;
+    heldBegins();
+}
+
+void DeviceGate::release()
+{
+    if (m_holds == 0)
+        return;
+    // The job's results came in this step or just before it (a wait of the
+    // step may have taken its end): what they start is still the action.
+    beginActionStep();
+    if (--m_holds == 0)
+        heldMayHaveEnded();
+}
+
+bool DeviceGate::lastRefusedBusy()
+{
+    const DeviceGate *gate = instance();
+    return gate && gate->thread() == QThread::currentThread() && gate->refusedBusy();
+}
+
+void DeviceGate::heldBegins()
+{
+    if (m_heldShown)
+        return;
+    m_heldShown = true;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        m_cursorSet = true;
+    }
+    emit heldChanged(true);
+}
+
+void DeviceGate::heldMayHaveEnded()
+{
+    if (m_idleCheckPosted)
+        return;
+    m_idleCheckPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_idleCheckPosted = false;
+            if (held() || !m_heldShown)
+                return;
+            m_heldShown = false;
+            if (m_cursorSet) {
+                m_cursorSet = false;
+                QGuiApplication::restoreOverrideCursor();
+            }
+            emit heldChanged(false);
+        },
+        Qt::QueuedConnection);
 }
 
 bool DeviceGate::admit(const std::string &host, std::string &refusal)
 {
     // Run inside the wait of another, it would interleave with it on the
     // device (a read taken before the other's write, written back after it).
-    if (m_depth > 0) {
+    m_refusedBusy = m_depth > 0;
+    if (m_refusedBusy) {
         refusal = kBusyRefusal;
         return false;
     }
@@ -97,6 +181,8 @@ bool DeviceGate::busyHere()
 void DeviceGate::runPutOff()
 {
     m_putOffPosted = false;
+    // What a timer, a socket or a job's result asked for is nobody's action.
+    m_actionStep = false;
     // A wait that began since this was posted runs it again when it ends.
     while (m_depth == 0 && !m_putOff.isEmpty()) {
         const PutOff next = m_putOff.takeFirst();
@@ -137,19 +223,18 @@ void DeviceGate::ended(const std::string &host, bool noAnswer)
 
 void DeviceGate::enter()
 {
-    if (m_depth++ == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        m_cursorSet = true;
-    }
+    ++m_depth;
+    heldBegins();
 }
 
 void DeviceGate::leave()
 {
     if (--m_depth > 0)
         return;
-    if (m_cursorSet) {
-        m_cursorSet = false;
-        QGuiApplication::restoreOverrideCursor();
+    heldMayHaveEnded();
+    if (m_actionEndPending) {
+        m_actionEndPending = false;
+        scheduleActionEnd();
     }
     if (!m_putOff.isEmpty() && !m_putOffPosted) {
         m_putOffPosted = true;
@@ -212,25 +297,66 @@ bool DeviceGate::isUserInput(QEvent *event)
     }
 }
 
+bool DeviceGate::releaseWherePressed(QObject *window, QMouseEvent *release)
+{
+    // The moves of a wait were not taken, so the control saw the pointer
+    // last where they began; released there, a dragged handle stays put.
+    if (release->localPos() == m_lastLocal)
+        return QObject::eventFilter(window, release);
+    QMouseEvent atLast(QEvent::MouseButtonRelease, m_lastLocal, m_lastWindowPos, m_lastScreen,
+                       release->button(), release->buttons(), release->modifiers());
+    m_resending = true;
+    QCoreApplication::sendEvent(window, &atLast);
+    m_resending = false;
+    return true;
+}
+
 bool DeviceGate::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonRelease && watched->isWindowType()) {
-        // A release goes where its press went: one whose press was dropped
-        // is dropped too, any other ends its press (else its control would
-        // stay held).
-        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+    const bool atWindow = watched->isWindowType();
+    // A timer outside any wait runs on its own, after what the user's input
+    // started has returned: what it starts is no part of that action.
+    if (type == QEvent::Timer && m_depth == 0)
+        m_actionStep = false;
+    // A release goes where its press went: one whose press was dropped is
+    // dropped too, any other ends its press (else its control would stay
+    // held).
+    if (type == QEvent::MouseButtonRelease && atWindow && !m_resending) {
+        auto *release = static_cast<QMouseEvent *>(event);
+        const Qt::MouseButton button = release->button();
         if (m_buttonsDropped & button) {
             m_buttonsDropped &= ~Qt::MouseButtons(button);
             return true;
         }
+        if (held())
+            return releaseWherePressed(watched, release);
+        beginActionStep();
         return QObject::eventFilter(watched, event);
     }
-    if (m_depth == 0)
+    if (type == QEvent::KeyRelease && atWindow) {
+        if (m_keysDropped.remove(static_cast<QKeyEvent *>(event)->key()))
+            return true;
+        if (!held())
+            beginActionStep();
         return QObject::eventFilter(watched, event);
-    if (type == QEvent::DeferredDelete) {
+    }
+    if (m_depth > 0 && type == QEvent::DeferredDelete) {
         m_postponed.append(QPointer<QObject>(watched));
         return true;
+    }
+    if (!held()) {
+        if (atWindow && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove)) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_lastLocal = mouse->localPos();
+            m_lastWindowPos = mouse->windowPos();
+            m_lastScreen = mouse->screenPos();
+        }
+        // What a press or a key starts is the user's action.
+        if (atWindow && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                         type == QEvent::KeyPress))
+            beginActionStep();
+        return QObject::eventFilter(watched, event);
     }
     // Whatever the user does meanwhile is not kept for later: it was meant
     // for a window that is about to change. A shortcut goes to its own
@@ -238,11 +364,12 @@ bool DeviceGate::eventFilter(QObject *watched, QEvent *event)
     // items through their window and is dropped there.
     if (type == QEvent::Shortcut || type == QEvent::ShortcutOverride)
         return true;
-    if (watched->isWindowType() && isUserInput(event)) {
+    if (atWindow && isUserInput(event)) {
         if (type == QEvent::MouseButtonPress)
             m_buttonsDropped |= static_cast<QMouseEvent *>(event)->button();
+        else if (type == QEvent::KeyPress)
+            m_keysDropped.insert(static_cast<QKeyEvent *>(event)->key());
         return true;
     }
     return QObject::eventFilter(watched, event);
 }
-

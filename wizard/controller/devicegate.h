@@ -16,8 +16,17 @@
 // and no second exchange starts inside the first. Work that a timer, a socket
 // or a job's result brings meanwhile is put off until the waits are over
 // (whenIdle), and an exchange asked for inside a wait is refused unsent.
+//
+// An action holds beyond its waits: a job that a user's press or key (or a
+// page's entry) starts is held until its results are delivered, and so is
+// a job that those results start (the read after an apply). While anything
+// is held the window takes no input either, and says so: heldChanged()
+// drives the pages' "Waiting for the module" layer. A release goes where
+// its press went: one whose press was dropped is dropped, one whose press
+// was taken ends it where the control last saw the pointer.
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -27,6 +36,8 @@
 #include <string>
 
 #include "korturequest.h"
+
+class QMouseEvent;
 
 class DeviceGate : public QObject, public KortuExchangeGate
 {
@@ -41,6 +52,21 @@ public:
 
     // True while an exchange (or a controller's pause) is being waited for.
     bool waiting() const { return m_depth > 0; }
+    // True while the window takes no input: a wait or a held job is out.
+    bool held() const { return m_depth > 0 || m_holds > 0; }
+    // What heldChanged() said last: held, or not yet seen to take input again.
+    bool heldShown() const { return m_heldShown; }
+    // Whether a job started now is part of the user's action (or the
+    // page's entry) and is to be held until its results are in.
+    bool inAction() const { return m_actionStep || m_holds > 0; }
+    // One job held / its results delivered.
+    void hold();
+    void release();
+    // Whether the last exchange this gate was asked for was refused unsent
+    // because another one was still out (not because of a silent device).
+    bool refusedBusy() const { return m_refusedBusy; }
+    // The same for the calling thread (false off the main thread).
+    static bool lastRefusedBusy();
     // Whether `host` gave no answer in the current step.
     bool silent(const QString &host) const { return m_silent.contains(host); }
     // Records `host` as silent for the rest of the step.
@@ -69,6 +95,11 @@ public:
     void run(const std::function<void()> &exchange) override;
     void ended(const std::string &host, bool noAnswer) override;
 
+signals:
+    // True at once when the window stops taking input; false once it takes
+    // it again on a turn of its own (back-to-back waits do not flicker).
+    void heldChanged(bool held);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -78,6 +109,11 @@ private:
     void leave();
     void scheduleForget();
     void runPutOff();
+    void heldBegins();
+    void heldMayHaveEnded();
+    void beginActionStep();
+    void scheduleActionEnd();
+    bool releaseWherePressed(QObject *window, QMouseEvent *release);
     static bool isUserInput(QEvent *event);
 
     struct PutOff {
@@ -86,6 +122,16 @@ private:
     };
 
     int m_depth = 0;
+    int m_holds = 0;          // jobs held until their results are in
+    bool m_heldShown = false; // what heldChanged() said last
+    bool m_idleCheckPosted = false;
+    bool m_actionStep = false; // this step began with the user's input or a page
+    bool m_actionEndPending = false;
+    bool m_actionEndPosted = false;
+    bool m_refusedBusy = false;
+    QSet<int> m_keysDropped;                            // key presses dropped, not yet released
+    QPointF m_lastLocal, m_lastWindowPos, m_lastScreen; // where the pointer was last taken
+    bool m_resending = false;
     QVector<PutOff> m_putOff;
     bool m_putOffPosted = false;
     bool m_cursorSet = false;

@@ -127,8 +127,16 @@ void Network::construct()
 
     // 7. Device exchanges started on the window's thread keep it answering.
     DeviceGate::installForMainThread();
-    if (DeviceGate *gate = DeviceGate::instance(); gate && gate->thread() == QThread::currentThread())
+    if (DeviceGate *gate = DeviceGate::instance(); gate && gate->thread() == QThread::currentThread()) {
         gate->newStep();
+        connect(gate, &DeviceGate::heldChanged, this, &Network::deviceBusyChanged);
+    }
+}
+
+bool Network::deviceBusy() const
+{
+    const DeviceGate *gate = DeviceGate::instance();
+    return gate && gate->thread() == thread() && gate->heldShown();
 }
 
 void Network::readAddressTable()
@@ -190,6 +198,9 @@ bool Network::reachable(KortuSystem &system)
         return false;
     if (system.testConnection())
         return true;
+    // Not sent is not silent: the device was never asked.
+    if (refusedUnsent())
+        return false;
     // Forgotten once the event loop turns, so the next step tries afresh.
     if (m_unreachableHosts.isEmpty())
         QMetaObject::invokeMethod(this, [this] { m_unreachableHosts.clear(); }, Qt::QueuedConnection);
@@ -207,6 +218,35 @@ void Network::startJob(void (Worker::*jobSlot)(), const QVariantHash &inputs,
                        const std::function<void(Worker *)> &connectResults)
 {
     Worker::start(jobSlot, inputs, connectResults);
+}
+
+void Network::startHeldJob(void (Worker::*jobSlot)(), const QVariantHash &inputs,
+                           const std::function<void(Worker *)> &connectResults)
+{
+    DeviceGate *gate = DeviceGate::instance();
+    if (!gate || gate->thread() != QThread::currentThread() || !gate->inAction()) {
+        startJob(jobSlot, inputs, connectResults);
+        return;
+    }
+    gate->hold();
+    // Every job ends with finished(), after its results: the hold goes with
+    // it, also when the page that asked has gone meanwhile.
+    startJob(jobSlot, inputs, [gate, connectResults](Worker *w) {
+        connectResults(w);
+        connect(w, &Worker::finished, gate, &DeviceGate::release);
+    });
+}
+
+bool Network::refusedUnsent()
+{
+    return DeviceGate::lastRefusedBusy();
+}
+
+QString Network::notSentText(const QString &what)
+{
+    return QStringLiteral("Not sent: the window was still waiting for the module's answer to an earlier "
+                          "request. Nothing was written to %1; please try again.")
+        .arg(what);
 }
 
 bool Network::putOffWhileWaiting(const std::function<void()> &again)

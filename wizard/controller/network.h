@@ -207,6 +207,10 @@ class Network : public QQuickItem
     Q_PROPERTY(QString rtcmCalibFailure MEMBER m_rtcmCalibFailure NOTIFY rtcmCalibFailed)
     Q_PROPERTY(QString rtcmStopFailure MEMBER m_rtcmStopFailure NOTIFY rtcmCalibStopFailed)
 
+    // ---- the window's one action: true while it takes no input (a device
+    // wait or an action's job is out); the page frame says so in words.
+    Q_PROPERTY(bool deviceBusy READ deviceBusy NOTIFY deviceBusyChanged)
+
 public:
     enum zelvo_device_t { KORTU_DEVICE = 0, RTCM_STATION_DEVICE = 1 };
     Q_ENUM(zelvo_device_t)
@@ -373,7 +377,16 @@ public:
     Q_INVOKABLE QString newCalibrationStamp();
     Q_INVOKABLE void get_Updates_for_KORTUModule(int mode, Network::zelvo_device_t device, QString path);
 
+public:
+    bool deviceBusy() const;
+    // Whether the last exchange of this thread was refused unsent because
+    // another one was still out (said so, never taken for a silent device).
+    static bool refusedUnsent();
+    // The words for such a refusal, naming what was not written.
+    static QString notSentText(const QString &what);
+
 signals:
+    void deviceBusyChanged(bool busy);
     // ---- addresses, status
     void tuk_version_number_changed(QString tuk_version);
     void kortu_tcp_status_changed(QString kortu_tcp_status);
@@ -586,6 +599,10 @@ protected:
     // connects the job's result signals to this controller.
     static void startJob(void (Worker::*jobSlot)(), const QVariantHash &inputs,
                          const std::function<void(Worker *)> &connectResults);
+    // The same for a job whose results a user's action (or the page's entry)
+    // waits on: started inside one, it holds the window until it ends.
+    static void startHeldJob(void (Worker::*jobSlot)(), const QVariantHash &inputs,
+                             const std::function<void(Worker *)> &connectResults);
     // Opens a keyword-server connection to `address` (abort first unless told
     // otherwise).
     void openKeyword(QTcpSocket *socket, const QHostAddress &address, bool abortFirst = true);

@@ -6,10 +6,12 @@
 #include "network.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <functional>
 
+#include "devicegate.h"
 #include "kortusystem.h"
 #include "worker.h"
 
@@ -112,29 +114,47 @@ QString stopText(const CanWriteStop &stop)
 const QString kNotRead = QStringLiteral("The module's CAN settings could not be read: nothing was written.");
 const QString kNoAnswer =
     QStringLiteral("The module did not answer: nothing was written to its CAN settings.");
+// Refused unsent inside another request's wait: the module was never asked.
+const QString kNotSent = Network::notSentText(QStringLiteral("the module's CAN settings"));
+
+// Why a connection test failed: not sent, or no answer.
+const QString &testFailure()
+{
+    return Network::refusedUnsent() ? kNotSent : kNoAnswer;
+}
 
 // The page shows the click until the module's values come back: after a
 // write that stopped they are read again; when nothing was written (no
 // answer, no read) the page goes back to the values it read last.
 bool nothingWritten(const QString &why)
 {
-    return why == kNoAnswer || why == kNotRead;
+    return why == kNoAnswer || why == kNotRead || why == kNotSent;
+}
+
+// Said once the window waits on nothing: a write refused inside another
+// one's wait sets the page back to what the module holds after that one.
+void canWriteFailed(Network &network, const QString &why, void (Network::*readAgain)())
+{
+    QPointer<Network> alive(&network);
+    DeviceGate::runWhenIdle(&network, [alive, why, readAgain] {
+        if (!alive)
+            return;
+        emit alive->canWriteRefused(why);
+        if (!nothingWritten(why))
+            (alive.data()->*readAgain)();
+    });
 }
 
 void busWriteFailed(Network &network, const QString &why)
 {
-    emit network.canWriteRefused(why);
-    if (!nothingWritten(why))
-        network.getCANBusConfiguration();
+    canWriteFailed(network, why, &Network::getCANBusConfiguration);
 }
 
 void solutionWriteFailed(Network &network, const QString &why)
 {
     if (why.isEmpty())
         return;
-    emit network.canWriteRefused(why);
-    if (!nothingWritten(why))
-        network.getCANSolutionConfiguration();
+    canWriteFailed(network, why, &Network::getCANSolutionConfiguration);
 }
 
 // One write of the CAN solution record: connection test, read, change, write,
@@ -147,7 +167,7 @@ bool writeSolution(const QString &host, const char *unreachable, const char *suc
     KortuSystem system(host.toStdString());
     if (!system.testConnection()) {
         qDebug().noquote() << unreachable;
-        why = kNoAnswer;
+        why = testFailure();
         return false;
     }
     // A value the module holds that is no number does not stop the write:
@@ -179,8 +199,9 @@ bool writeSwitch(const QString &host, quint64 group, bool on, quint64 &mirror, Q
     const QByteArray unreachable = QByteArray(name) + ": TCP-connection failed";
     const QByteArray succeeded = QByteArray(name) + " succeeded!";
     const QByteArray failed = QByteArray(name) + " failed!";
+    const quint64 before = mirror;
     mirror = on ? (mirror | group) : (mirror & ~group);
-    return writeSolution(
+    const bool written = writeSolution(
         host, unreachable.constData(), succeeded.constData(), failed.constData(),
         [&mirror, group, on](CanSolutionConfiguration_t &r) {
             if (!r.enabledPacketsKnown)
@@ -190,6 +211,10 @@ bool writeSwitch(const QString &host, quint64 group, bool on, quint64 &mirror, Q
             return true;
         },
         why);
+    // Nothing reached the module: the mirror goes on holding what it holds.
+    if (!written && nothingWritten(why))
+        mirror = before;
+    return written;
 }
 
 } // namespace
@@ -203,6 +228,8 @@ void Network::getCANBusConfiguration()
         qDebug() << "TCP-connection for CAN failed";
         return;
     }
+    // The section greys its controls until the values are in; its reads
+    // (timers of the page's entry) hold nothing else of the window.
     startJob(&Worker::process_GetCANBusConfiguration, {{QStringLiteral("ip_module"), kortuAddress()}},
              [this](Worker *w) {
                  connect(w, &Worker::finished_CANBusConfiguration, this,
@@ -264,7 +291,7 @@ void Network::setCANBusConfiguration(int busspeed_DropdownIndex, bool terminatio
     KortuSystem system(kortuAddress().toStdString());
     if (!reachable(system)) {
         qDebug() << "TCP-connection for CAN failed";
-        busWriteFailed(*this, kNoAnswer);
+        busWriteFailed(*this, testFailure());
         return;
     }
     // A value the module holds that is no number stays unwritten unless the

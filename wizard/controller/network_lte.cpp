@@ -68,10 +68,10 @@ void Network::get4Gstatus(zelvo_device_t device)
     std::string host;
     if (!deviceAddress(device, "get4Gstatus", host))
         return;
-    startJob(&Worker::process_getting_4GStatus, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
-             [this](Worker *w) {
-                 connect(w, &Worker::finished_4G_Status, this, &Network::emitSignal4GStatusFinished);
-             });
+    startHeldJob(&Worker::process_getting_4GStatus,
+                 {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, [this](Worker *w) {
+                     connect(w, &Worker::finished_4G_Status, this, &Network::emitSignal4GStatusFinished);
+                 });
 }
 
 void Network::emitSignal4GStatusFinished(int status, int reception)
@@ -132,18 +132,18 @@ void Network::send4GConfig(zelvo_device_t device, QString APN, QString DialUP_Nu
     m_b_4G_Execution = true;
     m_lteWriteRefusal.clear();
     emit deactivateWLANSettings(true);
-    startJob(&Worker::process_set_4GSim_Config,
-             {{QStringLiteral("ip_module"), host},
-              {QStringLiteral("apn"), APN},
-              {QStringLiteral("dialUP_Number"), DialUP_Number},
-              {QStringLiteral("username"), Username},
-              {QStringLiteral("password"), Password},
-              {QStringLiteral("pin"), Pin}},
-             [this](Worker *w) {
-                 connect(w, &Worker::refused_SIM_Settings, this,
-                         [this](const QString &words) { m_lteWriteRefusal = words.trimmed(); });
-                 connect(w, &Worker::emitprocessed_SIM_Settings, this, &Network::processed_SIM_Settings);
-             });
+    startHeldJob(&Worker::process_set_4GSim_Config,
+                 {{QStringLiteral("ip_module"), host},
+                  {QStringLiteral("apn"), APN},
+                  {QStringLiteral("dialUP_Number"), DialUP_Number},
+                  {QStringLiteral("username"), Username},
+                  {QStringLiteral("password"), Password},
+                  {QStringLiteral("pin"), Pin}},
+                 [this](Worker *w) {
+                     connect(w, &Worker::refused_SIM_Settings, this,
+                             [this](const QString &words) { m_lteWriteRefusal = words.trimmed(); });
+                     connect(w, &Worker::emitprocessed_SIM_Settings, this, &Network::processed_SIM_Settings);
+                 });
 }
 
 void Network::restart4G(zelvo_device_t device)
@@ -153,10 +153,10 @@ void Network::restart4G(zelvo_device_t device)
         return;
     m_b_4G_Execution = true;
     emit deactivateWLANSettings(true);
-    startJob(&Worker::restart_4G_Settings, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
-             [this](Worker *w) {
-                 connect(w, &Worker::emitprocessed_4GRestart, this, &Network::processed_4G_Restart);
-             });
+    startHeldJob(&Worker::restart_4G_Settings, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+                 [this](Worker *w) {
+                     connect(w, &Worker::emitprocessed_4GRestart, this, &Network::processed_4G_Restart);
+                 });
 }
 
 void Network::processed_SIM_Settings(bool ok)

@@ -239,7 +239,7 @@ void Network::readNetworkStatus(zelvo_device_t device, const char *operation, vo
         emit signal_oldNetworkApproach();
         return;
     }
-    startJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
+    startHeldJob(job, {{QStringLiteral("ip_module"), QString::fromStdString(host)}}, connectResult);
 }
 
 void Network::emitSignal_GetWiFiConfiguration(WifiInfo info, WifiConfiguration configuration,
@@ -286,8 +286,10 @@ void Network::getScannedWiFis(zelvo_device_t device)
         emit signal_ScanWiFisFailed();
         return;
     }
-    startJob(&Worker::process_ScanWiFis, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
-             [this](Worker *w) { connect(w, &Worker::finished_ScanWiFis, this, &Network::emitSignal_ScannedWiFis); });
+    startHeldJob(&Worker::process_ScanWiFis, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+                 [this](Worker *w) {
+                     connect(w, &Worker::finished_ScanWiFis, this, &Network::emitSignal_ScannedWiFis);
+                 });
 }
 
 void Network::emitSignal_ScannedWiFis(QStringList ssids, bool ok)
@@ -433,6 +435,11 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
     // The page's busy indicator turns until it hears a result: a device that
     // does not answer is a failed apply.
     if (!system.testConnection()) {
+        if (refusedUnsent()) {
+            m_networkRefusal = notSentText(QStringLiteral("the device's network settings"));
+            emit(this->*refused)();
+            return;
+        }
         (this->*reportApplied)(false);
         return;
     }
@@ -453,8 +460,8 @@ void Network::applyStagedNetwork(zelvo_device_t device, const std::function<QStr
         emit(this->*refused)();
         return;
     }
-    startJob(applyJob, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
-             [this, applied, reportApplied](Worker *w) { connect(w, applied, this, reportApplied); });
+    startHeldJob(applyJob, {{QStringLiteral("ip_module"), QString::fromStdString(host)}},
+                 [this, applied, reportApplied](Worker *w) { connect(w, applied, this, reportApplied); });
 }
 
 void Network::emitSignal_ApplyWiFiConfiguration(bool ok)

@@ -101,6 +101,12 @@ Item {
 
     implicitHeight: 700
 
+    // The module's values again (the page's controller answers with them).
+    function readAgain() {
+        network.getCANBusConfiguration()
+        network.getCANSolutionConfiguration()
+    }
+
     Timer {
         interval: 1000
         running: true

@@ -185,11 +185,39 @@ PageFrame {
         var d = page.device
         network_connection.getTukVersion()
         network_connection.getSystemStatus(d)
+        page.readSettings()
+        network_connection.proveTCPConnRTCM()
+    }
+    function readSettings() {
+        var d = page.device
         network_connection.getWLANstatus(d)
         network_connection.getETHstatus(d)
         network_connection.get4GConfiguration(d)
         network_connection.get4Gstatus(d)
-        network_connection.proveTCPConnRTCM()
+    }
+
+    // After a connection failure the page reads everything again once the
+    // device answers the version poll again, and its controls come back.
+    function deviceAnswered(status) {
+        if (page.connectionAlive || String(status).indexOf("OK") !== 0)
+            return
+        page.buttonsEnabled = true
+        page.connectionAlive = true
+        connectionFailedBox.close()
+        page.readSettings()
+        if (canLoader.item)
+            canLoader.item.readAgain()
+    }
+    Connections {
+        target: network_connection
+        function onKortu_tcp_status_changed() {
+            if (page.device === Network.KORTU_DEVICE)
+                page.deviceAnswered(network_connection.kortu_tcp_status)
+        }
+        function onRtcm_tcp_status_changed() {
+            if (page.device === Network.RTCM_STATION_DEVICE)
+                page.deviceAnswered(network_connection.rtcm_tcp_status)
+        }
     }
 
     Timer {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import FileIO 1.0
 import Network 1.0
 import "./content"
@@ -51,6 +52,12 @@ Rectangle {
     // Room kept free at either end of the title line: arrow (20 + 30) and a gap.
     readonly property int kTitleMargin: 62
     readonly property bool canVariant: variant === "M" || variant === "P"
+    // The window takes no input while it waits on a device for the user's
+    // action or the page's entry; the wait layer says so over the page.
+    readonly property bool deviceBusy: networkConnection.deviceBusy
+    // A close asked for during such a wait: the action ends first (a write
+    // is never left half-done), then the window closes by itself.
+    property bool closeAsked: false
 
     signal handlerLoader(string name, int index)
     signal forwardClicked()
@@ -510,6 +517,70 @@ Rectangle {
                 font.family: "monospace"
                 font.pixelSize: 10
             }
+        }
+    }
+
+    // --- wait layer -----------------------------------------------------------------
+    // Over the whole page, fading in at once so it is read well within a
+    // blink of a longer wait; input meanwhile is not taken (the gate drops it).
+    Rectangle {
+        id: waitLayer
+        objectName: "waitLayer"
+        anchors.fill: parent
+        z: 1000
+        visible: frame.deviceBusy || frame.closeAsked
+        color: "#b3ffffff"
+        onVisibleChanged: {
+            if (visible) {
+                opacity = 0
+                fadeIn.restart()
+            }
+        }
+        NumberAnimation {
+            id: fadeIn
+            target: waitLayer
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 150
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: waitText.implicitWidth + 60
+            height: waitText.implicitHeight + 40
+            radius: 8
+            color: "#456285"
+            Text {
+                id: waitText
+                objectName: "waitText"
+                anchors.centerIn: parent
+                horizontalAlignment: Text.AlignHCenter
+                color: "white"
+                font.family: "Arial"
+                font.pixelSize: 20
+                font.bold: true
+                textFormat: Text.PlainText
+                text: (frame.device === Network.RTCM_STATION_DEVICE ? "Waiting for the RTCM-Station\u2026"
+                                                                  : "Waiting for the module\u2026")
+                      + (frame.closeAsked
+                         ? "\nFinishing what it is writing; the window closes by itself when it is done."
+                         : "")
+            }
+        }
+    }
+    Connections {
+        target: frame.Window.window
+        function onClosing(close) {
+            if (!frame.deviceBusy)
+                return
+            close.accepted = false
+            frame.closeAsked = true
+        }
+    }
+    onDeviceBusyChanged: {
+        if (!deviceBusy && closeAsked) {
+            closeAsked = false
+            Window.window.close()
         }
     }
 
