@@ -44,6 +44,16 @@ QStringList only(const QStringList &all, const QStringList &prefixes)
     return out;
 }
 
+// Points `network` at the fake program at `address` and sends it the
+// option file, as a run's start does first; false when it never confirmed.
+bool optionFileSent(Network &network, const QString &address)
+{
+    network.set_KORTU_ip(address);
+    QSignalSpy sent(&network, &Network::configToKORTUisSended);
+    network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
+    return sent.count() == 1 || sent.wait(kWaitMs);
+}
+
 // Measures how long the window's event loop went without a turn while it
 // lives: a timer of the main thread ticks every 20 ms.
 class TurnWatch
@@ -967,10 +977,7 @@ private slots:
         QVERIFY2(fake.start(), fake.output().constData());
 
         Network network;
-        network.set_KORTU_ip(address);
-        QSignalSpy sent(&network, &Network::configToKORTUisSended);
-        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
-        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        QVERIFY(optionFileSent(network, address));
         const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd_HHmm");
         QSignalSpy started(&network, &Network::success_StartTUK);
         QSignalSpy console(&network, &Network::consoleOutputTUK);
@@ -1041,10 +1048,7 @@ private slots:
         FakeProgram fake(args);
         QVERIFY2(fake.start(), fake.output().constData());
         Network network;
-        network.set_KORTU_ip(address);
-        QSignalSpy sent(&network, &Network::configToKORTUisSended);
-        network.send_ConfigFileToKORTU(Network::KORTU_DEVICE);
-        QVERIFY(sent.count() == 1 || sent.wait(kWaitMs));
+        QVERIFY(optionFileSent(network, address));
         network.start_Zelvo_TUKSoftware_OnKORTU(4, false, true, false, false, true, true);
         QVERIFY2(QTest::qWaitFor([&] { return fake.output().contains("answers nothing"); }, kWaitMs),
                  fake.output().right(600).constData());

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "datafolder.h"
+#include "fake_module.h"
 #include "fileio_support.h"
 #include "../common/no_file_growth.h"
 #include "iptable.h"
@@ -457,11 +458,13 @@ private slots:
         ModeWatch watch(folder);
         QVERIFY(watch.ok());
         if (write == "stop copy") {
-            // The keyword path of an older module: the stop copies the
-            // option file into the run's folder (no module answers here).
+            // The keyword path of an older module: a stop the module's
+            // service confirms copies the option file into the run's folder.
+            fake::FakeModule module("127.0.0.77", 5001);
+            QVERIFY2(module.start(), module.lastError().c_str());
             Network network;
             network.set_KORTU_ip("127.0.0.77");
-            network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kFixedStamp, false, true, 0);
+            QCOMPARE(network.stop_Zelvo_TUKSoftware_OnKORTU(false, false, false, kFixedStamp, false, true, 0), 1);
         } else if (write == "table") {
             io.write_ip_address("10.0.0.1", "10.0.0.2");
         } else {

@@ -327,7 +327,8 @@ bool PageHarness::awaitInput()
     if (!patientInput || !gate)
         return true;
     QDeadlineTimer deadline(kInputWaitMs);
-    while (gate->held()) {
+    // Until the page's wait layer has gone too, so that what follows sees the page.
+    while (gate->held() || gate->heldShown()) {
         if (deadline.hasExpired())
             return fail(QStringLiteral("the window took no input for %1 ms").arg(kInputWaitMs));
         QTest::qWait(10);
@@ -368,6 +369,8 @@ bool PageHarness::click(const QString& name)
 
 bool PageHarness::hover(const QString& name)
 {
+    if (!awaitInput())
+        return false;
     QQuickItem* it = item(name);
     if (!it || !it->isVisible())
         return fail(QStringLiteral("no visible item named %1").arg(name));

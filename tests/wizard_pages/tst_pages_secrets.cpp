@@ -82,6 +82,19 @@ class PagesSecrets : public QObject {
 
     void gather() { shown += windowTexts(); }
 
+    // Stops the live run, waits until the stop has ended, takes in what the
+    // program showed and leaves the page.
+    bool stopRunAndLeave()
+    {
+        const bool stopped =
+            pressStartStop(h) &&
+            QTest::qWaitFor([&] { return pageValue(h, "showsStart").toBool(); }, 10000) &&
+            QTest::qWaitFor([&] { return !pageValue(h, "busy").toBool(); }, 30000);
+        gather();
+        h.unload();
+        return stopped;
+    }
+
     bool clickTo(const char* name, const QString& next)
     {
         return h.click(QString::fromLatin1(name)) && h.waitForPage(next, 10000);
@@ -240,11 +253,7 @@ private slots:
         QVERIFY(clickTo("forwardArrow", kRun));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains(" up, was "), 10000);
         gather();
-        QVERIFY(pressStartStop(h));
-        QTRY_VERIFY_WITH_TIMEOUT(pageValue(h, "showsStart").toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(h, "busy").toBool(), 30000);
-        gather();
-        h.unload();
+        QVERIFY(stopRunAndLeave());
 
         // Live run, older software: the keyword server's start lines repeat
         // the path; they go to the console and the start log.
@@ -264,11 +273,7 @@ private slots:
         QVERIFY(pressStartStop(h));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(h).contains("TUK line two"), 10000);
         gather();
-        QVERIFY(pressStartStop(h));
-        QTRY_VERIFY_WITH_TIMEOUT(pageValue(h, "showsStart").toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!pageValue(h, "busy").toBool(), 30000);
-        gather();
-        h.unload();
+        QVERIFY(stopRunAndLeave());
         h.module()->service.clearScripts();
         h.station()->service.clearScripts();
         // Whatever logs a device's words passes the start-up's message handler.

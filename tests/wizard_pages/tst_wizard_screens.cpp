@@ -66,6 +66,8 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QRect, area);
         QVERIFY2(harness.load(page), qPrintable(harness.lastError()));
+        // The page as the user sees it once its entry reads are over.
+        QVERIFY2(harness.awaitInput(), qPrintable(harness.lastError()));
         QTest::qWait(500);
         const QImage before = harness.window()->grabWindow();
         QVERIFY2(harness.hover("statusArea"), qPrintable(harness.lastError()));
