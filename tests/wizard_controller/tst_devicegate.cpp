@@ -209,14 +209,19 @@ private slots:
             refusedDuringWait = refused.count();
         });
         QVERIFY2(outer.success, outer.message.c_str());
+        // A wait that ends in the turn of its refusal (a controller's pause):
+        // the read asked for next in that same turn still goes to the module.
+        DeviceGate::instance()->pause([&] { n.setCANBusConfiguration(2, true, true, 0); });
         // Still the same step: a device taken for silent would fail this at once.
         n.getCANBusConfiguration();
         QVERIFY(bus.wait(kWaitMs) || bus.count() > 0);
         QCOMPARE(refusedDuringWait, 0);
-        QTRY_COMPARE(refused.count(), 1);
-        const QString words = refused.at(0).at(0).toString();
-        QVERIFY2(words.startsWith(QStringLiteral("Not sent:")), qPrintable(words));
-        QVERIFY2(!words.contains(QStringLiteral("did not answer")), qPrintable(words));
+        QTRY_COMPARE(refused.count(), 2);
+        for (const QList<QVariant> &said : refused) {
+            const QString words = said.at(0).toString();
+            QVERIFY2(words.startsWith(QStringLiteral("Not sent:")), qPrintable(words));
+            QVERIFY2(!words.contains(QStringLiteral("did not answer")), qPrintable(words));
+        }
         int busWrites = 0;
         for (const fake::Request &r : f->module.requests())
             busWrites += r.operation().rfind("CAN.config", 0) == 0 && r.hasOption("-set");

@@ -254,6 +254,8 @@ void TestOneAction::typedKeysArriveOrThePageSaysItWaits()
     } else {
         QVERIFY2(h.load("SelectionPage1.qml"), qPrintable(h.lastError()));
         QTRY_VERIFY_WITH_TIMEOUT(h.isVisible("modeEntry0"), kWaitMs);
+        // The modes are known (the placeholder row before them leads nowhere).
+        QTRY_VERIFY_WITH_TIMEOUT(!h.text("modeHeadline0").isEmpty(), kWaitMs);
         QVERIFY(h.module()->service.waitForIdle(kWaitMs));
         QVERIFY(h.awaitInput());
     }
@@ -317,12 +319,15 @@ void TestOneAction::typedKeysArriveOrThePageSaysItWaits()
     else
         QVERIFY2(h.click("modeEntry0"), qPrintable(h.lastError()));
     // Typing goes on until 30 keys are in and a few of them went in live.
-    QTRY_VERIFY_WITH_TIMEOUT(typed >= 30 && typedLive >= 5, 90000);
+    // Bounded in time, not in turns: a turn may take long inside the page's waits.
+    const QDeadlineTimer bound(90000);
+    QTRY_VERIFY_WITH_TIMEOUT((typed >= 30 && typedLive >= 5) || bound.hasExpired(), 90000);
     user.stop();
     qInfo("%s: %d keys typed, %d arrived; %d typed while the field looked live, %d of them arrived; "
           "%d clicks into the field, %d of them while it looked live, %d of those lost",
           QTest::currentDataTag(), typed, arrived, typedLive, arrivedLive, clicks, clicksLive,
           clicksLiveLost);
+    QVERIFY2(typed >= 30 && typedLive >= 5, "the field never took the typing in 90 s");
     QCOMPARE(arrivedLive, typedLive);
     QCOMPARE(clicksLiveLost, 0);
     QCOMPARE(wordsMissing, 0);
