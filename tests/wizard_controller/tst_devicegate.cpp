@@ -231,8 +231,18 @@ private slots:
     // An Apply holds the window from its first request until the read after
     // it has answered: its apply step and that read are part of it, so no
     // second press is taken until the page shows the result.
+    void applyHoldsUntilTheReadAfterIt_data()
+    {
+        QTest::addColumn<bool>("statusPollMeanwhile");
+        QTest::newRow("alone") << false;
+        // The page's status poll fires during the write: the read it asks
+        // for is put off, and running it later is no reason to let go of
+        // the user's action.
+        QTest::newRow("status poll during the write") << true;
+    }
     void applyHoldsUntilTheReadAfterIt()
     {
+        QFETCH(bool, statusPollMeanwhile);
         f->module.script("version", fake::Reply::ok("5.0.0"));
         f->module.setHandler([this](const fake::Request &r) {
             fake::Reply reply = f->device.handler()(r);
@@ -259,6 +269,8 @@ private slots:
             if (!on && read.isEmpty())
                 releasedEarly = true;
         });
+        if (statusPollMeanwhile)
+            QTimer::singleShot(0, &n, [&n] { n.getSystemStatus(Network::KORTU_DEVICE); });
         n.applyEthConfiguration(Network::KORTU_DEVICE, 2, QStringLiteral("192.168.77.9"),
                                 QStringLiteral("255.255.255.0"));
         // Between the write and the read's answer the window stays held.

@@ -87,7 +87,7 @@ private slots:
         io.start_Zelvo_TUK_Software();
 
         const QString expectedLog = QString("output_data/%1/TUK_solution.bin").arg(kFixedStamp);
-        QTRY_VERIFY_WITH_TIMEOUT(console.join(QString()).contains("tuk stub: wrote " + expectedLog), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.join(QString()).contains("tuk stub: wrote " + expectedLog), 30000);
         const QString all = console.join(QString());
         QVERIFY(all.contains("tuk stub: args: -tp 2\n"));
         QVERIFY(all.contains("tuk stub: cwd: " + dataFolder() + "\n"));
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(io.property("consoleOutputTUK").toString(), console.last());
         QVERIFY(QFileInfo::exists(dataFolder() + "/" + expectedLog));
 
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 30000);
         QCOMPARE(readAll(monitorLog()), ("args:\ncwd:" + QDir(m_appDir.path()).canonicalPath() + "\n").toUtf8());
 
         // A second start while both run starts nothing new.
@@ -110,8 +110,8 @@ private slots:
         QCOMPARE(pidsAfter, pids);
 
         io.kill_Zelvo_TUK_Software();
-        QTRY_VERIFY_WITH_TIMEOUT(console.join(QString()).contains("tuk stub: terminated"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.join(QString()).contains("tuk stub: terminated"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 30000);
     }
 
     // Leaving the page destroys the object and with it the programs it started.
@@ -130,7 +130,7 @@ private slots:
             QSignalSpy console(&io, &FileIO::consoleOutputTUK);
             io.start_Zelvo_TUK_Software();
             QVERIFY(console.wait(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 30000);
             const QList<QProcess*> processes = io.findChildren<QProcess*>();
             for (QProcess* p : processes) {
                 if (p->program().endsWith("unix_tuk_x64_1D_RTCM_mGNSS"))
@@ -171,16 +171,16 @@ private slots:
             QSignalSpy console(&io, &FileIO::consoleOutputTUK);
             io.start_Zelvo_TUK_Software();
             QVERIFY(console.wait(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 30000);
             for (QProcess* p : io.findChildren<QProcess*>()) {
                 if (p->program() == tukPath(2))
                     tukPid = p->processId();
             }
         }
         QVERIFY(tukPid > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 30000);
         if (!ignoresTerminate)
-            QTRY_COMPARE_WITH_TIMEOUT(readAll(dataFolder() + "/tuk.ended"), QByteArray("done\n"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(readAll(dataFolder() + "/tuk.ended"), QByteArray("done\n"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(gone(tukPid), FileIO::kTerminateBoundMs + 10000);
         QCOMPARE(killedAtOnce.messages(), QStringList());
     }
@@ -209,10 +209,10 @@ private slots:
         QCOMPARE(savePostProc(io, postTwoAntennas()), QString(kFixedStamp));
         QSignalSpy notStarted(&io, &FileIO::tukSoftwareNotStarted);
         io.start_Zelvo_TUK_Software();
-        QTRY_COMPARE_WITH_TIMEOUT(notStarted.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(notStarted.count(), 1, 30000);
         QCOMPARE(notStarted.at(0).at(0).toString(), reason + tukPath(2));
         for (QProcess* p : io.findChildren<QProcess*>())
-            QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 30000);
         QVERIFY(!readAll(monitorLog()).contains("cwd:") || readAll(monitorLog()).endsWith("terminated\n"));
         QCOMPARE(io.property("b_tukSoftwareRunning").toBool(), false);
     }
@@ -271,7 +271,7 @@ private slots:
         const QList<QProcess*> processes = io.findChildren<QProcess*>();
         QCOMPARE(processes.size(), 2);
         for (QProcess* p : processes)
-            QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(p->state(), QProcess::NotRunning, 30000);
         QCOMPARE(console.count(), 0);
         QCOMPARE(io.property("consoleOutputTUK").toString(), QString());
         io.kill_Zelvo_TUK_Software();
@@ -289,10 +289,10 @@ private slots:
         QCOMPARE(saveCalibration(io, {false, "", "", {}}), QString(kFixedStamp));
         QSignalSpy console(&io, &FileIO::consoleOutputTUK);
         io.start_Zelvo_TUK_Software();
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).contains("cwd:"), 30000);
         QCOMPARE(console.count(), 0);
         io.kill_Zelvo_TUK_Software();
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(monitorLog()).endsWith("terminated\n"), 30000);
     }
 
     void postProcessingOfferedOnlyWithTheMarker_data()

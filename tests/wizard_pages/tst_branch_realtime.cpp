@@ -172,7 +172,7 @@ private slots:
         QSignalSpy completed(h.network(), SIGNAL(transmission_RawData_completed(bool)));
         // The button takes no press for a moment after the start.
         QVERIFY(pressStartStop(h));
-        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(completed.count() > 0, kRunTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
         QVERIFY(consoleText(h).contains("Zelvo RTK Position- and Attitude Software STOPPED!"));

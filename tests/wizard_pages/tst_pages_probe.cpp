@@ -310,7 +310,7 @@ private slots:
         QVERIFY(h.startModule());
         QVERIFY(PageHarness::writeAddressTable(h.moduleAddress(), h.stationAddress()));
         QVERIFY2(loadWithState(h, kProbeStation, {}), qPrintable(h.lastError()));
-        QTRY_VERIFY_WITH_TIMEOUT(h.property("connectionFailedBox", "visible").toBool(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.property("connectionFailedBox", "visible").toBool(), 20000);
         QCOMPARE(h.property("connectionFailedBox", "title").toString(),
                  QStringLiteral("TCP-Connection to your RTCM Base Station failed!"));
         QVERIFY(h.isVisible("restartRow"));

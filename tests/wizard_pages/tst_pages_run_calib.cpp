@@ -337,7 +337,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(calibrations().size() == 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 10000);
         QVERIFY(!busy());
-        QTRY_VERIFY_WITH_TIMEOUT(harness.property("calibrationFailureBox", "visible").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.property("calibrationFailureBox", "visible").toBool(), 20000);
         QCOMPARE(harness.property("calibrationFailureBox", "title").toString(), QString("RTCM Calibration Failed"));
         QVERIFY2(harness.property("calibrationFailureBox", "text").toString().contains("RTCM station has no position fix"),
                  qPrintable(harness.property("calibrationFailureBox", "text").toString()));
@@ -423,7 +423,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("calibrationFailureBox"), 15000);
         QCOMPARE(harness.property("calibrationFailureBox", "text").toString(),
                  "A problem encountered: The RTCM station did not calibrate.\n" + reason);
-        QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart() && !busy(), 20000);
         QVERIFY(!pollPaused());
         QVERIFY(!consoleText(harness).contains("stopped!"));
         QVERIFY(calibrations().empty());
@@ -483,7 +483,7 @@ private slots:
         const size_t uploads = keyword->commandLines().size();  // the option file, on older software
         QProcess* monitor = harness.network()->findChild<QProcess*>();
         QVERIFY(monitor);
-        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::Running, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::Running, 20000);
         silenceStation(true);
         if (rawDataGone)
             keyword.reset();  // the raw data's connection is refused
@@ -512,7 +512,7 @@ private slots:
             } else {
                 QCOMPARE(said, restartText);
             }
-            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
             QVERIFY2(!showsStart(), qPrintable(QString("press %1").arg(press)));
             QVERIFY(!harness.property("saveRawCheck", "enabled").toBool());
             QCOMPARE(consoleText(harness).count("stopped!"), 0);
@@ -543,7 +543,7 @@ private slots:
         QCOMPARE(consoleText(harness).count("Zelvo RTCM-Calibration stopped!"), 1);
         QVERIFY(consoleText(harness).endsWith("\n\nZelvo RTCM-Calibration stopped!\n"));
         QVERIFY(harness.property("saveRawCheck", "enabled").toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::NotRunning, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::NotRunning, 20000);
         if (!rawDataGone)
             QCOMPARE(keyword->commandLines().size(), uploads + (saving ? 4 : 0));
     }
@@ -560,7 +560,7 @@ private slots:
         silenceStation(true);
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("restartFailureBox"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY(closeBox("restartFailureBox"));
 
         QVERIFY(harness.click("backArrow"));

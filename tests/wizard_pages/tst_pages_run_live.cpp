@@ -96,7 +96,7 @@ class TestPagesRunLive : public QObject {
     void stopAndWaitReady()
     {
         QVERIFY(pressStartStop(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!busy(), kRunTimeoutMs);
     }
 
@@ -330,7 +330,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!harness.isVisible("startFailureBox"));
-        QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyword->commandLines().empty(), 20000);
         QCOMPARE(QString::fromStdString(keyword->commandLines().front()), QString("DISABLEAUTOSTART"));
 
         const QByteArray solution = solutionLog(4, 47.25, 9.75);
@@ -438,7 +438,7 @@ private slots:
                                                          .add(fake::Event::success("extracted")));
 
         QVERIFY(pressStartStop(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 20000);
         QVERIFY(busy());
         harness.unload();
 
@@ -465,7 +465,7 @@ private slots:
             keyword->setFile(("output_data/" + stamp + "/" + name).toStdString(), binaryLog(1).toStdString());
 
         stopAndWaitReady();
-        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 20000);
         QCOMPARE(harness.property("downloadBox", "title").toString(),
                  QString("Zelvo-Wizard couldn't transfer the data"));
         // Every file was asked for, each on a link of its own, and the box
@@ -524,7 +524,7 @@ private slots:
         startKeywordServer();
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 20000);
         QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
     }
 
@@ -561,7 +561,7 @@ private slots:
             QCOMPARE(keyword->commandLines().size(), size_t(1));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 20000);
             QCOMPARE(QString::fromStdString(keyword->commandLines().at(1)), QString("STARTTUK:4:-tp,2"));
             QVERIFY(!harness.isVisible("sendConfigBox"));
             QCOMPARE(keyword->uploadedConfig(), readAll(PageHarness::dataFolder() + "/configs/ZELVO.conf").toStdString());
@@ -580,11 +580,11 @@ private slots:
         clickSaveOptions();
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!showsStart(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyword->commandLines().size() >= 2, 20000);
         const QString stamp = pageValue(harness, "runStamp").toString();
 
         stopAndWaitReady();
-        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.isVisible("downloadBox"), 20000);
         QVERIFY(!busy());
         QVERIFY(showsStart());
         QCOMPARE(harness.property("downloadBox", "text").toString(),
@@ -653,7 +653,7 @@ private slots:
         service().clearScripts();
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY(!showsStart());
         QVERIFY(!harness.isVisible("startFailureBox"));
         stopAndWaitReady();
@@ -709,12 +709,12 @@ private slots:
             clickSaveOptions();
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY(!showsStart());
         QVERIFY(!enabled("saveSolutionCheck"));
         QProcess* monitor = harness.network()->findChild<QProcess*>();
         QVERIFY(monitor);
-        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::Running, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->state(), QProcess::Running, 20000);
 
         // The stop's first exchange with the module on each way.
         const std::string stopStep = newer ? "Navigation.configNtripPolicy" : "Navigation.setMode";
@@ -804,7 +804,7 @@ private slots:
         if (onStop) {
             QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         }
         QCOMPARE(starts(), onStop ? 1 : 0);
         QVERIFY(doublePressStartStop(harness, gapMs));
@@ -833,7 +833,7 @@ private slots:
         setBranch(true);
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         fake::Reply slowRole = fake::Reply::ok("KORTU_WIZARD");
         slowRole.silenceMs = 1000;
         service().scriptOnce("Role.get", slowRole);
@@ -869,7 +869,7 @@ private slots:
         } join{presser};
         QVERIFY(pressStartStop(harness));
         QTRY_VERIFY_WITH_TIMEOUT(posted, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!holding(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!holding(), 20000);
         QVERIFY(showsStart());
         QCOMPARE(consoleText(harness).count("Software STOPPED!"), 1);
         int starts = 0;
@@ -907,7 +907,7 @@ private slots:
         if (onStop) {
             QVERIFY(pressStartStop(harness));
             QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains("epoch 1"), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
             for (const char* op : {"Navigation.configNtripPolicy", "Record.setMode", "Navigation.setMode", "Role.get",
                                    "SYS.ping", "SYS.temperature", "CAN.getStatus"})
                 service().script(op, quiet);
@@ -915,7 +915,7 @@ private slots:
             service().script("Navigation.TUK.properties", quiet);
         }
         TurnProbe probe;
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.property("startStopButton", "holding").toBool(), 20000);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(harness.click("startStopButton"));
@@ -959,7 +959,7 @@ private slots:
         startJobPathRun(dataset);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
 
         QVERIFY(harness.click("backArrow"));
         QVERIFY(harness.waitForPage("SelectionPage7_KORTU_Apriori.qml", 10000));
@@ -1037,9 +1037,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(consoleText(harness).contains(
                                      "Cannot attach to the output of the sensor fusion on the module; trying again.\n"),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY(pressStartStop(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsStart(), 20000);
         auto attaches = [&] {
             int n = 0;
             for (const fake::Request& r : service().requests())

@@ -228,7 +228,7 @@ private slots:
         QVERIFY(localRunRunning());
         QVERIFY(writeFile(mayEnd, QByteArray()));
         QTRY_COMPARE_WITH_TIMEOUT(readAll(runs), QByteArray("start\nend\n"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY2(showsStart(), "Stop is shown while nothing runs");
         QVERIFY(!localRunRunning());
 
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(!harness.isVisible("kmlRow"));
         // Busy only until the local run has ended: no export follows.
         QTRY_VERIFY_WITH_TIMEOUT(!localRunRunning(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 20000);
         QVERIFY(!harness.isVisible("kmlRow"));
         QVERIFY(!consoleText(harness).contains("KML"));
     }

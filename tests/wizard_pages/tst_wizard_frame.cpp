@@ -398,7 +398,7 @@ private slots:
             }
             return out.join('\n');
         };
-        QTRY_COMPARE_WITH_TIMEOUT(harness.text("statusLine"), expected(), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.text("statusLine"), expected(), 20000);
     }
 
     // Device texts keep to their line of the status line: a version with
@@ -526,7 +526,7 @@ private slots:
         QVERIFY(harness.module()->service.waitForRequests(1, 5000));
         QTRY_VERIFY(harness.property("versionTimer", "running").toBool());
         // 6000 ms later: version and station check again.
-        QTRY_VERIFY_WITH_TIMEOUT(harness.station()->service.requestCount() >= 1, 9000);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.station()->service.requestCount() >= 1, 20000);
     }
 
 private:

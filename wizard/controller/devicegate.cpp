@@ -181,9 +181,12 @@ bool DeviceGate::busyHere()
 void DeviceGate::runPutOff()
 {
     m_putOffPosted = false;
+    // A wait that began since this was posted runs it again when it ends;
+    // until then the action under way is still the user's.
+    if (m_depth > 0 || m_putOff.isEmpty())
+        return;
     // What a timer, a socket or a job's result asked for is nobody's action.
     m_actionStep = false;
-    // A wait that began since this was posted runs it again when it ends.
     while (m_depth == 0 && !m_putOff.isEmpty()) {
         const PutOff next = m_putOff.takeFirst();
         if (next.context)
