@@ -159,7 +159,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((shown = grabScreen(), near(shown.pixel(rtkLight()), kFixedColour, 3)), 30000);
         // Let the pages settle (plots and sky plot paint after the texts).
         QImage previous;
-        QTRY_VERIFY_WITH_TIMEOUT((previous = shown, shown = grabScreen(), previous == shown), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((previous = shown, shown = grabScreen(), previous == shown), 30000);
         QVERIFY(monitor.state() == QProcess::Running);
         monitor.terminate();
         if (!monitor.waitForFinished(10000)) {

@@ -24,6 +24,8 @@ class TestPagesRunScreens : public QObject {
 
     QImage grab(const QString& name)
     {
+        // The page as the user sees it, once no wait layer covers it.
+        harness.awaitInput();
         QTest::qWait(300);
         const QImage shot = harness.window()->grabWindow();
         if (!shot.isNull())

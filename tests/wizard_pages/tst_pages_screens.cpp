@@ -69,6 +69,7 @@ private slots:
         const QList<int> heights{310, 400, 250, 700};
         for (int i = 0; i < sections.size(); ++i) {
             QVERIFY(pageview::scrollTo(harness, "sectionList", sections[i]));
+            QVERIFY(harness.awaitInput());
             QTest::qWait(100);
             const QImage shot = harness.window()->grabWindow();
             QCOMPARE(shot.size(), QSize(1000, 700));
@@ -81,6 +82,7 @@ private slots:
         // The CAN section is taller than the view: its lower half as well.
         if (sections.contains("canSection")) {
             QVERIFY(pageview::scrollTo(harness, "sectionList", "canOffsetField"));
+            QVERIFY(harness.awaitInput());
             QTest::qWait(100);
             QVERIFY(harness.window()->grabWindow().save(
                 QStringLiteral("%1/%2_canSectionEnd.png").arg(screensDir(), base)));
@@ -100,6 +102,7 @@ private slots:
     void updatePage()
     {
         QVERIFY2(harness.load("SelectionPage2_Updates.qml"), qPrintable(harness.lastError()));
+        QVERIFY(harness.awaitInput());
         QTest::qWait(300);
         QImage shot = harness.window()->grabWindow();
         QVERIFY(shot.save(screensDir() + "/SelectionPage2_Updates.png"));
@@ -110,6 +113,7 @@ private slots:
         f.close();
         QVERIFY(QMetaObject::invokeMethod(harness.page(), "zipChosen", Q_ARG(QVariant, QUrl::fromLocalFile(zip))));
         QVERIFY(pageview::scrollTo(harness, "updateBody", "offlineRow"));
+        QVERIFY(harness.awaitInput());
         QTest::qWait(100);
         shot = harness.window()->grabWindow();
         QVERIFY(shot.save(screensDir() + "/SelectionPage2_Updates_offline.png"));
@@ -119,6 +123,7 @@ private slots:
     void postDataSetPage()
     {
         QVERIFY2(harness.load("SelectionPage3_POST_LoadUBX.qml"), qPrintable(harness.lastError()));
+        QVERIFY(harness.awaitInput());
         QTest::qWait(300);
         QImage shot = harness.window()->grabWindow();
         QVERIFY(shot.save(screensDir() + "/SelectionPage3_POST_LoadUBX.png"));
@@ -128,6 +133,7 @@ private slots:
         const QPoint p = picture->mapToScene(QPointF(5, 5)).toPoint();
         QVERIFY2(near(meanColour(shot, p, 1), QColor(255, 153, 153), 20), qPrintable(meanColour(shot, p, 1).name()));
         QVERIFY(pageview::scrollTo(harness, "streamList", "loadButton4"));
+        QVERIFY(harness.awaitInput());
         QTest::qWait(100);
         shot = harness.window()->grabWindow();
         QVERIFY(shot.save(screensDir() + "/SelectionPage3_POST_LoadUBX_end.png"));
