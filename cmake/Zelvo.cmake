@@ -41,7 +41,9 @@ function(zelvo_add_test name)
                    ${ZELVO_SOURCE_DIR}/scripts/fresh-home ${_home} ${Z_COMMAND})
   set(_env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1" "ZELVO_SOURCE_DIR=${ZELVO_SOURCE_DIR}"
-           "ZELVO_BINARY_DIR=${CMAKE_BINARY_DIR}" ${Z_ENV})
+           "ZELVO_BINARY_DIR=${CMAKE_BINARY_DIR}"
+           # Qt Test's own watchdog (5 min a test function) within the same room.
+           "QTEST_FUNCTION_TIMEOUT=1200000" ${Z_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT} ENVIRONMENT "${_env}" ${Z_PROPERTIES})
 endfunction()
 
