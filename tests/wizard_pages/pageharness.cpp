@@ -1,6 +1,8 @@
 #include "pageharness.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -375,15 +377,24 @@ bool PageHarness::hover(const QString& name)
     if (!it || !it->isVisible())
         return fail(QStringLiteral("no visible item named %1").arg(name));
     const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-    QTest::mouseMove(it->window(), centre.toPoint());
-    QCoreApplication::processEvents();
+    pointTo(it->window(), centre.toPoint());
     return true;
 }
 
 void PageHarness::hoverAway()
 {
     // A point of the page body far from the banners' controls.
-    QTest::mouseMove(window(), QPoint(500, 300));
+    pointTo(window(), QPoint(500, 300));
+}
+
+void PageHarness::pointTo(QWindow* w, QPoint at)
+{
+    // Under a display server the real pointer goes there first: its own
+    // events (the enter when the window was mapped, say) may still be on
+    // their way and would otherwise hover wherever it stood.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QCursor::setPos(w->mapToGlobal(at));
+    QTest::mouseMove(w, at);
     QCoreApplication::processEvents();
 }
 

@@ -24,6 +24,7 @@
 //     QVERIFY2(h.verifyNoQmlWarnings(), "");
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -37,6 +38,7 @@
 class QQmlApplicationEngine;
 class QQuickItem;
 class QQuickWindow;
+class QWindow;
 
 // One fake device (remote-command service, port 5001) on a loopback address.
 struct FakePeer {
@@ -154,6 +156,8 @@ public:
 
 private:
     bool fail(const QString& reason);
+    // Moves the pointer to `at` in `w`: the real one too, where there is one.
+    static void pointTo(QWindow* w, QPoint at);
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<FakePeer> m_module;

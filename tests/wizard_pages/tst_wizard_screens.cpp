@@ -1,6 +1,7 @@
 // The frame as drawn: grabs the window under Xvfb (see CMakeLists) and checks
 // where banners, buttons and the explanation popup land. The pictures are
 // kept in the build folder (screens/) for a look by eye.
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -31,12 +32,20 @@ private slots:
     {
         QVERIFY2(harness.load("SelectionPage1.qml"), qPrintable(harness.lastError()));
         QTRY_COMPARE_WITH_TIMEOUT(harness.property("modeList", "count").toInt(), 3, 15000);
+        // The real pointer moved over the third entry, its events still on the
+        // way when the test hovers the second (as on a busy machine).
+        QCursor::setPos(harness.window()->mapToGlobal(QPoint(700, 500)));
         QVERIFY2(harness.hover("modeEntry1"), qPrintable(harness.lastError()));
         // The highlight springs to the entry; wait until it rests there.
         auto* highlight = qvariant_cast<QQuickItem*>(harness.property("modeList", "highlightItem"));
         QVERIFY(highlight);
         for (int settled = 0; settled < 3;) {
-            QTRY_VERIFY_WITH_TIMEOUT(qAbs(highlight->y() - 160) < 0.5, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(highlight->y() - 160) < 0.5,
+                                      qPrintable(QStringLiteral("highlight at %1, entry %2 of %3")
+                                                     .arg(highlight->y())
+                                                     .arg(harness.property("modeList", "currentIndex").toInt())
+                                                     .arg(harness.property("modeList", "count").toInt())),
+                                      10000);
             QTest::qWait(100);
             settled = qAbs(highlight->y() - 160) < 0.5 ? settled + 1 : 0;
         }
