@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "runpages_support.h"
@@ -67,6 +68,10 @@ private slots:
 
     void liveRunPage()
     {
+        // The module's reception is the three bars planted below, so that a
+        // status poll landing between the planting and the picture (as one
+        // may on a busy machine) draws the same bars.
+        harness.module()->device.modify([](fake::DeviceState& s) { s.lteReception = "3"; });
         QVERIFY2(harness.load("SelectionPage8_KORTU_Start_TUK.qml"), qPrintable(harness.lastError()));
         QImage shot = grab("live_run_ready");
         QVERIFY(!shot.isNull());
@@ -91,6 +96,10 @@ private slots:
                                                           .arg(i)));
         evaluate(harness, "downloadRow.showFull(); downloadRow.value = 0.6; kmlRow.showFull(); kmlRow.value = 0.25");
         evaluate(harness, "busy = true");
+        // Such a poll, landing now.
+        QSignalSpy reception(harness.network(), SIGNAL(send_4GReception(int)));
+        evaluate(harness, "network_connection.getSystemStatus(device)");
+        QTRY_VERIFY_WITH_TIMEOUT(!reception.isEmpty(), 20000);
         evaluate(harness, "throttlingText.text = 'KORTU-MODULE INSTABLE:\\n* Under-Voltage\\n'");
         shot = grab("live_run_running");
         checkRunLayout(shot, false);
@@ -98,6 +107,7 @@ private slots:
         QVERIFY(sceneRect(harness.item("throttlingText")).bottom() < 640);
         QVERIFY(near(meanColour(shot, sceneRect(harness.item("lteBar1")).center().toPoint(), 1), QColor("green")));
         evaluate(harness, "busy = false");
+        harness.module()->device.modify([](fake::DeviceState& s) { s.lteReception = "23"; });
     }
 
     void calibrationPage()
