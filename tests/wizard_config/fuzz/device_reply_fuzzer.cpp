@@ -91,6 +91,14 @@ bool wholeUnsigned(const std::string &t)
     return isDigits(t, 0, false);
 }
 
+// Throttling flags: the reply's line end, or blanks, may close the number.
+bool wholeUnsignedLine(std::string t)
+{
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
+        t.pop_back();
+    return wholeUnsigned(t);
+}
+
 bool wholeInt(const std::string &t) { return isDigits(t, !t.empty() && t[0] == '-' ? 1 : 0, false); }
 
 bool wholeDecimal(const std::string &t)
@@ -217,7 +225,7 @@ void runReader(int which, KortuSystem &system, const std::vector<std::string> &t
         if (system.sysCommands.getPiJunctionTempCelsius(celsius) && !wholeDecimal(piece(texts, 0)))
             fail("a temperature taken from no whole number", piece(texts, 0));
         int flags = -1;
-        if (system.sysCommands.getThrottled(flags) && !wholeUnsigned(piece(texts, 1)))
+        if (system.sysCommands.getThrottled(flags) && !wholeUnsignedLine(piece(texts, 1)))
             fail("throttling flags taken from no whole number", piece(texts, 1));
         break;
     }
