@@ -20,6 +20,7 @@
 #include "fake_device.h"
 #include "fake_keyword_server.h"
 #include "fake_module.h"
+#include "korturequest.h"
 #include "network.h"
 
 namespace runfix {
@@ -50,6 +51,13 @@ inline QByteArray optionFileBytes()
                       "-comment = caf\xE9 \xFF\xFE end\n"
                       "-last = no line end");
 }
+
+// While it lives, a transfer that brings nothing for 4 s ends: short enough
+// to wait out in a test, long enough for a loaded machine's healthy files.
+struct ShortTransferBound {
+    ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
+    ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
+};
 
 // While it lives, no file of this process grows past `bytes`: a write past
 // that fails (EFBIG, SIGXFSZ ignored) as on a full disk, without needing a

@@ -299,10 +299,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, controllerGoes);
-        struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
-            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
-        } bound;
+        const runfix::ShortTransferBound bound;
         const std::string served(4000, 'r');
         const bool stalled = how == "stalled";
         auto quietAsked = std::make_shared<std::atomic<bool>>(false);
@@ -1070,10 +1067,7 @@ private slots:
     void fakeModuleProgramSlowFile()
     {
         m.reset();
-        struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
-            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
-        } bound;
+        const runfix::ShortTransferBound bound;
         // No other test listens here: the controller tests share one namespace.
         const QString address = "127.0.0.45";
         FakeProgram fake({"--address", address, "--slow-file", "ARCHIVE=-1"});

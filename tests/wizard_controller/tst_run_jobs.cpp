@@ -263,11 +263,7 @@ private slots:
     {
         QFETCH(bool, stalls);
         QFETCH(bool, moduleAnswers);
-        // Short enough to wait out, long enough for a loaded machine's healthy files.
-        struct ShortTransferBound {
-            ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(4000); }
-            ~ShortTransferBound() { KortuRequest::setTransferIdleTimeoutMillis(30000); }
-        } bound;
+        const runfix::ShortTransferBound bound;
         const QString name = makeDataset();
         const std::string served(4000, 'r');
         std::atomic<bool> slowAsked{false};
