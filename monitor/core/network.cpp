@@ -11,6 +11,8 @@
 #include "tuk.h"
 #include "ubxdecoder.h"
 
+#include "dottedip.h"
+
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -20,6 +22,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -49,23 +52,9 @@ bool sameAddress(const QHostAddress &a, const QHostAddress &b)
 // another address than the one written ("192.168.1" is 192.168.0.1).
 bool dottedAddress(const QString &text, QHostAddress &address)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
+    std::uint32_t value = 0;
+    if (!dottedip::parse(text.toStdString(), value, true))
         return false;
-    quint32 value = 0;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        uint number = 0;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-            number = number * 10 + uint(c.unicode() - '0');
-        }
-        if (number > 255)
-            return false;
-        value = (value << 8) | number;
-    }
     address.setAddress(value);
     return true;
 }

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+
+#include "dottedip.h"
 
 namespace IpTable {
 
@@ -110,26 +113,10 @@ QList<Entry> load(const QString& path, bool* readable)
 
 bool isIPv4(const QString& address)
 {
-    // Checked character by character over the whole text: nothing before or
-    // after the four numbers, not even a line end.
-    const QStringList parts = address.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    quint32 value = 0;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.at(0) == QLatin1Char('0')))
-            return false;
-        int n = 0;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-            n = n * 10 + (c.unicode() - '0');
-        }
-        if (n > 255)
-            return false;
-        value = (value << 8) | quint32(n);
-    }
-    return value != 0 && value != 0xFFFFFFFFu;
+    // The whole text, nothing before or after the four numbers (not even a
+    // line end), and no leading zeros: the module's tools read the file too.
+    std::uint32_t value = 0;
+    return dottedip::parse(address.toStdString(), value, false) && value != 0 && value != 0xFFFFFFFFu;
 }
 
 QByteArray rewrite(const QByteArray& table, const QString& kortu, const QString& rtcm)
